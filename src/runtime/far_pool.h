@@ -48,7 +48,9 @@ uint32_t far_count_that_fit(uint32_t element_size, uint32_t reserve);
 uint8_t* far_pointer(FarAddress address);
 
 // Linear address used for free-memory arithmetic.
-inline uint32_t linear_address(FarAddress address) { return address; }
+inline uint32_t linear_address(FarAddress address) {
+  return address;
+}
 
 // Out-of-memory handler: called with the requested size when nothing fits;
 // returns -1 when it could free nothing. The program installs none.
@@ -56,7 +58,9 @@ using OutOfMemoryHandler = int (*)(uint32_t size);
 void set_out_of_memory_handler(OutOfMemoryHandler handler);
 
 // Byte order helpers used by key building.
-inline uint16_t swap_bytes16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+inline uint16_t swap_bytes16(uint16_t v) {
+  return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
 inline uint32_t swap_halves_bytes32(uint32_t v) {
   return (static_cast<uint32_t>(swap_bytes16(static_cast<uint16_t>(v >> 16))) << 16) |
          swap_bytes16(static_cast<uint16_t>(v));

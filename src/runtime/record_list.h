@@ -24,8 +24,8 @@
 namespace tvor {
 
 using ListNode = FarAddress;
-constexpr ListNode NO_NODE = NO_ADDRESS;            // the -1 of the list operations
-constexpr ListNode LIST_HEADER = 0xFFFFFFFEu;       // the header, as a node
+constexpr ListNode NO_NODE = NO_ADDRESS;       // the -1 of the list operations
+constexpr ListNode LIST_HEADER = 0xFFFFFFFEu;  // the header, as a node
 
 constexpr uint32_t FIXED_NODE_OVERHEAD = 8;
 constexpr uint32_t VARIABLE_NODE_OVERHEAD = 12;
@@ -59,6 +59,8 @@ int32_t list_overwrite(FixedList& list, ListNode node, const void* element);
 void list_release(FixedList& list);
 ListNode list_at(const FixedList& list, uint32_t& position);
 ListNode list_next(const FixedList& list, ListNode node);
+// The preceding node, or NO_NODE when the node is the first.
+ListNode list_previous(const FixedList& list, ListNode node);
 int32_t list_position_of(const FixedList& list, ListNode node);
 // The element bytes of a node (node + 8).
 uint8_t* list_element(const FixedList& list, ListNode node);
@@ -74,6 +76,7 @@ void list_remove(VariableList& list, ListNode node);
 void list_release(VariableList& list);
 ListNode list_at(const VariableList& list, uint32_t& position);
 ListNode list_next(const VariableList& list, ListNode node);
+ListNode list_previous(const VariableList& list, ListNode node);
 int32_t list_position_of(const VariableList& list, ListNode node);
 // The element bytes of a node (node + 12) and its size.
 uint8_t* list_element(const VariableList& list, ListNode node);

@@ -1,0 +1,43 @@
+#include "datafile/owner_key.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tvor {
+
+uint16_t owner_seed() {
+  const char* text = std::getenv("TVOR_OWNER_SEED");
+  if (text == nullptr || *text == '\0') return DEFAULT_OWNER_SEED;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long value = std::strtoul(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || value > 0xFFFF) return DEFAULT_OWNER_SEED;
+  return static_cast<uint16_t>(value);
+}
+
+uint16_t make_owner_key(std::string_view owner_id) {
+  while (!owner_id.empty() && owner_id.back() == ' ') owner_id.remove_suffix(1);
+  uint16_t key = owner_seed();
+  for (size_t i = 0; i + 1 < owner_id.size(); i += 2) {
+    uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(owner_id[i]) |
+                                          (static_cast<uint8_t>(owner_id[i + 1]) << 8));
+    key = static_cast<uint16_t>(key + word);
+  }
+  return key;
+}
+
+void scramble(uint16_t key, uint8_t* bytes, size_t size) {
+  const uint8_t lo = static_cast<uint8_t>(key);
+  const uint8_t hi = static_cast<uint8_t>(key >> 8);
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    bytes[i] ^= lo;
+    bytes[i + 1] ^= hi;
+  }
+}
+
+void wipe_secret(void* bytes, size_t size) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
+  for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+}  // namespace tvor

@@ -1,0 +1,139 @@
+// The one narrow interface through which every host file operation goes.
+//
+// All file access of the program (DOS file services, data files, key files,
+// memo files, reports) calls host_io(). Tests install another implementation
+// with ScopedHostIo, typically a FaultyHostIo that wraps the real one and
+// fails the nth write, rename or fsync, or runs out of space after N bytes.
+//
+// Error convention: every call returns a value >= 0 on success and -errno on
+// failure (errno itself is not relied on). Paths are host paths, already
+// resolved from DOS names by the DOS namespace (platform/dos_namespace.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvor {
+
+// What stat() tells about a host entry.
+struct HostStat {
+  bool is_dir = false;
+  bool is_regular = false;
+  bool writable = true;     // owner write permission bit
+  uint64_t size = 0;
+  int64_t mtime = 0;        // seconds since the epoch
+  uint64_t device = 0;      // st_dev: two paths name one file when device and inode agree
+  uint64_t inode = 0;
+};
+
+// One entry of a host folder ("." and ".." are not listed).
+struct HostDirEntry {
+  std::string name;
+  bool is_dir = false;
+};
+
+// Open flags: host O_* flags (O_RDONLY, O_RDWR, O_CREAT, O_TRUNC, ...). The
+// real implementation adds O_CLOEXEC.
+class HostIo {
+ public:
+  virtual ~HostIo() = default;
+  virtual int open(const std::string& path, int flags, unsigned mode) = 0;
+  virtual int close(int fd) = 0;
+  // Bytes transferred (may be fewer than asked), or -errno.
+  virtual int64_t read(int fd, void* buffer, size_t count) = 0;
+  virtual int64_t write(int fd, const void* buffer, size_t count) = 0;
+  virtual int64_t pread(int fd, void* buffer, size_t count, int64_t offset) = 0;
+  virtual int64_t pwrite(int fd, const void* buffer, size_t count, int64_t offset) = 0;
+  // whence: SEEK_SET, SEEK_CUR, SEEK_END. The new position, or -errno.
+  virtual int64_t seek(int fd, int64_t offset, int whence) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int ftruncate(int fd, int64_t length) = 0;
+  virtual int fstat(int fd, HostStat& out) = 0;
+  // Flushes a folder's entries (after a rename or create) to disk.
+  virtual int fsync_dir(const std::string& path) = 0;
+  // rename(2): atomically replaces an existing `to`.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int mkdir(const std::string& path, unsigned mode) = 0;
+  virtual int rmdir(const std::string& path) = 0;
+  virtual int chmod(const std::string& path, unsigned mode) = 0;
+  // stat(2), following symbolic links.
+  virtual int stat(const std::string& path, HostStat& out) = 0;
+  // The entries of a folder, in the host's order. 0 or -errno.
+  virtual int list_dir(const std::string& path, std::vector<HostDirEntry>& out) = 0;
+};
+
+// The real host (POSIX calls).
+HostIo& real_host_io();
+
+// The implementation every file operation uses now.
+HostIo& host_io();
+
+// Installs `io` (nullptr: the real host); returns the one that was installed.
+HostIo* set_host_io(HostIo* io);
+
+// Installs an implementation for the life of a scope (tests).
+class ScopedHostIo {
+ public:
+  explicit ScopedHostIo(HostIo& io) : previous_(set_host_io(&io)) {}
+  ~ScopedHostIo() { set_host_io(previous_); }
+  ScopedHostIo(const ScopedHostIo&) = delete;
+  ScopedHostIo& operator=(const ScopedHostIo&) = delete;
+
+ private:
+  HostIo* previous_;
+};
+
+// Fault injection for crash and disk-full tests: passes every call to `inner`
+// except the ones it is told to fail. Counters are 1-based and count calls of
+// that kind since construction (or reset()); 0 means never.
+//   fail_write_at   the nth write or pwrite fails with write_errno (default EIO)
+//   fail_fsync_at   the nth fsync fails with EIO
+//   fail_rename_at  the nth rename fails with EIO and renames nothing
+//   fail_open_at    the nth open fails with EMFILE
+//   space_left      bytes that writes may still add (disk full after that):
+//                   a write that does not fit writes what fits (a short write),
+//                   the next one fails with ENOSPC; -1 means unlimited
+class FaultyHostIo : public HostIo {
+ public:
+  explicit FaultyHostIo(HostIo& inner = real_host_io()) : inner_(inner) {}
+
+  uint64_t fail_write_at = 0;
+  int write_errno = 5;  // EIO
+  uint64_t fail_fsync_at = 0;
+  uint64_t fail_rename_at = 0;
+  uint64_t fail_open_at = 0;
+  int64_t space_left = -1;
+
+  // Calls seen so far.
+  uint64_t writes = 0, fsyncs = 0, renames = 0, opens = 0;
+  void reset() { writes = fsyncs = renames = opens = 0; }
+
+  int open(const std::string& path, int flags, unsigned mode) override;
+  int close(int fd) override;
+  int64_t read(int fd, void* buffer, size_t count) override;
+  int64_t write(int fd, const void* buffer, size_t count) override;
+  int64_t pread(int fd, void* buffer, size_t count, int64_t offset) override;
+  int64_t pwrite(int fd, const void* buffer, size_t count, int64_t offset) override;
+  int64_t seek(int fd, int64_t offset, int whence) override;
+  int fsync(int fd) override;
+  int ftruncate(int fd, int64_t length) override;
+  int fstat(int fd, HostStat& out) override;
+  int fsync_dir(const std::string& path) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int mkdir(const std::string& path, unsigned mode) override;
+  int rmdir(const std::string& path) override;
+  int chmod(const std::string& path, unsigned mode) override;
+  int stat(const std::string& path, HostStat& out) override;
+  int list_dir(const std::string& path, std::vector<HostDirEntry>& out) override;
+
+ private:
+  // How many of `count` bytes may be written now; -errno when none may.
+  int64_t admit_write(size_t count);
+  HostIo& inner_;
+};
+
+}  // namespace tvor

@@ -9,9 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <curses.h>
-#include <term.h>
-
 #include "platform/signals.h"
 
 namespace tvor {
@@ -108,24 +105,6 @@ bool terminal_size(int& columns, int& rows) {
   columns = ws.ws_col;
   rows = ws.ws_row;
   return true;
-}
-
-bool terminal_has_colours() {
-  static int answer = -1;
-  if (answer < 0) {
-    const char* term = std::getenv("TERM");
-    int err = 0;
-    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
-      answer = 0;
-    } else if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
-      int colours = tigetnum(const_cast<char*>("colors"));
-      answer = colours >= 8 ? 1 : 0;
-      del_curterm(cur_term);
-    } else {
-      answer = 1;  // an unknown terminal: assume the usual xterm-like one
-    }
-  }
-  return answer == 1;
 }
 
 bool terminal_take_redraw() {

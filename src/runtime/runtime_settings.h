@@ -37,6 +37,7 @@ struct RuntimeSettings {
   uint8_t* shell_block = nullptr;
   uint16_t shell_program_number = 0;  // the block's word at offset 4 before start-up wrote ours
   bool console_set_up = false;        // start-up put the terminal into raw mode
+  uint32_t pool_bytes = 0;            // the memory pool taken at start-up
 };
 
 RuntimeSettings& runtime_settings();

@@ -6,7 +6,10 @@
 namespace tvor {
 
 constexpr size_t MAX_NAME_LENGTH = 12;
-constexpr size_t MAX_PREFIX_LENGTH = 3;
+// PRE() takes up to 3 characters, but a name may carry a prefix of up to 4
+// before its colon (CUST:NAME is valid, CUSTO:NAME is not); the symbol index
+// keeps 4 prefix bytes.
+constexpr size_t MAX_PREFIX_LENGTH = 4;
 
 int check_name(std::string_view name, NameMode mode) {
   if (name.empty()) return 33;

@@ -1,0 +1,7 @@
+#include "compiler/compile_state.h"
+
+namespace tvor {
+
+void Compiler::compile_file(const Token&) { skip_statement(); }
+
+}  // namespace tvor

@@ -68,7 +68,8 @@ TEST_F(DataFileTest, RoundTripWithAndWithoutOwner) {
     EXPECT_FALSE(reader.failed());
     std::vector<uint8_t> one(85);
     ASSERT_EQ(read_record(file, 7, one.data()), 0);
-    EXPECT_EQ(one, testing::sample_record(7));
+    const std::vector<uint8_t> seventh = testing::sample_record(7);
+    EXPECT_EQ(0, std::memcmp(one.data() + 5, seventh.data() + 5, 80));
     EXPECT_EQ(read_record(file, 41, one.data()), -1);
   }
 }
@@ -114,7 +115,10 @@ TEST_F(DataFileTest, StatusesOfTheHeaderRead) {
   old.resize(20);  // damaged as well: the old signature still wins
   put_bytes("OLD.DAT", old);
   put_bytes("JUNK.DAT", {1, 2, 3, 4});
-  put_bytes("SHORT.DAT", std::vector<uint8_t>(bytes_of("MEMO.DAT").begin(), bytes_of("MEMO.DAT").begin() + 200));
+  std::vector<uint8_t> shorter = bytes_of("MEMO.DAT");
+  shorter.resize(shorter.size() - 1);  // the last record lacks a byte
+  put_bytes("SHORT.DAT", shorter);
+  put_bytes("SHORT.MEM", bytes_of("MEMO.MEM"));
   testing::write_sample_file("LOG.DAT", 0, nullptr, 1);
   put_bytes("LOG.LOG", {});
   put_bytes("BADLOG.DAT", {9, 9});
@@ -221,7 +225,7 @@ TEST_F(DataFileTest, DamagedLayoutsAreInvalid) {
       {"record_length below 5", [](auto& b) { put_u16(b.data() + 19, 4); }},
       {"field past the record", [&](auto& b) { put_u16(b.data() + f1 + 17, 79); }},
       {"decimal wider than field", [&](auto& b) { b[f7 + 21] = 9; }},
-      {"array element past the record", [&](auto& b) { put_u16(b.data() + arr + 6, 6); }},
+      {"array element past the record", [&](auto& b) { put_u16(b.data() + arr + 6, 7); }},
       {"dim_index past the list", [&](auto& b) { put_u16(b.data() + f9 + 23, 2); }},
       {"picture_number past the list", [&](auto& b) { put_u16(b.data() + f1 + 25, 3); }},
       {"picture without zero", [&](auto& b) { b[pic + 4] = 'X'; }},

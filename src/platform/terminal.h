@@ -1,0 +1,56 @@
+// The controlling terminal: raw mode, the key-reporting modes, size, reads and
+// writes. The only code that changes terminal modes; every way out of the
+// program puts them back (terminal_restore, also from signal handlers).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tvor {
+
+bool terminal_input_is_tty();
+bool terminal_output_is_tty();
+
+// Puts standard input into raw mode (when it is a terminal) and, when standard
+// output is a terminal, hides the cursor and asks for modifier reporting
+// (modifyOtherKeys and the kitty keyboard protocol). Installs the signal
+// handlers that put it all back. Returns 0, or -1 when neither side is a terminal.
+int terminal_set_up();
+
+// Puts back the terminal modes saved by terminal_set_up, switches the key
+// reporting off in reverse order and shows the cursor. Leaves the picture on
+// the screen. Async-signal-safe; harmless when nothing was set up.
+void terminal_restore();
+
+// Whether terminal_set_up is in force.
+bool terminal_is_set_up();
+
+// Writes all bytes to standard output (retrying short writes).
+void terminal_write(std::string_view bytes);
+
+// Reads what standard input has, waiting at most timeout_ms (-1: no limit).
+// Returns the byte count, 0 on time-out, -1 at the end of input, -2 when a
+// signal interrupted the wait.
+int terminal_read(uint8_t* buffer, size_t size, int timeout_ms);
+
+// The terminal's size; false when standard output is not a terminal.
+bool terminal_size(int& columns, int& rows);
+
+// Whether the terminal shows colours (terminfo "colors" of 8 or more).
+bool terminal_has_colours();
+
+// True once after a resume (SIGCONT) or a size change (SIGWINCH): the whole
+// picture must be sent again.
+bool terminal_take_redraw();
+
+// Milliseconds a lone Esc waits for the rest of a sequence: ESCDELAY or 25.
+int terminal_escape_delay();
+
+}  // namespace tvor
+
+namespace tvor {
+// Sets the saved raw modes and key reporting again after the process was
+// stopped and continued. Async-signal-safe.
+void terminal_resume_after_stop();
+}  // namespace tvor

@@ -108,6 +108,7 @@ int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, cons
                    std::string_view key_file_name, std::string_view temp_name,
                    DuplicateReport& report, const KeyBuildSettings& settings,
                    KeyBuildStats* stats) {
+  ensure_far_pool();
   if (far_total_free() < KEY_BUILD_MIN_FREE) return -1;
   const FileHandle handle = create_file(key_file_name, 0);
   if (handle == NO_FILE) return -1;

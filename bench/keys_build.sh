@@ -5,25 +5,27 @@
 # stay under 64 MiB. KEYS_BENCH_RECORDS sets the record count (default
 # 1000000); KEYS_BENCH_10M=1 adds the peak-memory run at 10,000,000 records.
 set -euo pipefail
-BIN="$BUILD/bench_keys_build"
+BIN="$BUILD/bench/bench_keys_build"
+[ -x "$BIN" ] || BIN="$BUILD/bench_keys_build"
 N=${KEYS_BENCH_RECORDS:-1000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
 peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
+# Wall and CPU seconds of a command, appended to a file as "wall cpu".
+timed() { local out=$1; shift; /usr/bin/time -a -o "$out" -f "%e %U %S" "$@" >/dev/null; }
 
 "$BIN" make "$work" "$N"
 cat "$work/BENCH.DAT" "$work"/ANCHOR*.TXT >/dev/null  # both sides start from the page cache
 
-t0=$(now)
-"$BIN" build "$work" >/dev/null
-t1=$(now)
-for k in 1 2 3; do LC_ALL=C sort -o "$work/SORTED$k.TXT" "$work/ANCHOR$k.TXT"; done
-t2=$(now)
-awk -v n="$N" -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN {
-  printf "keys_build: %d records, 3 key files: %.3f s; anchor LC_ALL=C sort of the same entries: %.3f s; ratio %.2f (target < 1)\n",
-    n, b - a, c - b, (b - a) / (c - b) }'
+timed "$work/ours.t" "$BIN" build "$work"
+for k in 1 2 3; do timed "$work/anchor.t" env LC_ALL=C sort -o "$work/SORTED$k.TXT" "$work/ANCHOR$k.TXT"; done
+awk -v n="$N" '
+  FILENAME ~ /ours/ { ow += $1; oc += $2 + $3 }
+  FILENAME ~ /anchor/ { aw += $1; ac += $2 + $3 }
+  END {
+    printf "keys_build: %d records, 3 key files: %.2f s (cpu %.2f s); anchor LC_ALL=C sort of the same entries: %.2f s (cpu %.2f s); ratio %.2f, cpu ratio %.2f (target < 1)\n",
+      n, ow, oc, aw, ac, ow / aw, oc / ac }' "$work/ours.t" "$work/anchor.t"
 
 rss=$(peak_kib "$BIN" build "$work")
 printf 'keys_build: peak memory at %d records: %d KiB (target < 65536)\n' "$N" "$rss"
@@ -34,10 +36,9 @@ if [ "${KEYS_BENCH_10M:-0}" = 1 ]; then
   rm -f "$work"/*
   "$BIN" make "$work" 10000000
   rm -f "$work"/ANCHOR*.TXT
-  t0=$(now)
+  start=$(date +%s.%N)
   rss=$(peak_kib "$BIN" build "$work")
-  t1=$(now)
-  awk -v r="$rss" -v a="$t0" -v b="$t1" 'BEGIN {
+  awk -v r="$rss" -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {
     printf "keys_build: peak memory at 10000000 records: %d KiB in %.1f s (target < 65536)\n", r, b - a }'
   [ "$rss" -lt 65536 ] || status=1
 fi

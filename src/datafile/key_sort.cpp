@@ -112,7 +112,10 @@ int KeySorter::finish() {
   entries_ = nullptr;
   slots_ = nullptr;
   const uint32_t runs = static_cast<uint32_t>(runs_.size());
-  const uint32_t per_run = pool_room(area_limit_) / entry_size_ / runs;
+  // The merge buffers may use the full default bound even when a small sort
+  // area was asked for: many short runs still need one entry of room each.
+  const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
+  const uint32_t per_run = room / entry_size_ / runs;
   if (per_run == 0) return -1;
   area_bytes_ = per_run * entry_size_ * runs;
   area_ = far_allocate(area_bytes_);

@@ -1,6 +1,7 @@
 #include "datafile/key_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tvor {
@@ -9,11 +10,36 @@ namespace {
 constexpr uint32_t POOL_BLOCK_OVERHEAD = 12;
 constexpr uint32_t WRITE_CHUNK = 256 * 1024;
 
+uint64_t load_big_endian64(const uint8_t* p);
+
 uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
+  if (size >= 8) return load_big_endian64(entry);
   uint64_t v = 0;
   const uint32_t n = std::min<uint32_t>(size, 8);
   for (uint32_t i = 0; i < n; ++i) v = (v << 8) | entry[i];
   return v << (8 * (8 - n));
+}
+
+uint64_t load_big_endian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  // Entries compare most significant byte first.
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Unsigned comparison of n bytes, eight at a time: entries are short, and a
+// call to memcmp costs more than the comparison itself.
+int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = load_big_endian64(a + i), y = load_big_endian64(b + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
 }
 
 // Room the pool can give a buffer: its largest block less the block overhead,
@@ -70,8 +96,8 @@ void KeySorter::sort_run() {
   }
   std::sort(slots_, slots_ + held_, [entries, size](const Slot& a, const Slot& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return std::memcmp(entries + static_cast<size_t>(a.index) * size + 8,
-                       entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
+    return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
+                         entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
   });
 }
 
@@ -147,7 +173,7 @@ int KeySorter::refill(Run& run) {
 
 bool KeySorter::run_less(uint32_t a, uint32_t b) const {
   // Entries are unique (record numbers are), so no tie needs breaking.
-  return std::memcmp(head(a), head(b), entry_size_) < 0;
+  return compare_bytes(head(a), head(b), entry_size_) < 0;
 }
 
 void KeySorter::sift_down(size_t at) {

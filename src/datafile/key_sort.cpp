@@ -59,7 +59,7 @@ KeySorter::~KeySorter() { release(); }
 
 int KeySorter::start() {
   const uint32_t room = pool_room(area_limit_);
-  const uint32_t capacity = room / (entry_size_ + SORT_SLOT_SIZE);
+  const uint32_t capacity = room / bytes_per_entry();
   if (capacity < 2) return -1;
   area_bytes_ = room;
   area_ = far_allocate(area_bytes_);
@@ -68,37 +68,52 @@ int KeySorter::start() {
   // The slots come first so that they are 8-byte aligned whatever the entry size.
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % alignof(Slot);
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(alignof(Slot) - misalign);
-  capacity_ = (area_bytes_ - skip) / (entry_size_ + SORT_SLOT_SIZE);
+  capacity_ = (area_bytes_ - skip) / bytes_per_entry();
   if (capacity_ < 2) {
     release();
     return -1;
   }
-  slots_ = reinterpret_cast<Slot*>(base + skip);
-  entries_ = base + skip + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+  if (compact()) {
+    values_ = reinterpret_cast<uint64_t*>(base + skip);
+  } else {
+    slots_ = reinterpret_cast<Slot*>(base + skip);
+    entries_ = base + skip + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+  }
   return 0;
 }
 
 int KeySorter::add(const uint8_t* entry) {
   if (held_ == capacity_ && spill_run() != 0) return -1;
-  std::memcpy(entries_ + static_cast<size_t>(held_) * entry_size_, entry, entry_size_);
-  slots_[held_] = {prefix_of(entry, entry_size_), held_, 0};
+  if (compact()) {
+    values_[held_] = prefix_of(entry, entry_size_);
+  } else {
+    std::memcpy(entries_ + static_cast<size_t>(held_) * entry_size_, entry, entry_size_);
+    slots_[held_] = {prefix_of(entry, entry_size_), held_, 0};
+  }
   ++held_;
   ++count_;
   return 0;
 }
 
 void KeySorter::sort_run() {
-  const uint8_t* entries = entries_;
-  const uint32_t size = entry_size_;
-  if (size <= 8) {
-    std::sort(slots_, slots_ + held_, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
+  if (compact()) {
+    std::sort(values_, values_ + held_);
     return;
   }
+  const uint8_t* entries = entries_;
+  const uint32_t size = entry_size_;
   std::sort(slots_, slots_ + held_, [entries, size](const Slot& a, const Slot& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
                          entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
   });
+}
+
+const uint8_t* KeySorter::sorted_entry(uint32_t i) {
+  if (!compact()) return entries_ + static_cast<size_t>(slots_[i].index) * entry_size_;
+  const uint64_t v = values_[i];
+  for (uint32_t b = 0; b < entry_size_; ++b) unpacked_[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
+  return unpacked_;
 }
 
 int KeySorter::spill_run() {
@@ -112,7 +127,7 @@ int KeySorter::spill_run() {
   std::vector<uint8_t> out;
   out.reserve(std::max(WRITE_CHUNK, entry_size_));
   for (uint32_t i = 0; i < held_; ++i) {
-    const uint8_t* e = entries_ + static_cast<size_t>(slots_[i].index) * entry_size_;
+    const uint8_t* e = sorted_entry(i);
     out.insert(out.end(), e, e + entry_size_);
     if (out.size() + entry_size_ > WRITE_CHUNK || i + 1 == held_) {
       if (write_at(temp_, out.data(), static_cast<uint32_t>(out.size()), temp_end_) != 0) return -1;
@@ -137,6 +152,7 @@ int KeySorter::finish() {
   area_ = NO_ADDRESS;
   entries_ = nullptr;
   slots_ = nullptr;
+  values_ = nullptr;
   const uint32_t runs = static_cast<uint32_t>(runs_.size());
   // The merge buffers may use the full default bound even when a small sort
   // area was asked for: many short runs still need one entry of room each.
@@ -193,7 +209,7 @@ void KeySorter::sift_down(size_t at) {
 int KeySorter::next(const uint8_t*& entry) {
   if (!merging_) {
     if (handed_ >= held_) return 0;
-    entry = entries_ + static_cast<size_t>(slots_[handed_++].index) * entry_size_;
+    entry = sorted_entry(handed_++);
     return 1;
   }
   if (heap_.empty()) return 0;
@@ -221,6 +237,7 @@ void KeySorter::release() {
   area_ = NO_ADDRESS;
   entries_ = nullptr;
   slots_ = nullptr;
+  values_ = nullptr;
   if (temp_ != NO_FILE) {
     close_file(temp_);
     temp_ = NO_FILE;

@@ -57,6 +57,20 @@ TEST(Format, NumericAndScientific) {
   }
 }
 
+// The entry editor's copy keeps sign and currency in their own cells.
+TEST(Format, EditorCopyDoesNotFloat) {
+  struct Case { const char* picture; const char* value; const char* shown; };
+  const Case cases[] = {
+      {"N-9.2", "-12", "-   12.00"}, {"N-9.2", "12", "    12.00"}, {"N$-9.2", "-5", "$-   5.00"},
+      {"N9.2", "1234.5", " 1,234.50"}, {"N10.2", "34.5", "     34.50"},
+  };
+  for (const Case& c : cases) {
+    Picture p = compiled(c.picture);
+    p.num_flags |= NUM_EDITOR;
+    EXPECT_EQ(format_value(c.value, p), c.shown) << "@" << c.picture << " with " << c.value;
+  }
+}
+
 TEST(Format, DatesTimesPatternsStrings) {
   const std::string jul5 = serial(7, 5, 1990);
   struct Case { const char* picture; std::string value; const char* shown; };
@@ -176,6 +190,39 @@ TEST(FormatRead, RoundTripOnGeneratedValues) {
     for (int32_t t = 1; t <= LAST_TIME; t += (p.integer_digits == 4 ? 100 : 6000) * 7) {
       const std::string shown = format_value(std::to_string(t), p);
       ASSERT_EQ(read_value(shown, &p), std::to_string(t)) << "@" << text << " shown '" << shown << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvor
+
+namespace tvor {
+namespace {
+
+// Whatever the text, every reader gives a number text that reads without
+// error, and the formatter fills exactly the picture's width.
+TEST(FormatRead, GarbageGivesNumbersAndFullWidth) {
+  const char* pictures[] = {"N9.2", "N-12.2", "N(10.3)", "N$9.2", "E12.1", "E10.", "D1", "D4", "D8",
+                            "D12", "T1", "T3", "T4", "P(###) ###-####P", "P<<#P", "S20", "PP"};
+  const char alphabet[] = " 0123456789-+.,()$*EeAPMJ/:~\x01\xff\t";
+  std::mt19937_64 rng(9);
+  for (const char* text : pictures) {
+    Picture p;
+    ASSERT_EQ(compile_picture(text, p), 0) << text;
+    for (int n = 0; n < 2000; ++n) {
+      std::string garbage(rng() % 40, ' ');
+      for (char& ch : garbage) ch = alphabet[rng() % (sizeof alphabet - 1)];
+      const std::string value = read_value(garbage, &p);
+      bool error = true;
+      text_to_real(value, &error);
+      ASSERT_FALSE(error) << "@" << text << " read '" << garbage << "' as '" << value << "'";
+      const std::string free_value = read_value(garbage, nullptr);
+      text_to_real(free_value, &error);
+      ASSERT_FALSE(error) << "free text '" << garbage << "' read as '" << free_value << "'";
+      const std::string shown = format_value(garbage, p);
+      ASSERT_EQ(shown.size(), p.width);
+      ASSERT_EQ(shown.find('\0'), std::string::npos) << "@" << text << " with '" << garbage << "'";
     }
   }
 }

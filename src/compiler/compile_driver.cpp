@@ -33,19 +33,21 @@ Compiler::~Compiler() {
   list_release(token_queue_);
 }
 
+bool Compiler::start() {
+  uint8_t first_slot[TOKEN_SLOT_SIZE] = {};
+  ListNode slot = list_append(token_queue_, first_slot);
+  if (slot == NO_NODE) return false;
+  slots_.push_back(slot);
+  tables_ready_ = symbol_data_.start();
+  return tables_ready_ && open_main();
+}
+
 int Compiler::run() {
   result_ = CompileResult();
   ensure_far_pool();
   bool opened = false;
-  bool tables_ready = false;
   try {
-    uint8_t first_slot[TOKEN_SLOT_SIZE] = {};
-    ListNode slot = list_append(token_queue_, first_slot);
-    if (slot != NO_NODE) {
-      slots_.push_back(slot);
-      tables_ready = symbol_data_.start();
-    }
-    if (tables_ready) opened = open_main();
+    opened = start();
     if (opened) walk();
   } catch (const CompileFatal& fatal) {
     raise_at(fatal.number, current_);
@@ -58,13 +60,13 @@ int Compiler::run() {
   symbols_.release();
   symbol_data_.release();
   equates_.release();
-  if (!tables_ready || !opened) {
+  if (!opened) {
     Token at;
     raise_at(MSG_ABORT, at);
   }
   result_.file_found = file_found_;
   finish();
-  return opened && tables_ready ? 0 : -1;
+  return opened ? 0 : -1;
 }
 
 void Compiler::walk() {
@@ -167,6 +169,7 @@ void Compiler::do_include() {
   bool list = false;
   bool complained = false;
   while (next() == 1) {
+    if (current_.type == TOK_COMMA) continue;
     if (current_.type == KW_LIST) {
       if (list) error(11);
       list = true;

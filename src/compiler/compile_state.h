@@ -58,6 +58,8 @@ class Compiler {
            const CompileOptions& options);
   ~Compiler();
   int run();
+  // Takes the first tables and opens the main source; false when either fails.
+  bool start();
 
   // ---- diagnostics (diagnostics.cpp) ----
   void error(int number) { raise_at(number, current_, 'E'); }
@@ -145,7 +147,7 @@ class Compiler {
   bool source_ended_ = false;
   int phase_ = 1;
   int structure_depth_ = 0;
-  bool pending_label_ = false;
+  bool tables_ready_ = false;
 
   // token queue
   FixedList token_queue_;

@@ -148,14 +148,14 @@ void DeclarationTables::release() {
 bool read_declared_file(const DeclarationTables& tables, DeclaredFile& out) {
   out = DeclaredFile();
   ListNode node = tables.decl_list.first;
-  if (node == LIST_HEADER) return false;
+  if (!is_list_node(node)) return false;
   if (!decode_file_decl(list_element(tables.decl_list, node),
                         list_element_size(tables.decl_list, node), out.file))
     return false;
   node = list_next(tables.decl_list, node);
   for (uint16_t i = 0; i < out.file.field_count; ++i, node = list_next(tables.decl_list, node)) {
     FieldDecl field;
-    if (node == LIST_HEADER ||
+    if (!is_list_node(node) ||
         !decode_field_decl(list_element(tables.decl_list, node),
                            list_element_size(tables.decl_list, node), field))
       return false;
@@ -163,13 +163,13 @@ bool read_declared_file(const DeclarationTables& tables, DeclaredFile& out) {
   }
   for (uint8_t i = 0; i < out.file.key_count; ++i, node = list_next(tables.decl_list, node)) {
     KeyDecl key;
-    if (node == LIST_HEADER ||
+    if (!is_list_node(node) ||
         !decode_key_decl(list_element(tables.decl_list, node),
                          list_element_size(tables.decl_list, node), key))
       return false;
     out.keys.push_back(key);
   }
-  for (ListNode d = tables.dim_list.first; d != LIST_HEADER; d = list_next(tables.dim_list, d)) {
+  for (ListNode d = tables.dim_list.first; is_list_node(d); d = list_next(tables.dim_list, d)) {
     DimDecl dim;
     if (!decode_dim_decl(list_element(tables.dim_list, d), list_element_size(tables.dim_list, d),
                          dim))
@@ -182,7 +182,7 @@ bool read_declared_file(const DeclarationTables& tables, DeclaredFile& out) {
 std::vector<std::string> read_file_labels(const DeclarationTables& tables) {
   std::vector<std::string> labels;
   const FixedList& list = tables.file_label_list;
-  for (ListNode n = list.first; n != LIST_HEADER; n = list_next(list, n)) {
+  for (ListNode n = list.first; is_list_node(n); n = list_next(list, n)) {
     const char* text = reinterpret_cast<const char*>(list_element(list, n));
     labels.emplace_back(text, strnlen(text, FILE_LABEL_SIZE));
   }

@@ -57,6 +57,10 @@
 
 namespace tvor {
 
+// True for a node of a list; false for the header and for the NO_NODE that
+// list_next and list_previous give past either end.
+inline bool is_list_node(ListNode node) { return node != LIST_HEADER && node != NO_NODE; }
+
 enum FieldType : uint8_t {
   FT_LONG = 1,
   FT_REAL = 2,

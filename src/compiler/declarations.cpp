@@ -152,7 +152,7 @@ class FileCompiler {
     list_init(pending_key_list_, PENDING_KEY_SIZE);
   }
   ~FileCompiler() {
-    for (ListNode n = pending_key_list_.first; n != LIST_HEADER;
+    for (ListNode n = pending_key_list_.first; is_list_node(n);
          n = list_next(pending_key_list_, n))
       release_components(n);
     list_release(pending_key_list_);
@@ -1138,8 +1138,11 @@ void FileCompiler::compile_group(const Token* label, Context& ctx) {
 
   uint32_t length = c_.alloc_offset_ - start;
   if (length == 0) {
+    // Taken as one byte, which the group then occupies, so that it lies
+    // inside the structure around it.
     c_.raise_at(49, statement_token);
     length = 1;
+    c_.alloc_offset_ = start + 1;
   } else if (length > MAX_STRUCTURE_BYTES) {
     c_.raise_at(61, statement_token);
     length = MAX_STRUCTURE_BYTES;
@@ -1202,7 +1205,7 @@ void FileCompiler::finish_keys() {
   uint8_t file_data[12];
   c_.symbol_data_.read(file_data_, file_data, sizeof file_data);
   const uint16_t record_data = get16(file_data + 1);
-  for (ListNode pending = pending_key_list_.first; pending != LIST_HEADER;) {
+  for (ListNode pending = pending_key_list_.first; is_list_node(pending);) {
     const ListNode next = list_next(pending_key_list_, pending);
     const uint8_t* record = list_element(pending_key_list_, pending);
     const uint8_t flags = record[0];
@@ -1225,7 +1228,7 @@ void FileCompiler::finish_keys() {
     key.key_flags = flags;
     std::vector<uint16_t> slots;
     uint32_t key_length = 0;
-    for (ListNode part = components.first; part != LIST_HEADER;
+    for (ListNode part = components.first; is_list_node(part);
          part = list_next(components, part)) {
       uint8_t slot[TOKEN_SLOT_SIZE] = {};
       std::memcpy(slot, list_element(components, part),
@@ -1282,7 +1285,7 @@ void FileCompiler::finish_keys() {
 
 void FileCompiler::finish_dims() {
   uint16_t position = 0;
-  for (ListNode node = array_info_list_.first; node != LIST_HEADER;
+  for (ListNode node = array_info_list_.first; is_list_node(node);
        node = list_next(array_info_list_, node)) {
     ArrayInfo info = decode_array_info(list_element(array_info_list_, node));
     // Pairs from the innermost level outwards, each level's dimensions last first.

@@ -1,5 +1,7 @@
 #include "compiler/messages.h"
 
+#include "compiler/decl_tables.h"
+
 #include <cstring>
 
 namespace tvor {
@@ -85,16 +87,13 @@ MessageList::AddResult MessageList::add(int number, char severity, const Token& 
                           static_cast<uint8_t>(at.listing_line), at.column};
   // Messages mostly arrive in source order, so the place is searched from the end.
   ListNode before = LIST_HEADER;
-  for (ListNode node = list_.last; node != LIST_HEADER;) {
+  for (ListNode node = list_.last; is_list_node(node);) {
     const uint8_t* record = list_element(list_, node);
     if (std::memcmp(record + 3, key, 5) < 0) break;
     before = node;
-    ListNode prev = LIST_HEADER;
-    // Walk backwards through the previous link (+4 of the node).
-    std::memcpy(&prev, far_pointer(node) + 4, 4);
-    node = prev;
+    node = list_previous(list_, node);
   }
-  if (before != LIST_HEADER) {
+  if (is_list_node(before)) {
     const uint8_t* record = list_element(list_, before);
     int16_t existing;
     std::memcpy(&existing, record, 2);
@@ -118,7 +117,7 @@ MessageList::AddResult MessageList::add(int number, char severity, const Token& 
 
 std::vector<CompilerMessage> MessageList::messages() const {
   std::vector<CompilerMessage> out;
-  for (ListNode node = list_.first; node != LIST_HEADER; node = list_next(list_, node)) {
+  for (ListNode node = list_.first; is_list_node(node); node = list_next(list_, node)) {
     const uint8_t* record = list_element(list_, node);
     uint32_t size = list_element_size(list_, node);
     CompilerMessage m;

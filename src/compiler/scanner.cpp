@@ -524,13 +524,15 @@ int Compiler::next_token() {
         current_.type = TOK_END_STMT;
         return -1;
       }
-      if (!searching) break;
-      // Until its section is found, an included file is passed over.
+      // Until its section is found, an included file is passed over; a
+      // statement read after the file ended belongs to the including file.
+      if (!searching || include_stack_.size() != depth || input_.section != section ||
+          !input_.in_include)
+        break;
       Token first, second;
       read_slot(0, first);
       if (stored_ > 1) read_slot(1, second);
-      if (first.type == TOK_LABEL && first.text == section && section_word(second.type) &&
-          include_stack_.size() == depth && input_.section == section) {
+      if (first.type == TOK_LABEL && first.text == section && section_word(second.type)) {
         input_.section_found = true;
         input_.section_depth = 1;
         break;

@@ -33,16 +33,16 @@ void encode_entry(const SymbolEntry& e, uint8_t* r) {
   r[7] = e.doubly_defined;
   put16(r + 8, e.length);
   put16(r + 10, e.field_number);
-  std::memcpy(r + ENTRY_NAME, e.name.data(), std::min<size_t>(e.name.size(), 12));
-  std::memcpy(r + ENTRY_PREFIX, e.prefix.data(), std::min<size_t>(e.prefix.size(), 4));
+  e.name.copy(reinterpret_cast<char*>(r + ENTRY_NAME), 12);
+  e.prefix.copy(reinterpret_cast<char*>(r + ENTRY_PREFIX), 4);
 }
 
 }  // namespace
 
 SymbolIndex::Key SymbolIndex::make_key(std::string_view name, std::string_view prefix) {
   Key key{};
-  std::memcpy(key.data(), name.data(), std::min<size_t>(name.size(), 12));
-  std::memcpy(key.data() + 13, prefix.data(), std::min<size_t>(prefix.size(), 4));
+  name.substr(0, 12).copy(reinterpret_cast<char*>(key.data()), 12);
+  prefix.substr(0, 4).copy(reinterpret_cast<char*>(key.data() + 13), 4);
   return key;
 }
 
@@ -177,7 +177,7 @@ void EquateTable::define(std::string_view name, uint16_t type, std::string_view 
     return;
   }
   std::vector<uint8_t> r(EQUATE_HEADER + text.size() + 1, 0);
-  std::memcpy(r.data(), name.data(), std::min(name.size(), EQUATE_NAME_WIDTH - 1));
+  name.substr(0, EQUATE_NAME_WIDTH - 1).copy(reinterpret_cast<char*>(r.data()), EQUATE_NAME_WIDTH - 1);
   put16(&r[EQUATE_NAME_WIDTH], type);
   std::memcpy(&r[EQUATE_HEADER], text.data(), text.size());
   ListNode before = it == index_.end() ? LIST_HEADER : it->second;

@@ -555,12 +555,12 @@ void Compiler::unread() {
   cursor_ = p;
 }
 
+// The rest of the statement is still taken token by token, so that INCLUDE,
+// equates, SIZE() and folding (with their messages) take effect in it.
 void Compiler::skip_statement() {
-  if (stored_ == 0) return;
-  cursor_ = static_cast<long>(stored_) - 1;
-  processed_upto_ = std::max(processed_upto_, cursor_);
-  read_slot(stored_ - 1, current_);
-  current_.type = TOK_END_STMT;
+  while (current_.type != TOK_END_STMT && !source_ended_) {
+    if (next_token() < 0) return;
+  }
 }
 
 int Compiler::next() {

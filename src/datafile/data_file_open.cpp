@@ -13,7 +13,7 @@ std::string family_name(std::string_view name, std::string_view extension) {
   return result;
 }
 
-int open_data_file(FileControl& file) {
+int open_data_file(FileControl& file, int mode) {
   file.file_status = 0;
   close_file(file.memo_handle);
   file.memo_handle = NO_FILE;
@@ -30,12 +30,12 @@ int open_data_file(FileControl& file) {
   if (valid_path(name) != 1) return finish(STATUS_BAD_PATH);
   if (file_exists(family_name(name, ".LOG")) == 1) return finish(STATUS_LOG_FOUND);
   close_file(file.handle);
-  file.handle = open_file(name, OPEN_READ_WRITE);
+  file.handle = open_file(name, mode);
   if (file.handle == NO_FILE) return finish(STATUS_CANNOT_OPEN);
   int status = read_header_and_descriptors(file);
   if (status != STATUS_GOOD) return finish(status);
   if (file.header.file_flags & FILE_MEMO) {
-    file.memo_handle = open_file(family_name(name, ".MEM"), OPEN_READ_WRITE);
+    file.memo_handle = open_file(family_name(name, ".MEM"), mode);
     if (file.memo_handle == NO_FILE) return finish(STATUS_NO_MEMO_FILE);
     if (read_at(file.memo_handle, file.memo_header, MEMO_HEADER_SIZE, 0) !=
             static_cast<int32_t>(MEMO_HEADER_SIZE) ||

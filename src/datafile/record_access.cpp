@@ -46,6 +46,9 @@ RecordReader::RecordReader(const FileControl& file, uint32_t first_record, uint3
     : file_(file),
       records_per_block_(records_per(block_bytes, file.header.record_length)),
       next_number_(first_record == 0 ? 1 : first_record) {
+  // A small file needs no more than its own records' room.
+  const uint32_t left = file.header.record_count >= next_number_ ? file.header.record_count - next_number_ + 1 : 1;
+  records_per_block_ = std::min(records_per_block_, left);
   buffer_.resize(static_cast<size_t>(records_per_block_) * file.header.record_length);
 }
 

@@ -23,8 +23,9 @@ int write_record(const FileControl& file, uint32_t n, const uint8_t* record);
 // system call per record.
 class RecordReader {
  public:
+  // Blocks of 128 KiB stay in the processor's cache while the records are used.
   explicit RecordReader(const FileControl& file, uint32_t first_record = 1,
-                        uint32_t block_bytes = 1u << 20);
+                        uint32_t block_bytes = 1u << 17);
   // The next record (record_length bytes, data unscrambled; valid until the
   // next call), or nullptr at the end of record_count or on a short read.
   const uint8_t* next();

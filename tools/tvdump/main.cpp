@@ -98,10 +98,10 @@ int main(int argc, char** argv) {
   file.name = "C:\\" + host.filename().string();
   const char* env_id = std::getenv("TVOR_OWNER_ID");
   if (env_id) file.owner_id = env_id;
-  int status = tvor::open_data_file(file);
+  int status = tvor::open_data_file(file, tvor::OPEN_READ);
   if ((status == tvor::STATUS_OWNER_REQUIRED || status == tvor::STATUS_OWNER_INVALID) && !env_id && isatty(STDIN_FILENO)) {
     file.owner_id = read_hidden_owner_id(host.filename().string());
-    status = tvor::open_data_file(file);
+    status = tvor::open_data_file(file, tvor::OPEN_READ);
   }
   if (status != tvor::STATUS_GOOD) {
     std::fprintf(stderr, "tvdump: %s: %s (status %d)\n", path.c_str(), status_text(status), status);

@@ -7,6 +7,7 @@
 #include "platform/presenter.h"
 #include "runtime/runtime_settings.h"
 #include "platform/terminal.h"
+#include "runtime/keyboard.h"
 
 namespace tvor {
 
@@ -313,6 +314,7 @@ bool ensure_console() {
   if (!settings.console_wanted || settings.screen_off) return false;
   if (terminal_set_up() != 0) return false;
   settings.console_set_up = true;
+  key_decoder_options() = terminal_decoder_options();
   return true;
 }
 

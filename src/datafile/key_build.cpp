@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datafile/file_control.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_tree_writer.h"
 #include "datafile/key_value.h"
@@ -159,6 +160,28 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
                             temp_name, report, settings);
   }
   if (close_duplicate_report(report) != 0) result = -1;
+  return result;
+}
+
+int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
+  const DataFileHeader& h = file.header;
+  KeyRecordSource source;
+  source.handle = file.handle;
+  const bool opened_here = source.handle == NO_FILE;
+  if (opened_here) source.handle = open_file(file.name, OPEN_READ);
+  source.data_offset = h.data_offset;
+  source.record_length = h.record_length;
+  source.record_count = h.record_count;
+  source.encrypted = (h.file_flags & FILE_ENCRYPT) != 0;
+  source.owner_key = file.owner_key;
+  int result = -1;
+  if (source.handle != NO_FILE) {
+    result = build_key_files(source, file.name, key_descriptors(file), key_parts(file), report, settings);
+  } else {
+    close_duplicate_report(report);
+  }
+  if (opened_here) close_file(source.handle);
+  if (result != 0) close_data_file(file);
   return result;
 }
 

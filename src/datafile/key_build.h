@@ -75,4 +75,10 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
                     const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
                     DuplicateReport& report, const KeyBuildSettings& settings = {});
 
+// Builds the key files of an open data file (its handle open for reading, or
+// closed: the file is then opened by name for the build), unscrambling records
+// with its owner key when FILE_ENCRYPT is on, and closes the duplicate report.
+// 0, or -1, after which the data file is closed (close_data_file) as well.
+int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings = {});
+
 }  // namespace tvor

@@ -1,6 +1,7 @@
 #include "datafile/key_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tvor {
@@ -9,11 +10,36 @@ namespace {
 constexpr uint32_t POOL_BLOCK_OVERHEAD = 12;
 constexpr uint32_t WRITE_CHUNK = 256 * 1024;
 
+uint64_t load_big_endian64(const uint8_t* p);
+
 uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
+  if (size >= 8) return load_big_endian64(entry);
   uint64_t v = 0;
   const uint32_t n = std::min<uint32_t>(size, 8);
   for (uint32_t i = 0; i < n; ++i) v = (v << 8) | entry[i];
   return v << (8 * (8 - n));
+}
+
+uint64_t load_big_endian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  // Entries compare most significant byte first.
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Unsigned comparison of n bytes, eight at a time: entries are short, and a
+// call to memcmp costs more than the comparison itself.
+int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = load_big_endian64(a + i), y = load_big_endian64(b + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
 }
 
 // Room the pool can give a buffer: its largest block less the block overhead,
@@ -33,7 +59,7 @@ KeySorter::~KeySorter() { release(); }
 
 int KeySorter::start() {
   const uint32_t room = pool_room(area_limit_);
-  const uint32_t capacity = room / (entry_size_ + SORT_SLOT_SIZE);
+  const uint32_t capacity = room / bytes_per_entry();
   if (capacity < 2) return -1;
   area_bytes_ = room;
   area_ = far_allocate(area_bytes_);
@@ -42,37 +68,52 @@ int KeySorter::start() {
   // The slots come first so that they are 8-byte aligned whatever the entry size.
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % alignof(Slot);
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(alignof(Slot) - misalign);
-  capacity_ = (area_bytes_ - skip) / (entry_size_ + SORT_SLOT_SIZE);
+  capacity_ = (area_bytes_ - skip) / bytes_per_entry();
   if (capacity_ < 2) {
     release();
     return -1;
   }
-  slots_ = reinterpret_cast<Slot*>(base + skip);
-  entries_ = base + skip + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+  if (compact()) {
+    values_ = reinterpret_cast<uint64_t*>(base + skip);
+  } else {
+    slots_ = reinterpret_cast<Slot*>(base + skip);
+    entries_ = base + skip + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+  }
   return 0;
 }
 
 int KeySorter::add(const uint8_t* entry) {
   if (held_ == capacity_ && spill_run() != 0) return -1;
-  std::memcpy(entries_ + static_cast<size_t>(held_) * entry_size_, entry, entry_size_);
-  slots_[held_] = {prefix_of(entry, entry_size_), held_, 0};
+  if (compact()) {
+    values_[held_] = prefix_of(entry, entry_size_);
+  } else {
+    std::memcpy(entries_ + static_cast<size_t>(held_) * entry_size_, entry, entry_size_);
+    slots_[held_] = {prefix_of(entry, entry_size_), held_, 0};
+  }
   ++held_;
   ++count_;
   return 0;
 }
 
 void KeySorter::sort_run() {
-  const uint8_t* entries = entries_;
-  const uint32_t size = entry_size_;
-  if (size <= 8) {
-    std::sort(slots_, slots_ + held_, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
+  if (compact()) {
+    std::sort(values_, values_ + held_);
     return;
   }
+  const uint8_t* entries = entries_;
+  const uint32_t size = entry_size_;
   std::sort(slots_, slots_ + held_, [entries, size](const Slot& a, const Slot& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return std::memcmp(entries + static_cast<size_t>(a.index) * size + 8,
-                       entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
+    return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
+                         entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
   });
+}
+
+const uint8_t* KeySorter::sorted_entry(uint32_t i) {
+  if (!compact()) return entries_ + static_cast<size_t>(slots_[i].index) * entry_size_;
+  const uint64_t v = values_[i];
+  for (uint32_t b = 0; b < entry_size_; ++b) unpacked_[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
+  return unpacked_;
 }
 
 int KeySorter::spill_run() {
@@ -86,7 +127,7 @@ int KeySorter::spill_run() {
   std::vector<uint8_t> out;
   out.reserve(std::max(WRITE_CHUNK, entry_size_));
   for (uint32_t i = 0; i < held_; ++i) {
-    const uint8_t* e = entries_ + static_cast<size_t>(slots_[i].index) * entry_size_;
+    const uint8_t* e = sorted_entry(i);
     out.insert(out.end(), e, e + entry_size_);
     if (out.size() + entry_size_ > WRITE_CHUNK || i + 1 == held_) {
       if (write_at(temp_, out.data(), static_cast<uint32_t>(out.size()), temp_end_) != 0) return -1;
@@ -111,6 +152,7 @@ int KeySorter::finish() {
   area_ = NO_ADDRESS;
   entries_ = nullptr;
   slots_ = nullptr;
+  values_ = nullptr;
   const uint32_t runs = static_cast<uint32_t>(runs_.size());
   // The merge buffers may use the full default bound even when a small sort
   // area was asked for: many short runs still need one entry of room each.
@@ -147,7 +189,7 @@ int KeySorter::refill(Run& run) {
 
 bool KeySorter::run_less(uint32_t a, uint32_t b) const {
   // Entries are unique (record numbers are), so no tie needs breaking.
-  return std::memcmp(head(a), head(b), entry_size_) < 0;
+  return compare_bytes(head(a), head(b), entry_size_) < 0;
 }
 
 void KeySorter::sift_down(size_t at) {
@@ -167,7 +209,7 @@ void KeySorter::sift_down(size_t at) {
 int KeySorter::next(const uint8_t*& entry) {
   if (!merging_) {
     if (handed_ >= held_) return 0;
-    entry = entries_ + static_cast<size_t>(slots_[handed_++].index) * entry_size_;
+    entry = sorted_entry(handed_++);
     return 1;
   }
   if (heap_.empty()) return 0;
@@ -195,6 +237,7 @@ void KeySorter::release() {
   area_ = NO_ADDRESS;
   entries_ = nullptr;
   slots_ = nullptr;
+  values_ = nullptr;
   if (temp_ != NO_FILE) {
     close_file(temp_);
     temp_ = NO_FILE;

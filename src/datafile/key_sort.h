@@ -28,8 +28,10 @@ namespace tvor {
 constexpr uint32_t DEFAULT_SORT_AREA_LIMIT = 32u * 1024 * 1024;
 
 // Bytes of sort area an entry takes besides its own bytes (its slot in the
-// sort index).
+// sort index). Entries of at most 8 bytes (LONG, SHORT and BYTE keys) are
+// held as one 64-bit number each and need no slot.
 constexpr uint32_t SORT_SLOT_SIZE = 16;
+constexpr uint32_t COMPACT_ENTRY_MAX = 8;
 
 class KeySorter {
  public:
@@ -72,6 +74,11 @@ class KeySorter {
     uint32_t at;         // next one to hand out
   };
 
+  bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
+  uint32_t bytes_per_entry() const { return compact() ? 8 : entry_size_ + SORT_SLOT_SIZE; }
+  // The i-th entry of the sorted run in memory (compact entries are unpacked
+  // into a buffer that the next call reuses).
+  const uint8_t* sorted_entry(uint32_t i);
   void sort_run();
   int spill_run();
   int refill(Run& run);
@@ -89,6 +96,8 @@ class KeySorter {
   uint32_t area_bytes_ = 0;
   uint8_t* entries_ = nullptr;
   Slot* slots_ = nullptr;
+  uint64_t* values_ = nullptr;  // compact entries, most significant byte first
+  uint8_t unpacked_[COMPACT_ENTRY_MAX];
   uint32_t capacity_ = 0;
   uint32_t held_ = 0;      // entries in the current run
   uint32_t count_ = 0;     // entries added in all

@@ -203,39 +203,57 @@ TEST_F(KeyBuild, SpilledRunsGiveTheInMemoryFile) {
     recs.push_back({d, rng() % 10 == 0});
   }
   KeyRecordSource src = write_data_file("CUST.DAT", 12, recs);
-  KeyDescriptor key = one_part_key(KEY_NOT_OPT | KEY_DUP, 12);
-  key.part_count = 2;
-  const std::vector<KeyPart> parts = {{FT_STRING, 2, 4, 8}, {FT_LONG, 1, 0, 4}};
+  // A composite (entries of 16 bytes, sorted through slots), a LONG alone and
+  // a one-byte text (entries of 8 and 5 bytes, sorted as numbers).
+  struct Case {
+    const char* what;
+    std::vector<KeyPart> parts;
+    uint8_t key_length;
+  } cases[] = {
+      {"string and long", {{FT_STRING, 2, 4, 8}, {FT_LONG, 1, 0, 4}}, 12},
+      {"long", {{FT_LONG, 1, 0, 4}}, 4},
+      {"one character", {{FT_STRING, 2, 4, 1}}, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(init_far_pool(64u << 20), 0);
+    KeyDescriptor key = one_part_key(KEY_NOT_OPT | KEY_DUP, c.key_length);
+    key.part_count = static_cast<uint8_t>(c.parts.size());
+    KeyBuildStats stats;
+    auto whole = build(src, key, c.parts, {}, &stats);
+    ASSERT_EQ(whole.fault, "") << c.what;
+    EXPECT_EQ(stats.runs_written, 0u) << c.what;
+    const auto in_memory = keytest::read_host_file(host("CUST.K01"));
 
-  KeyBuildStats stats;
-  auto whole = build(src, key, parts, {}, &stats);
-  ASSERT_EQ(whole.fault, "");
-  EXPECT_EQ(stats.runs_written, 0u);
-  const auto in_memory = keytest::read_host_file(host("CUST.K01"));
+    // The expected leaves, from the records alone.
+    std::vector<LeafEntry> expected;
+    for (size_t i = 0; i < recs.size(); ++i) {
+      if (recs[i].deleted) continue;
+      int32_t v;
+      std::memcpy(&v, recs[i].data.data(), 4);
+      std::vector<uint8_t> k;
+      for (const KeyPart& part : c.parts) {
+        if (part.field_type == FT_LONG) {
+          for (uint8_t b : long_key(v)) k.push_back(b);
+        } else {
+          k.insert(k.end(), recs[i].data.begin() + 4, recs[i].data.begin() + 4 + part.field_length);
+        }
+      }
+      expected.push_back({k, static_cast<uint32_t>(i + 1)});
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(whole.leaves == expected) << c.what;
 
-  // The expected leaves, from the records alone.
-  std::vector<LeafEntry> expected;
-  for (size_t i = 0; i < recs.size(); ++i) {
-    if (recs[i].deleted) continue;
-    int32_t v;
-    std::memcpy(&v, recs[i].data.data(), 4);
-    std::vector<uint8_t> k(recs[i].data.begin() + 4, recs[i].data.end());
-    for (uint8_t b : long_key(v)) k.push_back(b);
-    expected.push_back({k, static_cast<uint32_t>(i + 1)});
+    KeyBuildSettings small;
+    small.sort_area_limit = 1000 * (16 + 16);
+    build(src, key, c.parts, small, &stats);
+    EXPECT_GT(stats.runs_written, 3u) << c.what;
+    EXPECT_TRUE(keytest::read_host_file(host("CUST.K01")) == in_memory) << c.what;
+
+    ASSERT_EQ(init_far_pool(120000), 0);
+    build(src, key, c.parts, {}, &stats);
+    EXPECT_GT(stats.runs_written, 1u) << c.what;
+    EXPECT_TRUE(keytest::read_host_file(host("CUST.K01")) == in_memory) << c.what;
   }
-  std::sort(expected.begin(), expected.end());
-  EXPECT_TRUE(whole.leaves == expected);
-
-  KeyBuildSettings small;
-  small.sort_area_limit = 1000 * (16 + 16);
-  build(src, key, parts, small, &stats);
-  EXPECT_GT(stats.runs_written, 10u);
-  EXPECT_TRUE(keytest::read_host_file(host("CUST.K01")) == in_memory);
-
-  ASSERT_EQ(init_far_pool(150000), 0);
-  build(src, key, parts, {}, &stats);
-  EXPECT_GT(stats.runs_written, 1u);
-  EXPECT_TRUE(keytest::read_host_file(host("CUST.K01")) == in_memory);
   close_file(src.handle);
 }
 
@@ -274,7 +292,7 @@ TEST_F(KeyBuild, FailuresLeaveNoKeyFile) {
   const KeyDescriptor key = one_part_key(KEY_NOT_OPT, 4);
   const KeyPart part{FT_LONG, 1, 0, 4};
   KeyBuildSettings spill;
-  spill.sort_area_limit = 500 * 24;
+  spill.sort_area_limit = 500 * 8;  // compact LONG entries: six runs
   struct Case {
     const char* what;
     uint64_t pool;

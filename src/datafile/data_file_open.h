@@ -1,0 +1,27 @@
+// Opening, closing and unlocking a data file through its FileControl.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "datafile/file_control.h"
+
+namespace tvor {
+
+// The name of a family member: `name` with its extension replaced (".MEM", ".LOG", ...).
+std::string family_name(std::string_view name, std::string_view extension);
+
+// Opens the data file named in the FileControl with its owner ID: refuses a
+// file with a ".LOG" beside it before opening anything, reads header and
+// descriptors, opens and checks the memo file when the header has FILE_MEMO
+// and allocates the memo buffer and the I/O buffer. Returns and stores the
+// status 0, 1, 2, 4, 6, 11 to 17; on every status but 0 both files are closed.
+// Key files are neither opened nor checked. `mode` is the access of both
+// files: read/write for the steps, read-only for inspection.
+int open_data_file(FileControl& file, int mode = OPEN_READ_WRITE);
+
+// Clears FILE_LOCKED in the file on disk (the header image in the
+// FileControl is the one read). 0, 2 (cannot open) or 6 (bad path).
+int unlock_data_file(FileControl& file);
+
+}  // namespace tvor

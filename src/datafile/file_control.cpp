@@ -5,6 +5,7 @@
 
 #include "datafile/byte_order.h"
 #include "datafile/owner_key.h"
+#include "values/dates.h"
 
 namespace tvor {
 namespace {
@@ -185,6 +186,14 @@ int read_header_and_descriptors(FileControl& file) {
   if (size < 0 || static_cast<uint64_t>(size) < needed) return fail_read(file, STATUS_INVALID);
   file.file_status = STATUS_GOOD;
   return STATUS_GOOD;
+}
+
+void stamp_creation(DataFileHeader& header) {
+  int32_t date = 0;
+  int32_t time = 0;
+  current_date_and_time(date, time);
+  header.created_date = static_cast<uint32_t>(date);
+  header.created_time = static_cast<uint32_t>(time);
 }
 
 uint32_t descriptor_area_size(const FileControl& file) {

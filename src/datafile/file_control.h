@@ -105,6 +105,10 @@ int write_header_and_descriptors(FileControl& file);
 // FILE_OWNER is on. The header in memory stays unscrambled. 0 or -1.
 int rewrite_header(FileControl& file);
 
+// Stores the current DOS date and time in created_date and created_time, in
+// the standard forms (a new header is stamped when it is built).
+void stamp_creation(DataFileHeader& header);
+
 // Bytes of the whole descriptor area as the lists stand.
 uint32_t descriptor_area_size(const FileControl& file);
 

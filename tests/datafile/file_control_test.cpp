@@ -4,6 +4,7 @@
 
 #include "data_file_fixture.h"
 #include "datafile/byte_order.h"
+#include "values/dates.h"
 
 namespace tvor {
 namespace {
@@ -187,6 +188,23 @@ TEST_F(DataFileTest, EmptyLayoutHasDataAt85) {
   FileControl again;
   again.name = "EMPTY.DAT";
   EXPECT_EQ(open_data_file(again), STATUS_GOOD);
+}
+
+TEST_F(DataFileTest, CreationStampAndOutOfMemory) {
+  setenv("SOURCE_DATE_EPOCH", "86399", 1);  // 1 January 1970, 23:59:59
+  DataFileHeader h;
+  stamp_creation(h);
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(h.created_date, static_cast<uint32_t>(date_from_parts(1, 1, 1970)));
+  EXPECT_EQ(h.created_time, static_cast<uint32_t>(time_from_parts(23, 59, 59, 0)));
+
+  testing::write_sample_file("CUST.DAT", FILE_MEMO, nullptr, 3);
+  ASSERT_EQ(init_far_pool(600), 0);  // room for a few descriptors, not all
+  FileControl file;
+  file.name = "CUST.DAT";
+  EXPECT_EQ(open_data_file(file), STATUS_NO_MEMORY);
+  EXPECT_EQ(file.handle, NO_FILE);
+  EXPECT_EQ(file.memo_handle, NO_FILE);
 }
 
 TEST_F(DataFileTest, ThreeEqualPicturesBecomeOne) {

@@ -8,6 +8,7 @@
 #include "datafile/key_build.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"
+#include "runtime/options_block.h"
 
 namespace tvor {
 namespace {
@@ -126,6 +127,24 @@ TEST_F(KeyBuild, ValuesSortByKeyBytesThenRecordNumber) {
       EXPECT_EQ(d.leaves[0].key, long_key(c.order[0] == 4 ? -70000 : 2)) << c.what;
     }
   }
+}
+
+// The national tables of the runtime's OptionsBlock decide text order:
+// upper-casing through its alphabets, then its collation table.
+TEST_F(KeyBuild, TextKeysFollowTheOptionsBlock) {
+  OptionsBlock& options = mutable_options_block();
+  for (int c = 'A'; c <= 'Z'; ++c) options.collation[c] = static_cast<uint8_t>('Z' - (c - 'A'));
+  std::strcpy(options.upper_alphabet, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8E");
+  std::strcpy(options.lower_alphabet, "abcdefghijklmnopqrstuvwxyz\x84");
+  KeyRecordSource src = write_data_file("CUST.DAT", 1, {{{'a'}}, {{'C'}}, {{'b'}}, {{0x84}}});
+  auto d = build(src, one_part_key(KEY_NOT_OPT | KEY_NOCASE, 1), {{FT_STRING, 1, 0, 1}});
+  close_file(src.handle);
+  reset_options_block();
+  ASSERT_EQ(d.fault, "");
+  std::vector<uint32_t> got;
+  for (const LeafEntry& e : d.leaves) got.push_back(e.record);
+  EXPECT_EQ(got, (std::vector<uint32_t>{2, 3, 1, 4}));  // C, B, A by the table, then 0x8E
+  EXPECT_EQ(d.leaves[3].key, std::vector<uint8_t>{0x8E});
 }
 
 TEST_F(KeyBuild, SkipsDeletedRecordsNullOptValuesAndUnscrambles) {

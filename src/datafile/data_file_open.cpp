@@ -13,6 +13,15 @@ std::string family_name(std::string_view name, std::string_view extension) {
   return result;
 }
 
+int finish_memo_replacement(std::string_view name) {
+  // The new data file is put in place before its memo file. A .M00 without a
+  // .T00 beside it means the data file went in and the memo file did not: the
+  // data file's links point into the .M00, so it goes in now.
+  const std::string work_memo = family_name(name, ".M00");
+  if (file_exists(work_memo) != 1 || file_exists(family_name(name, ".T00")) != -1) return 0;
+  return rename_replace(work_memo, family_name(name, ".MEM"));
+}
+
 int open_data_file(FileControl& file, int mode) {
   file.file_status = 0;
   close_file(file.memo_handle);
@@ -35,6 +44,7 @@ int open_data_file(FileControl& file, int mode) {
   int status = read_header_and_descriptors(file);
   if (status != STATUS_GOOD) return finish(status);
   if (file.header.file_flags & FILE_MEMO) {
+    if (mode != OPEN_READ && finish_memo_replacement(name) != 0) return finish(STATUS_NO_MEMO_FILE);
     file.memo_handle = open_file(family_name(name, ".MEM"), mode);
     if (file.memo_handle == NO_FILE) return finish(STATUS_NO_MEMO_FILE);
     if (read_at(file.memo_handle, file.memo_header, MEMO_HEADER_SIZE, 0) !=

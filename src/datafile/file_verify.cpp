@@ -101,6 +101,11 @@ bool verify_memos(const FileControl& file, std::string& problem) {
     problem = "memo file is not open";
     return false;
   }
+  if (file_exists(family_name(file.name, ".M00")) == 1 && file_exists(family_name(file.name, ".T00")) == -1) {
+    problem = "unfinished replacement: the new memo file still waits as .M00 (opening the file for a "
+              "conversion puts it in place)";
+    return false;
+  }
   const int64_t size = file_size(file.memo_handle);
   const uint32_t blocks =
       size < static_cast<int64_t>(MEMO_HEADER_SIZE) ? 0

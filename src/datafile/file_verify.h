@@ -14,7 +14,8 @@ namespace tvor {
 bool verify_records(const FileControl& file, std::string& problem);
 
 // Every live record's memo chain: blocks inside the file, no loops, no block
-// shared between chains, free chain sound. True when the file has no memos.
+// shared between chains, free chain sound, no unfinished replacement of the
+// memo file. True when the file has no memos.
 bool verify_memos(const FileControl& file, std::string& problem);
 
 // Every KEY's key file (NAME.Knn) against the records: header, levels, page

@@ -57,6 +57,8 @@ bool replace_file(uint32_t count) {
 class CrashSafetyTest : public TempDrive {
  protected:
   void write_old() {
+    std::filesystem::remove(host("CUST.T00"));
+    std::filesystem::remove(host("CUST.M00"));
     testing::write_sample_file("CUST.DAT", FILE_MEMO, nullptr, OLD_COUNT);
     old_data = bytes_of("CUST.DAT");
     old_memo = bytes_of("CUST.MEM");
@@ -75,19 +77,20 @@ class CrashSafetyTest : public TempDrive {
         ASSERT_EQ(0, std::memcmp(r + 5, testing::sample_record(1000 + reader.number()).data() + 5, 80)) << when;
       EXPECT_FALSE(reader.failed()) << when;
     }
-    std::vector<uint8_t> memo = bytes_of("CUST.MEM");
-    if (memo != old_memo) {
-      // The new memo file, whole: every new memo reads back.
-      if (bytes_of("CUST.DAT") != old_data) {
-        RecordReader reader(file);
-        while (const uint8_t* r = reader.next()) {
-          ASSERT_EQ(read_memo(file.memo_handle, file, r), 0) << when;
-          std::string want = new_memo(reader.number());
-          want.resize(300, ' ');
-          ASSERT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(file)), 300), want) << when;
-        }
-      }
+    if (bytes_of("CUST.DAT") == old_data) {
+      EXPECT_EQ(bytes_of("CUST.MEM"), old_memo) << when;
+      return;
     }
+    // The new data file comes with its own memos, the replacement of the memo
+    // file finished by the open if it had stopped halfway.
+    RecordReader reader(file);
+    while (const uint8_t* r = reader.next()) {
+      ASSERT_EQ(read_memo(file.memo_handle, file, r), 0) << when;
+      std::string want = new_memo(reader.number());
+      want.resize(300, ' ');
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(file)), 300), want) << when;
+    }
+    EXPECT_FALSE(exists("CUST.M00")) << when;
   }
   std::vector<uint8_t> old_data, old_memo;
 };

@@ -23,7 +23,7 @@ class VerifyTest : public TempDrive {
     FileControl file;
     file.name = "CUST.DAT";
     file.owner_id = owner;
-    if (open_data_file(file) != STATUS_GOOD) return "does not open";
+    if (open_data_file(file, OPEN_READ) != STATUS_GOOD) return "does not open";  // as tvdump does
     std::string problem;
     if (verify_records(file, problem) && verify_memos(file, problem) && verify_key_files(file, problem)) return "";
     return problem;
@@ -84,12 +84,14 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
       {"first record in header", "CUST.K02", [](auto& b) { put_u32(b.data() + 20, 2); }, "first or last record"},
       {"upper key differs", "CUST.K02", [](auto& b) { b[512 + 13 + 4] ^= 1; }, "last key"},
       {"key file missing", "CUST.K02", [](auto& b) { b.clear(); }, "K02"},
+      {"memo file left as .M00", "CUST.M00", [&](auto& b) { b = memo; }, "unfinished replacement"},
   };
   for (const Case& c : cases) {
     put_bytes("CUST.DAT", data);
     put_bytes("CUST.MEM", memo);
     put_bytes("CUST.K01", k1);
     put_bytes("CUST.K02", k2);
+    std::filesystem::remove(host("CUST.M00"));
     std::vector<uint8_t> b = bytes_of(c.file);
     c.damage(b);
     if (b.empty()) std::filesystem::remove(host(c.file));

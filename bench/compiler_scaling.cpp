@@ -3,7 +3,8 @@
 // with the wanted FILE last.
 //   bench_compiler_scaling write <folder> <lines>   writes GEN<lines>.TAL
 //   bench_compiler_scaling compile <folder> <lines> prints the compile's seconds
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
           << "  .\r\n"
           << "  CODE\r\n"
           << "  IF A" << n << " = 'X' THEN B = 1 ELSE B = 2.\r\n"
-          << "  C = SIZE(A" << n << ") + 3 ! comment\r\n"
+          << "  C = SIZE(E" << n << ") + 3 ! comment\r\n"
           << "  RETURN\r\n";
     }
     for (; written < lines - 8; ++written) out << "! filler\r\n";
@@ -58,9 +59,13 @@ int main(int argc, char** argv) {
   tvor::CompileOptions options;
   options.includes_enabled = false;
   tvor::CompileResult result;
-  auto start = std::chrono::steady_clock::now();
+  // Processor time of the compile: the machine is shared, so wall time would
+  // measure the neighbours too.
+  timespec t0, t1;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
   int r = tvor::compile(request, tables, result, options);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  double seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
   if (r != 0 || !result.file_found || result.error_count != 0) {
     std::fprintf(stderr, "compile failed: %s\n", result.summary.c_str());
     return 1;

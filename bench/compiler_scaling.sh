@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compile time of generated programs of 10,000, 100,000 and 1,000,000 lines.
+# Compile time (processor time, best of three) of generated programs of 10,000, 100,000 and 1,000,000 lines.
 # Anchor: `wc -l` over the same files. The compile must grow linearly: the
 # 1,000,000-line compile takes at most 12 times the 100,000-line one.
 set -euo pipefail
@@ -15,10 +15,14 @@ for n in 10000 100000 1000000; do
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a<b)}'; then best=$t; fi
   done
   secs[$n]=$best
-  s=$(date +%s.%N)
-  wc -l "$work/G$n.TAL" > /dev/null
-  e=$(date +%s.%N)
-  anchor=$(awk -v s="$s" -v e="$e" 'BEGIN{printf "%.6f", e-s}')
+  anchor=""
+  for run in 1 2 3; do
+    s=$(date +%s.%N)
+    wc -l "$work/G$n.TAL" > /dev/null
+    e=$(date +%s.%N)
+    t=$(awk -v s="$s" -v e="$e" 'BEGIN{printf "%.6f", e-s}')
+    if [ -z "$anchor" ] || awk -v a="$t" -v b="$anchor" 'BEGIN{exit !(a<b)}'; then anchor=$t; fi
+  done
   ratio=$(awk -v a="$best" -v b="$anchor" 'BEGIN{ if (b > 0) printf "%.1f", a/b; else print "n/a" }')
   echo "compile $n lines: ${best}s   wc -l: ${anchor}s   ratio to wc -l: ${ratio}"
 done

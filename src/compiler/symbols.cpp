@@ -157,11 +157,51 @@ void SymbolDataArea::release() {
   next_free_ = 0;
 }
 
+namespace {
+
+uint64_t name_hash(std::string_view name) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h | 1;  // 0 marks an empty slot
+}
+
+}  // namespace
+
+const EquateTable::Slot* EquateTable::find_slot(std::string_view name, uint64_t hash) const {
+  if (slots_.empty() || name.size() >= EQUATE_NAME_WIDTH) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == 0) return nullptr;
+    if (slot.hash == hash && std::string_view(slot.name.data()) == name) return &slot;
+  }
+}
+
+void EquateTable::insert_slot(std::string_view name, uint64_t hash, ListNode node) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.hash != 0) insert_slot(std::string_view(s.name.data()), s.hash, s.node);
+  }
+  size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].hash != 0) i = (i + 1) & mask;
+  slots_[i].hash = hash;
+  slots_[i].node = node;
+  name.substr(0, EQUATE_NAME_WIDTH - 1).copy(slots_[i].name.data(), EQUATE_NAME_WIDTH - 1);
+  ++used_;
+}
+
 bool EquateTable::find(std::string_view name, Equate& out) const {
-  auto it = index_.find(name);
-  if (it == index_.end()) return false;
-  const uint8_t* r = list_element(list_, it->second);
-  uint32_t size = list_element_size(list_, it->second);
+  const Slot* slot = find_slot(name, name_hash(name));
+  if (!slot) return false;
+  const uint8_t* r = list_element(list_, slot->node);
+  uint32_t size = list_element_size(list_, slot->node);
   out.type = get16(r + EQUATE_NAME_WIDTH);
   out.redefined = r[20] != 0;
   out.text = fixed_text(r + EQUATE_HEADER, size - EQUATE_HEADER);
@@ -169,8 +209,8 @@ bool EquateTable::find(std::string_view name, Equate& out) const {
 }
 
 void EquateTable::define(std::string_view name, uint16_t type, std::string_view text) {
-  auto it = index_.lower_bound(name);
-  if (it != index_.end() && it->first == name) {
+  auto it = order_.lower_bound(name);
+  if (it != order_.end() && it->first == name) {
     Equate old;
     find(name, old);
     if (old.text != text) list_element(list_, it->second)[20] = 1;
@@ -180,15 +220,18 @@ void EquateTable::define(std::string_view name, uint16_t type, std::string_view 
   name.substr(0, EQUATE_NAME_WIDTH - 1).copy(reinterpret_cast<char*>(r.data()), EQUATE_NAME_WIDTH - 1);
   put16(&r[EQUATE_NAME_WIDTH], type);
   std::memcpy(&r[EQUATE_HEADER], text.data(), text.size());
-  ListNode before = it == index_.end() ? LIST_HEADER : it->second;
+  ListNode before = it == order_.end() ? LIST_HEADER : it->second;
   ListNode node = list_insert_before(list_, before, r.data(), static_cast<uint32_t>(r.size()));
   if (node == NO_NODE) throw CompileFatal{FATAL_OUT_OF_MEMORY};
-  index_.emplace_hint(it, std::string(name), node);
+  order_.emplace_hint(it, std::string(name), node);
+  insert_slot(name, name_hash(name), node);
 }
 
 void EquateTable::release() {
   list_release(list_);
-  index_.clear();
+  order_.clear();
+  slots_.clear();
+  used_ = 0;
 }
 
 }  // namespace tvor

@@ -120,7 +120,18 @@ class EquateTable {
 
  private:
   VariableList list_;
-  std::map<std::string, ListNode, std::less<>> index_;
+  std::map<std::string, ListNode, std::less<>> order_;  // where a new name goes in the list
+  // Every name token is looked up, so the names also sit in a flat
+  // open-addressing table: one probe sequence in one array per lookup.
+  struct Slot {
+    uint64_t hash = 0;
+    ListNode node = NO_NODE;
+    std::array<char, 18> name{};
+  };
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  const Slot* find_slot(std::string_view name, uint64_t hash) const;
+  void insert_slot(std::string_view name, uint64_t hash, ListNode node);
 };
 
 }  // namespace tvor

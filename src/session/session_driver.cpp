@@ -138,6 +138,9 @@ class Driver {
         s_.messages.error(session_text::INSUFFICIENT_MEMORY);
         s_.no_memory_recorded = true;
         return fail_to(2);
+      case COMPILE_NO_OWNER_ID:
+        s_.messages.error(s_.failure_text);
+        return fail_to(1);
       default: return fail_to(1);
     }
   }

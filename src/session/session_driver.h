@@ -24,6 +24,9 @@ constexpr int EXIT_FINAL_STAGE_FAILED = 5;
 // Results of compile_and_build besides the layout build's 0, -1, -2, -3: the
 // user left the compiler's message window to correct the errors.
 constexpr int COMPILE_HAND_OVER = 1;
+// The declaration has OWNER(variable) and no owner ID was given while none can
+// be asked for: the step fails with state.failure_text.
+constexpr int COMPILE_NO_OWNER_ID = -4;
 
 class SessionSteps {
  public:
@@ -38,7 +41,7 @@ class SessionSteps {
   // 4 invalid directory, 5 empty list, -1 left without a choice.
   virtual int check_source(SessionState& state) = 0;
   // Step 2: compile and build the target layout. 0 built; -1 label not found;
-  // -2 source errors; -3 out of memory; COMPILE_HAND_OVER.
+  // -2 source errors; -3 out of memory; COMPILE_HAND_OVER; COMPILE_NO_OWNER_ID.
   virtual int compile_and_build(SessionState& state) = 0;
   // Step 3: open and check the input file (messages shown by the step).
   // 1 convert mode, 0 create mode, -1 failed.

@@ -41,6 +41,10 @@ struct SessionState {
   uint32_t memos_seen = 0;
   uint32_t memos_cleared = 0;
 
+  // The error text of a step failure that the driver reports (OWNER(variable)
+  // without an owner ID).
+  std::string failure_text;
+
   MessageLine messages;
 };
 

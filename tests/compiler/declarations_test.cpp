@@ -190,6 +190,17 @@ TEST_F(Declarations, TablesAndMessages) {
       {"zero length structures",
        "WANTED FILE\n RECORD\nG GROUP\n .\n .\n .\n",
        "FILE WANTED.DAT size=1 flags=0\nG GROUP @0 len=1\n", "49@3/3"},
+      {"key of 246 bytes",
+       "WANTED FILE\nK KEY(A,B)\nL KEY(A)\n RECORD\nA STRING(200)\nB STRING(46)\n .\n .\n",
+       "FILE WANTED.DAT size=246 flags=0\nA STRING @0 len=200\nB STRING @200 len=46\n"
+       "KEY K flags=40 len=246 parts=1,2\nKEY L flags=40 len=200 parts=1\n",
+       "23@2/1"},
+      {"equates, SIZE and a self-referencing equate",
+       "X EQUATE(X)\nN EQUATE(4)\nT EQUATE('ABC')\nWANTED FILE\n RECORD\nA STRING(N*5)\n"
+       "B STRING(SIZE(A)),DIM(2)\nC STRING(SIZE(B)+SIZE(T))\nD STRING(SIZE(300)),DIM(SIZE(Y#))\n .\n .\n",
+       "FILE WANTED.DAT size=111 flags=0\nA STRING @0 len=20\nB STRING @20 len=20 dim1=1/40(2,20)\n"
+       "C STRING @60 len=43\nD STRING @103 len=2 dim2=1/8(4,2)\n",
+       "178@1/10"},
       {"byte and numeric initial values",
        "WANTED FILE\n RECORD\nA BYTE(300)\nB BYTE('AB')\nC BYTE(1.5)\nD SHORT(40000)\n"
        "E LONG(X)\nF BYTE('A')\nG SHORT(-5)\nH REAL(1.5E3)\n .\n .\n",

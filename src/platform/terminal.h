@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/key_decoder.h"
+
 namespace tvor {
 
 bool terminal_input_is_tty();
@@ -39,6 +41,10 @@ bool terminal_size(int& columns, int& rows);
 
 // Whether the terminal shows colours (terminfo "colors" of 8 or more).
 bool terminal_has_colours();
+
+// The key decoder's options for this terminal: whether Backspace sends ^H,
+// and the terminfo key strings the built-in forms do not know.
+DecoderOptions terminal_decoder_options();
 
 // True once after a resume (SIGCONT) or a size change (SIGWINCH): the whole
 // picture must be sent again.

@@ -241,6 +241,7 @@ Pump pump(Keyboard& k, int timeout_ms) {
 uint16_t read_key(bool answer_at_end, uint16_t at_end) {
   Keyboard& k = keyboard();
   RuntimeSettings& settings = runtime_settings();
+  if (!k.scripted) ensure_console();
   for (;;) {
     uint32_t idle_start = ticks_now();
     while (k.ready.empty()) {
@@ -255,11 +256,11 @@ uint16_t read_key(bool answer_at_end, uint16_t at_end) {
       }
       Pump result = pump(k, wait_ms);
       if (result == Pump::Ended) {
-        if (answer_at_end) return at_end;
         if (k.end_handler != nullptr) {
           uint16_t code = k.end_handler();
           if (code != 0) return code;
         }
+        if (answer_at_end) return at_end;
         end_as_break();
       }
     }
@@ -344,6 +345,8 @@ void end_script() {
   k.ready.clear();
   k.pending.clear();
 }
+
+bool keys_scripted() { return keyboard().scripted; }
 
 DecoderOptions& key_decoder_options() { return keyboard().options; }
 

@@ -43,7 +43,8 @@ std::vector<uint16_t> keys_from_bytes(const std::string& bytes,
 // 0x801 and above through the key filter. At the end of input (standard input
 // not a terminal, or a script run dry) the end-of-input handler decides.
 uint16_t get_key();
-// As get_key, but at the end of input answers `at_end` instead.
+// As get_key, but at the end of input answers `at_end` instead (unless an
+// end-of-input handler gives a key).
 uint16_t get_key_or(uint16_t at_end);
 // The next waiting key's code without taking it, or 0 when none waits.
 uint16_t peek_key();
@@ -69,6 +70,8 @@ void script_keys(std::initializer_list<uint16_t> codes);
 void script_bytes(const std::string& bytes);
 void script_idle(uint32_t ticks);
 void end_script();
+// Whether keys come from a script.
+bool keys_scripted();
 
 // The options of the terminal's key decoder (learnt at start-up).
 DecoderOptions& key_decoder_options();

@@ -1,5 +1,6 @@
 #include "runtime/options_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tvor {
@@ -9,7 +10,7 @@ namespace {
 template <size_t N>
 void put_text(char (&slot)[N], const char* text) {
   std::memset(slot, 0, N);
-  std::strncpy(slot, text, N - 1);
+  std::memcpy(slot, text, std::min(std::strlen(text), N - 1));
 }
 
 OptionsBlock make_defaults() {

@@ -38,6 +38,8 @@ struct RuntimeSettings {
   uint16_t shell_program_number = 0;  // the block's word at offset 4 before start-up wrote ours
   bool console_set_up = false;        // start-up put the terminal into raw mode
   uint32_t pool_bytes = 0;            // the memory pool taken at start-up
+  uint16_t startup_cursor = 0x0607;   // the cursor shape start-up found, put back at exit
+  bool console_wanted = false;        // start_runtime ran: the terminal may be set up on first use
 };
 
 RuntimeSettings& runtime_settings();

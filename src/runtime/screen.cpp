@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "platform/presenter.h"
-#include "platform/terminal.h"
 #include "runtime/runtime_settings.h"
+#include "platform/terminal.h"
+#include "runtime/keyboard.h"
 
 namespace tvor {
 
@@ -307,9 +308,19 @@ void unblank_screen() {
 
 bool screen_is_blank() { return screen().blank; }
 
+bool ensure_console() {
+  RuntimeSettings& settings = runtime_settings();
+  if (terminal_is_set_up()) return true;
+  if (!settings.console_wanted || settings.screen_off) return false;
+  if (terminal_set_up() != 0) return false;
+  settings.console_set_up = true;
+  key_decoder_options() = terminal_decoder_options();
+  return true;
+}
+
 void screen_refresh() {
   Screen& s = screen();
-  if (screen_off() || !terminal_is_set_up()) return;
+  if (screen_off() || !ensure_console()) return;
   s.frame.cursor_row = s.cursor_row - 1;
   s.frame.cursor_column = s.cursor_column - 1;
   s.frame.cursor = cursor_style(s);
@@ -322,7 +333,7 @@ void screen_refresh() {
 void screen_touched() {
   Screen& s = screen();
   s.dirty = true;
-  if (screen_off() || !terminal_is_set_up()) return;
+  if (screen_off() || !ensure_console()) return;
   auto now = std::chrono::steady_clock::now();
   if (now - s.last_sent >= std::chrono::milliseconds(33)) screen_refresh();
 }

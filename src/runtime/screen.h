@@ -94,6 +94,10 @@ void blank_screen();
 void unblank_screen();
 bool screen_is_blank();
 
+// Sets up the terminal on first use (not while the screen is off, not before
+// start_runtime). Returns true when the terminal is set up.
+bool ensure_console();
+
 // Sends the grid to the terminal now (when the screen is on and the terminal
 // was set up).
 void screen_refresh();

@@ -361,7 +361,7 @@ void format_value(std::string_view value, const Picture& picture, char* output) 
   output[f.width] = '\0';
   if (picture_kind(picture) == PIC_STRING) {
     const size_t n = std::min(value.size(), static_cast<size_t>(f.width));
-    std::memcpy(output, value.data(), n);
+    if (n > 0) std::memcpy(output, value.data(), n);
     std::memset(output + n, ' ', static_cast<size_t>(f.width) - n);
     return;
   }

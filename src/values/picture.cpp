@@ -455,6 +455,8 @@ bool is_kind_run_letter(char c) { return c != '\0' && std::strchr("NEDTSPnedtsp"
 }  // namespace
 
 int compile_picture(std::string_view text, Picture& out) {
+  // A picture text ends at its terminator, as it does in a PictureEntry.
+  if (const size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.empty()) return kDoesNotFit;
 

@@ -179,6 +179,7 @@ TEST_F(KeyboardTest, FilterSeesFunctionKeysOnly) {
   EXPECT_EQ(get_key(), KEY_ENTER);
   EXPECT_EQ(seen, (std::vector<uint16_t>{key_f(1), key_f(2)}));
   EXPECT_EQ(get_key(), 0xFFFF) << "end of input goes to the handler";
+  set_end_of_input_handler([]() -> uint16_t { return 0; });
   EXPECT_EQ(get_key_or(KEY_ENTER), KEY_ENTER);
 }
 

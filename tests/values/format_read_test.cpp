@@ -57,6 +57,20 @@ TEST(Format, NumericAndScientific) {
   }
 }
 
+// The entry editor's copy keeps sign and currency in their own cells.
+TEST(Format, EditorCopyDoesNotFloat) {
+  struct Case { const char* picture; const char* value; const char* shown; };
+  const Case cases[] = {
+      {"N-9.2", "-12", "-   12.00"}, {"N-9.2", "12", "    12.00"}, {"N$-9.2", "-5", "$-   5.00"},
+      {"N9.2", "1234.5", " 1,234.50"}, {"N10.2", "34.5", "     34.50"},
+  };
+  for (const Case& c : cases) {
+    Picture p = compiled(c.picture);
+    p.num_flags |= NUM_EDITOR;
+    EXPECT_EQ(format_value(c.value, p), c.shown) << "@" << c.picture << " with " << c.value;
+  }
+}
+
 TEST(Format, DatesTimesPatternsStrings) {
   const std::string jul5 = serial(7, 5, 1990);
   struct Case { const char* picture; std::string value; const char* shown; };

@@ -51,6 +51,13 @@ TEST(Picture, ResultCodes) {
   }
 }
 
+TEST(Picture, TextEndsAtItsTerminator) {
+  Picture p;
+  EXPECT_EQ(compile_picture(std::string_view("N~6\0CD~9", 8), p), 4);
+  EXPECT_EQ(compile_picture(std::string_view("S5\0X", 4), p), 0);
+  EXPECT_EQ(p.width, 5);
+}
+
 TEST(Picture, FailureLeavesOutputAlone) {
   Picture p;
   ASSERT_EQ(compile_picture("N9.2", p), 0);

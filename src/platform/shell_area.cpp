@@ -1,0 +1,25 @@
+#include "platform/shell_area.h"
+
+namespace tvor {
+
+namespace {
+uint8_t* g_block = nullptr;
+size_t g_size = 0;
+ShellCallback g_callback = nullptr;
+}  // namespace
+
+void install_shell_block(uint8_t* block, size_t size, ShellCallback callback) {
+  g_block = block;
+  g_size = block == nullptr ? 0 : size;
+  g_callback = block == nullptr ? nullptr : callback;
+}
+
+uint8_t* find_shell_block() {
+  if (g_block == nullptr || g_size < SHELL_BLOCK_MIN_SIZE) return nullptr;
+  uint16_t signature = static_cast<uint16_t>(g_block[0] | (g_block[1] << 8));
+  return signature == SHELL_BLOCK_SIGNATURE ? g_block : nullptr;
+}
+
+ShellCallback shell_callback() { return find_shell_block() != nullptr ? g_callback : nullptr; }
+
+}  // namespace tvor

@@ -1,0 +1,164 @@
+#include "runtime/startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/shell_area.h"
+#include "platform/terminal.h"
+#include "runtime/colour_settings.h"
+#include "runtime/critical_error.h"
+#include "runtime/exit_handler.h"
+#include "runtime/far_pool.h"
+#include "runtime/file_services.h"
+#include "runtime/keyboard.h"
+#include "runtime/options_block.h"
+#include "runtime/runtime_settings.h"
+#include "runtime/screen.h"
+
+namespace tvor {
+
+namespace {
+
+// Reads up to `size` bytes of a configuration file found on the program's
+// PATH (read through a buffer of `path_size` characters). The byte count, or
+// -1 when the file was not found; `found` gets the name opened.
+int32_t read_config_file(const char* name, size_t path_size, uint8_t* buffer, uint32_t size,
+                         std::string& found) {
+  std::string path;
+  get_env_text("PATH", path, path_size);
+  FileHandle handle = find_on_path(path, name, OPEN_READ, found);
+  if (handle < 0) return -1;
+  int32_t total = 0;
+  while (static_cast<uint32_t>(total) < size) {
+    int32_t n = read_file(handle, buffer + total, size - static_cast<uint32_t>(total));
+    if (n <= 0) break;
+    total += n;
+  }
+  close_file(handle);
+  return total;
+}
+
+// Offers the dialog to the file services for their device errors.
+void install_critical_error_handler() {
+  set_critical_error_handler([](int dos_error, char drive) -> int {
+    CriticalError error;
+    error.disk = true;
+    error.drive = (drive >= 'a' ? drive - 'a' : drive - 'A') & 0x1F;
+    switch (dos_error) {
+      case 19: error.code = CRITICAL_WRITE_PROTECTED; error.writing = true; break;
+      case 21: error.code = CRITICAL_NOT_READY; break;
+      default: error.code = CRITICAL_GENERAL_FAILURE; break;
+    }
+    ErrorAction action = critical_error_dialog(error);
+    switch (action) {
+      case ErrorAction::Retry: return CRITICAL_RETRY;
+      case ErrorAction::Ignore: return CRITICAL_IGNORE;
+      default: return CRITICAL_FAIL;
+    }
+  });
+}
+
+
+}  // namespace
+
+[[noreturn]] void fatal_startup(const char* text) {
+  size_t length = std::strlen(text);
+  while (length > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, text, length);
+    if (n <= 0) break;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+  std::exit(255);
+}
+
+int64_t pool_paragraphs(uint64_t free_paragraphs) {
+  if (POOL_RESERVE_PARAGRAPHS > free_paragraphs) return -1;
+  uint64_t available = free_paragraphs - POOL_RESERVE_PARAGRAPHS;
+  if (POOL_MINIMUM_PARAGRAPHS > available) return -1;
+  if (available > POOL_MAXIMUM_PARAGRAPHS) available = POOL_MAXIMUM_PARAGRAPHS;
+  return static_cast<int64_t>(available);
+}
+
+int read_options_file() {
+  uint8_t bytes[OPTIONS_SIGNATURE_SIZE + OPTIONS_BLOCK_SIZE];
+  std::string found;
+  int32_t n = read_config_file("OPTIONS.CTL", 300, bytes, sizeof bytes, found);
+  if (n < 0) return -1;
+  return apply_options_file(bytes, static_cast<size_t>(n));
+}
+
+void detect_display() {
+  RuntimeSettings& settings = runtime_settings();
+  settings.screen_columns = 80;
+  settings.screen_rows = 25;
+  settings.video_page = 0;
+  // A terminal without colours is the black-and-white text mode: monochrome attributes.
+  settings.display_class = 0;
+  if (terminal_output_is_tty() && !terminal_has_colours()) settings.display_class = MONO_ATTRIBUTES;
+  std::string talvsc;
+  if (get_env_text("TALVSC", talvsc, 3) == 0 && !talvsc.empty() &&
+      (talvsc[0] == 'Y' || talvsc[0] == 'y')) {
+    settings.display_class &= static_cast<uint8_t>(~RETRACE_WAIT);
+  }
+}
+
+void read_colour_settings() {
+  RuntimeSettings& settings = runtime_settings();
+  if (uint8_t* block = settings.shell_block) {
+    // The product directory: a zero-terminated text at 243, inside its 79 bytes.
+    const char* dir = reinterpret_cast<const char*>(block + 243);
+    settings.colour_file_name = std::string(dir, strnlen(dir, 322 - 243)) + "COLORS.CTL";
+    take_colour_file(block + 322, COLOUR_SETTINGS_SIZE);
+    settings.insert_mode = block[360] != 0;
+    settings.idle_timeout = static_cast<uint16_t>(block[361] | (block[362] << 8));
+    settings.sound_on = block[363] != 0;
+    settings.numlock_managed = block[365] != 0;
+  } else {
+    uint8_t bytes[COLOUR_SETTINGS_SIZE + 1];
+    std::string found;
+    int32_t n = read_config_file("COLORS.CTL", 255, bytes, sizeof bytes, found);
+    settings.colour_file_name = n < 0 ? "" : found;
+    if (n >= 0) take_colour_file(bytes, static_cast<size_t>(n));
+  }
+  std::string value;
+  if (get_env_text("NOLOCKS", value, 2) == 0) settings.numlock_managed = false;
+}
+
+void start_runtime(int program_number) {
+  RuntimeSettings& settings = runtime_settings();
+  read_options_file();
+  bool banner = settings.exit_banner;
+  settings.exit_banner = false;
+  register_exit_handler();
+
+  settings.shell_block = find_shell_block();
+  if (uint8_t* block = settings.shell_block) {
+    settings.shell_program_number = static_cast<uint16_t>(block[4] | (block[5] << 8));
+    if (!(program_number == 4 && settings.shell_program_number == 5)) {
+      block[4] = static_cast<uint8_t>(program_number & 0xFF);
+      block[5] = static_cast<uint8_t>((program_number >> 8) & 0xFF);
+    }
+  }
+  detect_display();
+  read_colour_settings();
+
+  settings.startup_cursor = cursor_shape();
+  cursor_hidden();
+  settings.startup_drive = 'C';
+  settings.dos_version = 0x0500;
+  if ((settings.dos_version >> 8) < 2) fatal_startup(DOS_VERSION_TEXT);
+
+  int64_t paragraphs = pool_paragraphs(default_pool_bytes() / 16);
+  if (paragraphs < 0 || init_far_pool(static_cast<uint64_t>(paragraphs) * 16) != 0)
+    fatal_startup(NOT_ENOUGH_MEMORY_TEXT);
+  settings.pool_bytes = static_cast<uint32_t>(std::min<uint64_t>(
+      static_cast<uint64_t>(paragraphs) * 16, 0xFFFFFFFFu));
+
+  install_critical_error_handler();
+  settings.console_wanted = true;
+  settings.exit_banner = banner;
+}
+
+}  // namespace tvor

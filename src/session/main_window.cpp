@@ -1,0 +1,51 @@
+#include "session/main_window.h"
+
+#include "runtime/colour_settings.h"
+#include "runtime/key_codes.h"
+#include "runtime/keyboard.h"
+#include "runtime/screen.h"
+#include "runtime/window.h"
+
+namespace tvor {
+
+const char* const MAIN_FIELD_TEXTS[4] = {"Source File:", "Label      :", "Input File :", "Output File:"};
+
+void draw_field_texts() {
+  const ColourSettings& c = colour_settings();
+  for (int i = 0; i < 4; ++i)
+    put_text(MAIN_FIELD_TEXTS[i], 5 + i, FIELD_TEXT_COLUMN, 0, c[COLOUR_MAIN_LABELS], TF_ATTR);
+}
+
+void draw_main_window() {
+  const ColourSettings& c = colour_settings();
+  unsigned style = c[COLOUR_WINDOW_STYLE] | WS_DESKTOP;
+  open_window(MAIN_WINDOW_ROW, MAIN_WINDOW_COLUMN, MAIN_WINDOW_HEIGHT, MAIN_WINDOW_WIDTH, nullptr,
+              c[COLOUR_MAIN_FRAME], c[COLOUR_MAIN_INTERIOR], MAIN_WINDOW_TITLE, style);
+  // The separator joins the window's vertical lines: single or double ones.
+  bool single_vertical = (style & WS_SINGLE_V) != 0;
+  uint8_t left[2] = {static_cast<uint8_t>(single_vertical ? 0xC3 : 0xC7), 0};
+  uint8_t right[2] = {static_cast<uint8_t>(single_vertical ? 0xB4 : 0xB6), 0};
+  uint8_t line[2] = {0xC4, 0};
+  uint8_t frame = c[COLOUR_MAIN_FRAME];
+  put_text(left, SEPARATOR_ROW, MAIN_WINDOW_COLUMN, 1, frame, TF_ATTR);
+  put_text(line, SEPARATOR_ROW, MAIN_WINDOW_COLUMN + 1, 52, frame, TF_ATTR | TF_PAD_REPEAT);
+  put_text(right, SEPARATOR_ROW, MAIN_WINDOW_COLUMN + MAIN_WINDOW_WIDTH - 1, 1, frame, TF_ATTR);
+  draw_field_texts();
+}
+
+int wait_on_main_window() {
+  draw_main_window();
+  set_cursor(5, 29);
+  cursor_normal();
+  for (;;) {
+    uint16_t key = get_key();
+    if (key == KEY_CTRL_Q || key == KEY_CTRL_ESC) return 0;
+  }
+}
+
+void clear_lower_area() {
+  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN, LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1,
+             LOWER_AREA_WIDTH, colour_settings()[COLOUR_MAIN_INTERIOR]);
+}
+
+}  // namespace tvor

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_namespace.h"
 #include "runtime/record_list.h"
@@ -107,8 +108,9 @@ struct FindRecord {
   // search state
   std::string host_folder;
   std::string pattern;  // 11-character FCB form
+  std::vector<std::string> matches;     // DOS names still to report
+  std::vector<std::string> host_names;  // their host names ("" for "." and "..")
   uint32_t next = 0;
-  bool at_root = true;
 };
 
 // pattern may hold * and ? in its last component. Hidden, system and

@@ -40,7 +40,8 @@ int tokenise_command_tail(std::string_view tail, std::vector<std::string>& argum
 int parse_command_tail(std::string_view tail, CommandSlots& slots);
 
 // The DOS command tail of a host argument vector: argv[1..] joined by blanks,
-// an argument holding a blank or comma put in double quotes so it stays one.
+// an argument holding a blank (or an empty one) put in double quotes so it
+// stays one. Commas still separate, as they do on the DOS command line.
 std::string command_tail_from_argv(int argc, char** argv);
 
 // Overwrites every copy of `secret` in argv[1..] with zero bytes, so that the

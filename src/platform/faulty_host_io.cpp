@@ -1,0 +1,67 @@
+// Fault injection over another HostIo, for crash and disk-full tests.
+#include <cerrno>
+
+#include "platform/host_io.h"
+
+namespace tvor {
+
+int64_t FaultyHostIo::admit_write(size_t count) {
+  ++writes;
+  if (fail_write_at != 0 && writes == fail_write_at) return -write_errno;
+  if (space_left < 0) return static_cast<int64_t>(count);
+  if (space_left == 0 && count > 0) return -ENOSPC;
+  return static_cast<int64_t>(count) < space_left ? static_cast<int64_t>(count) : space_left;
+}
+
+int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
+  ++opens;
+  if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
+  return inner_.open(path, flags, mode);
+}
+int FaultyHostIo::close(int fd) { return inner_.close(fd); }
+int64_t FaultyHostIo::read(int fd, void* buffer, size_t count) {
+  return inner_.read(fd, buffer, count);
+}
+int64_t FaultyHostIo::write(int fd, const void* buffer, size_t count) {
+  int64_t allowed = admit_write(count);
+  if (allowed < 0) return allowed;
+  int64_t n = inner_.write(fd, buffer, static_cast<size_t>(allowed));
+  if (n > 0 && space_left >= 0) space_left -= n;
+  return n;
+}
+int64_t FaultyHostIo::pread(int fd, void* buffer, size_t count, int64_t offset) {
+  return inner_.pread(fd, buffer, count, offset);
+}
+int64_t FaultyHostIo::pwrite(int fd, const void* buffer, size_t count, int64_t offset) {
+  int64_t allowed = admit_write(count);
+  if (allowed < 0) return allowed;
+  int64_t n = inner_.pwrite(fd, buffer, static_cast<size_t>(allowed), offset);
+  if (n > 0 && space_left >= 0) space_left -= n;
+  return n;
+}
+int64_t FaultyHostIo::seek(int fd, int64_t offset, int whence) {
+  return inner_.seek(fd, offset, whence);
+}
+int FaultyHostIo::fsync(int fd) {
+  ++fsyncs;
+  if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
+  return inner_.fsync(fd);
+}
+int FaultyHostIo::ftruncate(int fd, int64_t length) { return inner_.ftruncate(fd, length); }
+int FaultyHostIo::fstat(int fd, HostStat& out) { return inner_.fstat(fd, out); }
+int FaultyHostIo::fsync_dir(const std::string& path) { return inner_.fsync_dir(path); }
+int FaultyHostIo::rename(const std::string& from, const std::string& to) {
+  ++renames;
+  if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
+  return inner_.rename(from, to);
+}
+int FaultyHostIo::unlink(const std::string& path) { return inner_.unlink(path); }
+int FaultyHostIo::mkdir(const std::string& path, unsigned mode) { return inner_.mkdir(path, mode); }
+int FaultyHostIo::rmdir(const std::string& path) { return inner_.rmdir(path); }
+int FaultyHostIo::chmod(const std::string& path, unsigned mode) { return inner_.chmod(path, mode); }
+int FaultyHostIo::stat(const std::string& path, HostStat& out) { return inner_.stat(path, out); }
+int FaultyHostIo::list_dir(const std::string& path, std::vector<HostDirEntry>& out) {
+  return inner_.list_dir(path, out);
+}
+
+}  // namespace tvor

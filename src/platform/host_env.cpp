@@ -1,0 +1,43 @@
+// Environment variables and host time stamps.
+#include "platform/host_env.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace tvor {
+namespace {
+
+struct tm local_parts(int64_t seconds) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm parts{};
+  localtime_r(&t, &parts);
+  return parts;
+}
+
+}  // namespace
+
+std::optional<std::string> host_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::string program_path_setting() {
+  auto v = host_env("TVOR_PATH");
+  return v ? *v : std::string("Z:\\");
+}
+
+uint16_t dos_file_date(int64_t seconds) {
+  struct tm p = local_parts(seconds);
+  int year = p.tm_year + 1900;
+  int y = year < 1980 ? 0 : (year > 2107 ? 127 : year - 1980);
+  if (year < 1980) return static_cast<uint16_t>((1 << 5) | 1);  // 1 January 1980
+  return static_cast<uint16_t>((y << 9) | ((p.tm_mon + 1) << 5) | p.tm_mday);
+}
+
+uint16_t dos_file_time(int64_t seconds) {
+  struct tm p = local_parts(seconds);
+  return static_cast<uint16_t>((p.tm_hour << 11) | (p.tm_min << 5) | (p.tm_sec / 2));
+}
+
+}  // namespace tvor

@@ -1,0 +1,147 @@
+// The real host: POSIX calls behind the HostIo interface.
+#include "platform/host_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tvor {
+namespace {
+
+int result_or_errno(int r) { return r < 0 ? -errno : r; }
+int64_t result_or_errno64(int64_t r) { return r < 0 ? -static_cast<int64_t>(errno) : r; }
+
+void fill_stat(const struct stat& st, HostStat& out) {
+  out.is_dir = S_ISDIR(st.st_mode);
+  out.is_regular = S_ISREG(st.st_mode);
+  out.writable = (st.st_mode & S_IWUSR) != 0;
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.mtime = static_cast<int64_t>(st.st_mtime);
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+}
+
+class RealHostIo final : public HostIo {
+ public:
+  int open(const std::string& path, int flags, unsigned mode) override {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return result_or_errno(fd);
+  }
+  int close(int fd) override { return result_or_errno(::close(fd)); }
+  int64_t read(int fd, void* buffer, size_t count) override {
+    ssize_t n;
+    do {
+      n = ::read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return result_or_errno64(n);
+  }
+  int64_t write(int fd, const void* buffer, size_t count) override {
+    ssize_t n;
+    do {
+      n = ::write(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return result_or_errno64(n);
+  }
+  int64_t pread(int fd, void* buffer, size_t count, int64_t offset) override {
+    ssize_t n;
+    do {
+      n = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return result_or_errno64(n);
+  }
+  int64_t pwrite(int fd, const void* buffer, size_t count, int64_t offset) override {
+    ssize_t n;
+    do {
+      n = ::pwrite(fd, buffer, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return result_or_errno64(n);
+  }
+  int64_t seek(int fd, int64_t offset, int whence) override {
+    return result_or_errno64(::lseek(fd, static_cast<off_t>(offset), whence));
+  }
+  int fsync(int fd) override { return result_or_errno(::fsync(fd)); }
+  int ftruncate(int fd, int64_t length) override {
+    return result_or_errno(::ftruncate(fd, static_cast<off_t>(length)));
+  }
+  int fstat(int fd, HostStat& out) override {
+    struct stat st;
+    if (::fstat(fd, &st) < 0) return -errno;
+    fill_stat(st, out);
+    return 0;
+  }
+  int fsync_dir(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int r = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; the entry is then as safe as it gets.
+    if (r < 0 && e != EINVAL && e != EROFS) return -e;
+    return 0;
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return result_or_errno(::rename(from.c_str(), to.c_str()));
+  }
+  int unlink(const std::string& path) override { return result_or_errno(::unlink(path.c_str())); }
+  int mkdir(const std::string& path, unsigned mode) override {
+    return result_or_errno(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+  }
+  int rmdir(const std::string& path) override { return result_or_errno(::rmdir(path.c_str())); }
+  int chmod(const std::string& path, unsigned mode) override {
+    return result_or_errno(::chmod(path.c_str(), static_cast<mode_t>(mode)));
+  }
+  int stat(const std::string& path, HostStat& out) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) < 0) return -errno;
+    fill_stat(st, out);
+    return 0;
+  }
+  int list_dir(const std::string& path, std::vector<HostDirEntry>& out) override {
+    out.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return -errno;
+    int fd = ::dirfd(dir);
+    errno = 0;
+    while (struct dirent* e = ::readdir(dir)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      HostDirEntry entry;
+      entry.name = std::move(name);
+      if (e->d_type == DT_DIR) {
+        entry.is_dir = true;
+      } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        struct stat st;
+        entry.is_dir = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      out.push_back(std::move(entry));
+    }
+    int e = errno;
+    ::closedir(dir);
+    return e != 0 ? -e : 0;
+  }
+};
+
+HostIo* current_io = nullptr;
+
+}  // namespace
+
+HostIo& real_host_io() {
+  static RealHostIo real;
+  return real;
+}
+
+HostIo& host_io() { return current_io != nullptr ? *current_io : real_host_io(); }
+
+HostIo* set_host_io(HostIo* io) {
+  HostIo* previous = current_io;
+  current_io = io;
+  return previous;
+}
+
+}  // namespace tvor

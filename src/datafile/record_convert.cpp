@@ -17,11 +17,12 @@ namespace {
 // Records move in blocks of about this size.
 constexpr uint32_t BLOCK_BYTES = 1u << 20;
 
-// Most element conversions (and element visits) prepared for one file. A
-// sound layout stays far below it (a record holds at most 65,530 data bytes);
-// a damaged array descriptor (a count of 65,535 with stride 0, in four
-// dimensions) cannot make the conversion run without end.
-constexpr uint32_t MAX_ELEMENT_VISITS = 1u << 21;
+// Most elements visited for one array field, and for the whole layout. A
+// sound layout stays far below both (a record holds at most 65,530 data
+// bytes); a damaged array descriptor (a count of 65,535 with stride 0, in
+// four dimensions) cannot make the conversion run without end.
+constexpr uint32_t MAX_FIELD_VISITS = 1u << 17;
+constexpr uint32_t MAX_LAYOUT_VISITS = 1u << 22;
 
 // One value to convert in every record: from in_offset of the input record
 // data to out_offset of the output record data, with conversion `plan`.
@@ -58,10 +59,12 @@ Dims dims_of(const FieldDescriptor& field, const std::vector<ArrayDescriptor>& a
 }
 
 // Visits the index tuples of `d` in row-major order (the last index fastest),
-// the first index only below first_limit, while the budget lasts.
+// the first index only below first_limit, while the budgets last.
 template <class Visit>
-void walk_elements(const Dims& d, uint32_t first_limit, uint32_t& budget, Visit visit) {
+void walk_elements(const Dims& d, uint32_t first_limit, uint32_t& layout_budget, Visit visit) {
   if (d.n == 0) return;
+  uint32_t budget = std::min(layout_budget, MAX_FIELD_VISITS);
+  const uint32_t granted = budget;
   uint32_t limit[MAX_ARRAY_DIMS];
   for (uint32_t k = 0; k < d.n; ++k) {
     limit[k] = k == 0 ? std::min(d.count[0], first_limit) : d.count[k];
@@ -76,8 +79,9 @@ void walk_elements(const Dims& d, uint32_t first_limit, uint32_t& budget, Visit 
       if (++index[k] < limit[k]) break;
       index[k] = 0;
     }
-    if (k < 0) return;
+    if (k < 0) break;
   }
+  layout_budget -= granted - budget;
 }
 
 uint64_t place(const Dims& d, const uint32_t* index, uint32_t dims_used) {
@@ -118,7 +122,7 @@ void build_plan(const FileControl& input, const FileControl& output, const Fixed
   const std::vector<uint16_t> sources = mapping_input_fields(mapping);
   const uint32_t in_data = input.header.record_length - RECORD_PREFIX_SIZE;
   const uint32_t out_data = output.header.record_length - RECORD_PREFIX_SIZE;
-  uint32_t budget = MAX_ELEMENT_VISITS;
+  uint32_t budget = MAX_LAYOUT_VISITS;
 
   // Every byte no field covers stays zero; every field (every element) holds
   // its cleared value.

@@ -402,7 +402,9 @@ TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {
         EXPECT_EQ(link, 0u) << n;
         continue;
       }
-      if (!writes) EXPECT_EQ(link, get_u32(before.records[n - 1].data() + 1)) << n;
+      if (!writes) {
+        EXPECT_EQ(link, get_u32(before.records[n - 1].data() + 1)) << n;
+      }
       std::string want = memos[n - 1].substr(0, c.out_memo_size);
       EXPECT_EQ(memo_text(memo_file, link, c.out_memo_size, encrypted, key), want) << n;
     }

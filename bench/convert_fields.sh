@@ -16,11 +16,11 @@ best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a == "" || b < a) ? b : a}'; }
 best_convert=""
 for run in 1 2 3; do
   rm -f "$dir/OUT.DAT"
-  t=$("$BUILD/bench_convert_records" "$dir" "$COUNT" fields | awk '/convert_seconds/ {print $2}')
+  t=$("$BUILD/bench/bench_convert_records" "$dir" "$COUNT" fields | awk '/convert_seconds/ {print $2}')
   best_convert=$(best "$best_convert" "$t")
 done
 
-sqlite3 "$dir/rows.db" <<SQL
+sqlite3 "$dir/rows.db" >/dev/null <<SQL
 PRAGMA journal_mode = OFF;
 CREATE TABLE cust(id INTEGER, amount TEXT, price REAL, qty INTEGER, flag INTEGER, total REAL,
                   name TEXT, code INTEGER, rate REAL, day TEXT, s2 INTEGER, l2 INTEGER);

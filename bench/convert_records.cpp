@@ -5,8 +5,10 @@
 //   bench_convert_records FOLDER COUNT fields    12 fields, most changing type
 //
 // Writes FOLDER/IN.DAT (not timed), converts it into FOLDER/OUT.DAT and prints
-// "convert_seconds S" for the conversion alone (output creation included).
+// "convert_seconds S" (wall) and "convert_cpu_seconds S" for the conversion
+// alone (output creation included).
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,10 +152,12 @@ int main(int argc, char** argv) {
   }
 
   auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
   if (!create(output, "OUT.DAT")) return 1;
   if (convert_records(input, output, mapping, run) != 0) return 1;
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("convert_seconds %.3f\n", seconds);
+  std::printf("convert_cpu_seconds %.3f\n", double(std::clock() - cpu_start) / CLOCKS_PER_SEC);
   close_data_file(input);
   close_data_file(output);
   return 0;

@@ -12,7 +12,7 @@ now() { date +%s.%N; }
 best_convert=""
 for run in 1 2 3; do
   rm -f "$dir/OUT.DAT"
-  t=$("$BUILD/bench_convert_records" "$dir" "$COUNT" rewrite | awk '/convert_seconds/ {print $2}')
+  t=$("$BUILD/bench/bench_convert_records" "$dir" "$COUNT" rewrite | awk '/convert_seconds/ {print $2}')
   best_convert=$(awk -v a="$best_convert" -v b="$t" 'BEGIN {print (a == "" || b < a) ? b : a}')
 done
 best_cat=""

@@ -40,8 +40,8 @@ install: build
 # Runs every fuzz target for FUZZ_SECONDS (default 60) with libFuzzer.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVOR_FUZZ=ON -DTVOR_SANITIZE=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVOR_FUZZ=ON -DTVOR_SANITIZE=ON -DTVOR_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$(cd $(FUZZ_BUILD) && ninja -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' | sort -u)
 	@bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:

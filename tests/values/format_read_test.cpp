@@ -196,3 +196,36 @@ TEST(FormatRead, RoundTripOnGeneratedValues) {
 
 }  // namespace
 }  // namespace tvor
+
+namespace tvor {
+namespace {
+
+// Whatever the text, every reader gives a number text that reads without
+// error, and the formatter fills exactly the picture's width.
+TEST(FormatRead, GarbageGivesNumbersAndFullWidth) {
+  const char* pictures[] = {"N9.2", "N-12.2", "N(10.3)", "N$9.2", "E12.1", "E10.", "D1", "D4", "D8",
+                            "D12", "T1", "T3", "T4", "P(###) ###-####P", "P<<#P", "S20", "PP"};
+  const char alphabet[] = " 0123456789-+.,()$*EeAPMJ/:~\x01\xff\t";
+  std::mt19937_64 rng(9);
+  for (const char* text : pictures) {
+    Picture p;
+    ASSERT_EQ(compile_picture(text, p), 0) << text;
+    for (int n = 0; n < 2000; ++n) {
+      std::string garbage(rng() % 40, ' ');
+      for (char& ch : garbage) ch = alphabet[rng() % (sizeof alphabet - 1)];
+      const std::string value = read_value(garbage, &p);
+      bool error = true;
+      text_to_real(value, &error);
+      ASSERT_FALSE(error) << "@" << text << " read '" << garbage << "' as '" << value << "'";
+      const std::string free_value = read_value(garbage, nullptr);
+      text_to_real(free_value, &error);
+      ASSERT_FALSE(error) << "free text '" << garbage << "' read as '" << free_value << "'";
+      const std::string shown = format_value(garbage, p);
+      ASSERT_EQ(shown.size(), p.width);
+      ASSERT_EQ(shown.find('\0'), std::string::npos) << "@" << text << " with '" << garbage << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvor

@@ -1,0 +1,139 @@
+#include "compiler/messages.h"
+
+#include "compiler/decl_tables.h"
+
+#include <cstring>
+
+namespace tvor {
+namespace {
+
+constexpr const char* MESSAGE_TEXTS[MESSAGE_COUNT] = {
+#include "compiler/message_texts.inc"
+};
+
+constexpr uint32_t RECORD_HEADER = 10;
+constexpr size_t WORD_WIDTH = 20;
+constexpr size_t SUMMARY_WORD_WIDTH = 55;
+constexpr size_t POSITION_WIDTH = 15;
+
+void pad_to(std::string& text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string_view message_text(int number) {
+  if (number < 0 || number >= MESSAGE_COUNT) number = 0;
+  return MESSAGE_TEXTS[number];
+}
+
+void format_message(int number, std::string_view word, std::string& line) {
+  std::string_view text = message_text(number);
+  if (text.empty() || text[0] != '?') {
+    line += text;
+    return;
+  }
+  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  size_t width = number == MSG_SUMMARY ? SUMMARY_WORD_WIDTH : WORD_WIDTH;
+  if (word.size() > width) word = word.substr(0, width);
+  std::string_view rest = text.substr(1);
+  if (rest.empty()) {
+    line += word;
+  } else {
+    line += '\'';
+    line += word;
+    line += '\'';
+    line += rest;
+  }
+}
+
+std::string message_line(const CompilerMessage& message, bool window) {
+  int number = message.number;
+  unsigned column = message.column;
+  if (number < 0) {
+    number = -number;
+    column += static_cast<unsigned>(message.word.size());
+  }
+  std::string line;
+  if (message.line != 0) {
+    line += message.severity;
+    line += ' ';
+    line += std::to_string(number);
+    pad_to(line, 6);
+    line += '@' + std::to_string(message.line) + '/' + std::to_string(column + 1) +
+            (window ? ": " : ":");
+  }
+  pad_to(line, POSITION_WIDTH);
+  format_message(number, message.word, line);
+  size_t width = window ? ERROR_WINDOW_WIDTH : ERROR_FILE_WIDTH;
+  pad_to(line, width);
+  line.resize(width);
+  return line;
+}
+
+MessageList::MessageList() { list_init(list_); }
+MessageList::~MessageList() { release(); }
+
+void MessageList::release() {
+  list_release(list_);
+  message_count_ = 0;
+  error_count_ = 0;
+}
+
+MessageList::AddResult MessageList::add(int number, char severity, const Token& at) {
+  if (number == 0) return dropped;
+  const uint8_t key[5] = {static_cast<uint8_t>(at.line >> 8), static_cast<uint8_t>(at.line),
+                          static_cast<uint8_t>(at.listing_line >> 8),
+                          static_cast<uint8_t>(at.listing_line), at.column};
+  // Messages mostly arrive in source order, so the place is searched from the end.
+  ListNode before = LIST_HEADER;
+  for (ListNode node = list_.last; is_list_node(node);) {
+    const uint8_t* record = list_element(list_, node);
+    if (std::memcmp(record + 3, key, 5) < 0) break;
+    before = node;
+    node = list_previous(list_, node);
+  }
+  if (is_list_node(before)) {
+    const uint8_t* record = list_element(list_, before);
+    int16_t existing;
+    std::memcpy(&existing, record, 2);
+    if (std::memcmp(record + 3, key, 5) == 0 && existing == number) return dropped;
+  }
+  std::vector<uint8_t> record(RECORD_HEADER + at.text.size() + 1);
+  int16_t signed_number = static_cast<int16_t>(number);
+  std::memcpy(record.data(), &signed_number, 2);
+  record[2] = static_cast<uint8_t>(severity);
+  std::memcpy(record.data() + 3, key, 5);
+  record[8] = static_cast<uint8_t>(at.type);
+  record[9] = static_cast<uint8_t>(at.type >> 8);
+  std::memcpy(record.data() + RECORD_HEADER, at.text.data(), at.text.size());
+  if (list_insert_before(list_, before, record.data(), static_cast<uint32_t>(record.size())) ==
+      NO_NODE)
+    return no_memory;
+  ++message_count_;
+  if (severity == 'E') ++error_count_;
+  return added;
+}
+
+std::vector<CompilerMessage> MessageList::messages() const {
+  std::vector<CompilerMessage> out;
+  for (ListNode node = list_.first; is_list_node(node); node = list_next(list_, node)) {
+    const uint8_t* record = list_element(list_, node);
+    uint32_t size = list_element_size(list_, node);
+    CompilerMessage m;
+    int16_t number;
+    std::memcpy(&number, record, 2);
+    m.number = number;
+    m.severity = static_cast<char>(record[2]);
+    m.line = static_cast<uint16_t>(record[3] << 8 | record[4]);
+    m.listing_line = static_cast<uint16_t>(record[5] << 8 | record[6]);
+    m.column = record[7];
+    m.type = static_cast<uint16_t>(record[8] | record[9] << 8);
+    const char* word = reinterpret_cast<const char*>(record + RECORD_HEADER);
+    m.word.assign(word, strnlen(word, size - RECORD_HEADER));
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace tvor

@@ -1,0 +1,154 @@
+// Tokens of the declaration compiler and the 264-byte slot they occupy in the
+// token queue.
+//
+// Token slot layout (264 bytes, little-endian):
+//   +0    flag          uint8   255 marks a free slot, 0 otherwise
+//   +1    line          uint16  main-file line number
+//   +3    listing line  uint16  listing line number
+//   +5    column        uint8   0-based column of the first character (<= 254)
+//   +6    type          uint16  token type (the TOK_ constants and keyword codes)
+//   +8    text          256     NUL-terminated text
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tvor {
+
+constexpr uint32_t TOKEN_SLOT_SIZE = 264;
+constexpr uint32_t TOKEN_TEXT_MAX = 255;  // characters; the slot adds the NUL
+constexpr uint8_t TOKEN_SLOT_FREE = 255;
+
+// Token types. Keyword tokens carry their keyword code (64..89, 128..231).
+enum : uint16_t {
+  TOK_NONE = 0,
+  TOK_UNARY_MINUS = 2,
+  TOK_CONCAT = 3,
+  TOK_PLUS = 4,
+  TOK_MINUS = 5,
+  TOK_TIMES = 6,
+  TOK_DIVIDE = 7,
+  TOK_MODULO = 8,
+  TOK_POWER = 9,
+  TOK_ASSIGN = 16,
+  TOK_LESS_EQUAL = 18,
+  TOK_GREATER = 21,
+  TOK_GREATER_EQUAL = 22,
+  TOK_EQUAL = 25,
+  TOK_NOT_EQUAL = 26,
+  TOK_AND = 28,
+  TOK_NOT = 31,
+  TOK_IF = 32,
+  TOK_ELSIF = 33,
+  TOK_WHILE = 34,
+  TOK_UNTIL = 35,
+  TOK_THEN = 36,
+  TOK_ELSE = 37,
+  TOK_LPAREN = 39,
+  TOK_RPAREN = 40,
+  TOK_LBRACKET = 41,
+  TOK_RBRACKET = 42,
+  TOK_COMMA = 43,
+  TOK_END_STMT = 44,
+  TOK_STRING = 45,
+  TOK_UNDERSCORE = 48,
+  TOK_LABEL = 59,
+  TOK_PRINT = 60,
+  TOK_PICTURE = 61,
+  TOK_NUMBER = 62,
+  TOK_STRUCT_END = 63,
+  TOK_NAME = 127,
+};
+
+// Keyword codes used by the compiler (both keyword tables share 64..89).
+enum : uint16_t {
+  KW_END = 63,
+  KW_FUNCTION = 71,
+  KW_PROCEDURE = 77,
+  KW_SOURCE = 81,
+  KW_CODE = 84,
+  KW_EJECT = 85,
+  KW_EQUATE = 86,
+  KW_INCLUDE = 87,
+  KW_OMIT = 88,
+  KW_SIZE = 89,
+  KW_BYTE = 129,
+  KW_COL = 130,
+  KW_CTL = 132,
+  KW_DECIMAL = 133,
+  KW_DETAIL = 134,
+  KW_DOS = 135,
+  KW_FILE = 138,
+  KW_FOOTER = 139,
+  KW_GROUP = 141,
+  KW_HEADER = 142,
+  KW_INDEX = 143,
+  KW_KEY = 144,
+  KW_LONG = 145,
+  KW_MAP = 146,
+  KW_MEMO = 147,
+  KW_MODULE = 149,
+  KW_OWNER = 151,
+  KW_REAL = 156,
+  KW_RECORD = 157,
+  KW_REPEAT = 158,
+  KW_REPORT = 159,
+  KW_ROW = 160,
+  KW_SCREEN = 161,
+  KW_SHORT = 162,
+  KW_STRING = 163,
+  KW_TABLE = 164,
+  KW_CREATE = 197,
+  KW_DIM = 200,
+  KW_DUP = 201,
+  KW_ENCRYPT = 202,
+  KW_LIST = 213,
+  KW_NAME = 214,
+  KW_NOCASE = 215,
+  KW_OPT = 217,
+  KW_OVER = 218,
+  KW_PRE = 221,
+  KW_PROTECT = 222,
+  KW_RECLAIM = 223,
+};
+
+struct Token {
+  uint16_t line = 0;
+  uint16_t listing_line = 0;
+  uint8_t column = 0;
+  uint16_t type = TOK_NONE;
+  std::string text;
+
+  // True for the end of a statement as the statement readers see it.
+  bool ends_statement() const { return type == TOK_END_STMT || type == TOK_THEN; }
+  // Keywords of either table and plain names.
+  bool is_word() const { return type >= TOK_NAME || (type >= 64 && type <= 89); }
+};
+
+// Writes a token into a 264-byte slot; text beyond TOKEN_TEXT_MAX is cut.
+inline void encode_token(const Token& token, uint8_t* slot) {
+  slot[0] = 0;
+  slot[1] = static_cast<uint8_t>(token.line);
+  slot[2] = static_cast<uint8_t>(token.line >> 8);
+  slot[3] = static_cast<uint8_t>(token.listing_line);
+  slot[4] = static_cast<uint8_t>(token.listing_line >> 8);
+  slot[5] = token.column;
+  slot[6] = static_cast<uint8_t>(token.type);
+  slot[7] = static_cast<uint8_t>(token.type >> 8);
+  size_t n = token.text.size() < TOKEN_TEXT_MAX ? token.text.size() : TOKEN_TEXT_MAX;
+  std::memcpy(slot + 8, token.text.data(), n);
+  slot[8 + n] = 0;
+}
+
+inline void decode_token(const uint8_t* slot, Token& token) {
+  token.line = static_cast<uint16_t>(slot[1] | slot[2] << 8);
+  token.listing_line = static_cast<uint16_t>(slot[3] | slot[4] << 8);
+  token.column = slot[5];
+  token.type = static_cast<uint16_t>(slot[6] | slot[7] << 8);
+  const char* text = reinterpret_cast<const char*>(slot + 8);
+  token.text.assign(text, strnlen(text, TOKEN_TEXT_MAX));
+}
+
+}  // namespace tvor

@@ -1,0 +1,79 @@
+#include "datafile/data_file_open.h"
+
+#include "datafile/byte_order.h"
+#include "datafile/memo_file.h"
+
+namespace tvor {
+
+std::string family_name(std::string_view name, std::string_view extension) {
+  std::string result(name);
+  rtrim(result);
+  force_ext(result, extension);
+  rtrim(result);
+  return result;
+}
+
+int finish_memo_replacement(std::string_view name) {
+  // The new data file is put in place before its memo file. A .M00 without a
+  // .T00 beside it means the data file went in and the memo file did not: the
+  // data file's links point into the .M00, so it goes in now.
+  const std::string work_memo = family_name(name, ".M00");
+  if (file_exists(work_memo) != 1 || file_exists(family_name(name, ".T00")) != -1) return 0;
+  return rename_replace(work_memo, family_name(name, ".MEM"));
+}
+
+int open_data_file(FileControl& file, int mode) {
+  file.file_status = 0;
+  close_file(file.memo_handle);
+  file.memo_handle = NO_FILE;
+  auto finish = [&](int status) {
+    if (status != STATUS_GOOD) {
+      close_data_file(file);
+      file.file_status = status;
+    }
+    file.file_status = status;
+    return status;
+  };
+  std::string name = file.name;
+  rtrim(name);
+  if (valid_path(name) != 1) return finish(STATUS_BAD_PATH);
+  if (file_exists(family_name(name, ".LOG")) == 1) return finish(STATUS_LOG_FOUND);
+  close_file(file.handle);
+  file.handle = open_file(name, mode);
+  if (file.handle == NO_FILE) return finish(STATUS_CANNOT_OPEN);
+  int status = read_header_and_descriptors(file);
+  if (status != STATUS_GOOD) return finish(status);
+  if (file.header.file_flags & FILE_MEMO) {
+    if (mode != OPEN_READ && finish_memo_replacement(name) != 0) return finish(STATUS_NO_MEMO_FILE);
+    file.memo_handle = open_file(family_name(name, ".MEM"), mode);
+    if (file.memo_handle == NO_FILE) return finish(STATUS_NO_MEMO_FILE);
+    if (read_at(file.memo_handle, file.memo_header, MEMO_HEADER_SIZE, 0) !=
+            static_cast<int32_t>(MEMO_HEADER_SIZE) ||
+        get_u16(file.memo_header) != MEMO_SIGNATURE)
+      return finish(STATUS_INVALID_MEMO);
+    if (allocate_memo_buffer(file) != 0) return finish(STATUS_NO_MEMORY);
+  }
+  file.record_position = 0;
+  if (file.io_buffer == NO_ADDRESS) file.io_buffer = far_allocate(IO_BUFFER_SIZE);
+  if (file.io_buffer == NO_ADDRESS) return finish(STATUS_NO_MEMORY);
+  return finish(STATUS_GOOD);
+}
+
+int unlock_data_file(FileControl& file) {
+  std::string name = file.name;
+  rtrim(name);
+  if (valid_path(name) != 1) return STATUS_BAD_PATH;
+  FileControl target;
+  target.handle = open_file(name, OPEN_READ_WRITE);
+  if (target.handle == NO_FILE) return STATUS_CANNOT_OPEN;
+  file.header.file_flags &= static_cast<uint16_t>(~FILE_LOCKED);
+  target.header = file.header;
+  target.owner_key = file.owner_key;
+  int result = rewrite_header(target);
+  if (flush_file(target.handle) != 0) result = -1;
+  close_file(target.handle);
+  target.handle = NO_FILE;
+  return result == 0 ? 0 : STATUS_CANNOT_OPEN;
+}
+
+}  // namespace tvor

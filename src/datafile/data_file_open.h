@@ -1,0 +1,34 @@
+// Opening, closing and unlocking a data file through its FileControl.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "datafile/file_control.h"
+
+namespace tvor {
+
+// The name of a family member: `name` with its extension replaced (".MEM", ".LOG", ...).
+std::string family_name(std::string_view name, std::string_view extension);
+
+// Opens the data file named in the FileControl with its owner ID: refuses a
+// file with a ".LOG" beside it before opening anything, reads header and
+// descriptors, opens and checks the memo file when the header has FILE_MEMO
+// and allocates the memo buffer and the I/O buffer. Returns and stores the
+// status 0, 1, 2, 4, 6, 11 to 17; on every status but 0 both files are closed.
+// Key files are neither opened nor checked. An unfinished replacement of the
+// memo file is completed first (finish_memo_replacement). `mode` is the access of both
+// files: read/write for the steps, read-only for inspection.
+int open_data_file(FileControl& file, int mode = OPEN_READ_WRITE);
+
+// Completes a replacement that stopped between the data file and its memo
+// file: a NAME.M00 with no NAME.T00 beside it is renamed over NAME.MEM.
+// 0 (nothing to do, or done) or -1. Run by open_data_file before it opens the
+// memo file, unless the file is opened read-only.
+int finish_memo_replacement(std::string_view name);
+
+// Clears FILE_LOCKED in the file on disk (the header image in the
+// FileControl is the one read). 0, 2 (cannot open) or 6 (bad path).
+int unlock_data_file(FileControl& file);
+
+}  // namespace tvor

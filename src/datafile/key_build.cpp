@@ -1,0 +1,188 @@
+#include "datafile/key_build.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "datafile/file_control.h"
+#include "datafile/key_file_format.h"
+#include "datafile/key_tree_writer.h"
+#include "datafile/key_value.h"
+#include "datafile/owner_key.h"
+#include "runtime/options_block.h"
+#include "values/text_utils.h"
+
+namespace tvor {
+namespace {
+
+constexpr uint32_t READ_CHUNK = 256 * 1024;
+
+uint8_t upper_byte(uint8_t c) { return static_cast<uint8_t>(to_upper(static_cast<char>(c))); }
+
+void put_u32_big_endian(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+uint32_t get_u32_big_endian(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// Reads every live record, adds the entries of its key value to the sort.
+int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, const KeyShape& shape,
+                    KeySorter& sorter) {
+  if (source.record_length < RECORD_PREFIX_SIZE) return -1;
+  const uint32_t length = source.record_length;
+  const uint32_t data_length = length - RECORD_PREFIX_SIZE;
+  const bool optional = (key.key_flags & KEY_NOT_OPT) == 0;
+  const uint32_t per_read = std::max<uint32_t>(1, READ_CHUNK / length);
+  std::vector<uint8_t> records(static_cast<size_t>(per_read) * length);
+  std::vector<uint8_t> entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
+  uint32_t number = 1;
+  while (number <= source.record_count) {
+    const uint32_t n = std::min(per_read, source.record_count - number + 1);
+    const uint32_t bytes = n * length;
+    const int64_t offset = source.data_offset + static_cast<int64_t>(number - 1) * length;
+    if (read_at(source.handle, records.data(), bytes, offset) != static_cast<int32_t>(bytes)) return -1;
+    for (uint32_t i = 0; i < n; ++i, ++number) {
+      uint8_t* record = records.data() + static_cast<size_t>(i) * length;
+      if (record_is_deleted(record)) continue;
+      uint8_t* data = record + RECORD_PREFIX_SIZE;
+      if (source.encrypted) scramble(source.owner_key, data, data_length);
+      if (optional && shape.is_null(data, data_length)) continue;
+      shape.build(data, data_length, entry.data());
+      put_u32_big_endian(entry.data() + key.key_length, number);
+      if (sorter.add(entry.data()) != 0) return -1;
+    }
+  }
+  return 0;
+}
+
+// Takes the sorted entries into the tree, reporting equal keys of a key
+// without DUP.
+int write_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
+               KeySorter& sorter, DuplicateReport& report) {
+  KeyTreeWriter writer;
+  if (writer.start(handle, key.key_flags, key.part_count, key.key_length, sorter.count()) != 0) {
+    return -1;
+  }
+  const bool unique = (key.key_flags & KEY_DUP) == 0;
+  const uint32_t key_length = key.key_length;
+  std::vector<uint8_t> previous(key_length);
+  uint32_t previous_record = 0;
+  bool in_group = false;
+  const uint8_t* entry = nullptr;
+  int got;
+  while ((got = sorter.next(entry)) == 1) {
+    const uint32_t record = get_u32_big_endian(entry + key_length);
+    if (unique) {
+      if (previous_record != 0 && std::memcmp(previous.data(), entry, key_length) == 0) {
+        if (report_duplicate(report, key_file_name, record, in_group ? 0 : previous_record) != 0) {
+          return -1;
+        }
+        in_group = true;
+      } else {
+        in_group = false;
+      }
+      std::memcpy(previous.data(), entry, key_length);
+      previous_record = record;
+    }
+    if (writer.add(record, entry) != 0) return -1;
+  }
+  if (got < 0) return -1;
+  return writer.finish();
+}
+
+}  // namespace
+
+std::string key_file_name(std::string_view data_file_name, unsigned key_number) {
+  std::string name(data_file_name);
+  rtrim(name);
+  force_ext(name, key_file_extension(key_number));
+  rtrim(name);
+  return name;
+}
+
+int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
+                   std::string_view key_file_name, std::string_view temp_name,
+                   DuplicateReport& report, const KeyBuildSettings& settings,
+                   KeyBuildStats* stats) {
+  ensure_far_pool();
+  if (far_total_free() < KEY_BUILD_MIN_FREE) return -1;
+  const FileHandle handle = create_file(key_file_name, 0);
+  if (handle == NO_FILE) return -1;
+
+  KeyCollation collation;
+  collation.table = settings.collation ? settings.collation : options_block().collation;
+  collation.upper = upper_byte;
+  const KeyShape shape(key, parts, collation);
+  KeySorter sorter(key.key_length + KEY_ENTRY_NUMBER_SIZE, std::string(temp_name),
+                   settings.sort_area_limit);
+  int result = -1;
+  if (sorter.start() == 0 && collect_entries(source, key, shape, sorter) == 0 &&
+      sorter.finish() == 0) {
+    if (stats) *stats = {sorter.count(), sorter.runs_written()};
+    result = write_tree(handle, key, key_file_name, sorter, report);
+  }
+  sorter.release();
+  if (close_file(handle) != 0) result = -1;
+  if (result != 0) delete_file(key_file_name);
+  return result;
+}
+
+int build_key_files(const KeyRecordSource& source, std::string_view data_file_name,
+                    const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
+                    DuplicateReport& report, const KeyBuildSettings& settings) {
+  unsigned real_keys = 0;
+  for (const KeyDescriptor& key : keys) {
+    if ((key.key_flags & KEY_KIND_MASK) == 0) ++real_keys;
+  }
+  std::string temp_name(data_file_name);
+  rtrim(temp_name);
+  force_ext(temp_name, "KTP");
+  rtrim(temp_name);
+  size_t first_part = 0;
+  int result = 0;
+  for (size_t k = 0; k < keys.size() && result == 0; ++k) {
+    const KeyDescriptor& key = keys[k];
+    const size_t part_at = first_part;
+    first_part += key.part_count;
+    if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
+    if (first_part > parts.size()) {
+      result = -1;
+      break;
+    }
+    const unsigned number = static_cast<unsigned>(k + 1);
+    if (settings.on_key_start) settings.on_key_start(number, real_keys == 1);
+    result = build_key_file(source, key, parts.data() + part_at, key_file_name(data_file_name, number),
+                            temp_name, report, settings);
+  }
+  if (close_duplicate_report(report) != 0) result = -1;
+  return result;
+}
+
+int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
+  const DataFileHeader& h = file.header;
+  KeyRecordSource source;
+  source.handle = file.handle;
+  const bool opened_here = source.handle == NO_FILE;
+  if (opened_here) source.handle = open_file(file.name, OPEN_READ);
+  source.data_offset = h.data_offset;
+  source.record_length = h.record_length;
+  source.record_count = h.record_count;
+  source.encrypted = (h.file_flags & FILE_ENCRYPT) != 0;
+  source.owner_key = file.owner_key;
+  int result = -1;
+  if (source.handle != NO_FILE) {
+    result = build_key_files(source, file.name, key_descriptors(file), key_parts(file), report, settings);
+  } else {
+    close_duplicate_report(report);
+  }
+  if (opened_here) close_file(source.handle);
+  if (result != 0) close_data_file(file);
+  return result;
+}
+
+}  // namespace tvor

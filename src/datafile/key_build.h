@@ -1,0 +1,84 @@
+// Building the key files of a data file from its records.
+//
+// For each KEY (INDEX declarations get no file but count for the name's
+// number) the builder reads every live record, makes its key value, leaves out
+// all-null values of OPT keys, sorts the entries by key bytes then record
+// number (spilling sorted runs to the ".KTP" file when the sort area is full),
+// reports equal keys of keys without DUP (datafile/duplicate_report.h) and
+// writes the tree (datafile/key_tree_writer.h).
+//
+// A build either leaves a complete key file or none: on every failure the
+// partly written key file and the temporary file are deleted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/data_file_format.h"
+#include "datafile/duplicate_report.h"
+#include "datafile/key_sort.h"
+#include "runtime/file_services.h"
+
+namespace tvor {
+
+struct FileControl;
+
+// Key building refuses to start a key with less pool memory free than this.
+constexpr uint32_t KEY_BUILD_MIN_FREE = 40000;
+
+// The data file the keys are read from: an open handle and the header values
+// that place its records.
+struct KeyRecordSource {
+  FileHandle handle = NO_FILE;
+  uint32_t data_offset = 0;
+  uint32_t record_length = 0;
+  uint32_t record_count = 0;
+  bool encrypted = false;  // FILE_ENCRYPT: record data scrambled with owner_key
+  uint16_t owner_key = 0;
+};
+
+struct KeyBuildSettings {
+  // 256-byte collation table; the runtime's OptionsBlock table when null.
+  const uint8_t* collation = nullptr;
+  uint32_t sort_area_limit = DEFAULT_SORT_AREA_LIMIT;
+  // Called as each key starts: its number and whether it is the file's only
+  // key (the session shows "Building key file" or "Building key file #n").
+  std::function<void(unsigned key_number, bool only_key)> on_key_start;
+};
+
+// What a build found, for tests and the session.
+struct KeyBuildStats {
+  uint32_t entries = 0;
+  uint32_t runs_written = 0;  // 0: sorted in memory
+};
+
+// The DOS name of the n-th key's file: the data file name with ".Knn", n in
+// two base-36 digits.
+std::string key_file_name(std::string_view data_file_name, unsigned key_number);
+
+// Builds one key file. 0, or -1 (less than KEY_BUILD_MIN_FREE pool bytes free,
+// no memory for the sort or merge, a key or temporary file that cannot be
+// created, a record that reads short, a page or report line that cannot be
+// written); on -1 the key file and the temporary file are deleted.
+int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
+                   std::string_view key_file_name, std::string_view temp_name,
+                   DuplicateReport& report, const KeyBuildSettings& settings = {},
+                   KeyBuildStats* stats = nullptr);
+
+// Builds the key files of every KEY of the data file `data_file_name` whose
+// keys are `keys` (with `parts`, all keys' parts in file order), in order, and
+// closes the duplicate report. 0, or -1 as soon as one key fails.
+int build_key_files(const KeyRecordSource& source, std::string_view data_file_name,
+                    const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
+                    DuplicateReport& report, const KeyBuildSettings& settings = {});
+
+// Builds the key files of an open data file (its handle open for reading, or
+// closed: the file is then opened by name for the build), unscrambling records
+// with its owner key when FILE_ENCRYPT is on, and closes the duplicate report.
+// 0, or -1, after which the data file is closed (close_data_file) as well.
+int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings = {});
+
+}  // namespace tvor

@@ -1,0 +1,254 @@
+#include "datafile/key_sort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace tvor {
+namespace {
+
+constexpr uint32_t POOL_BLOCK_OVERHEAD = 12;
+constexpr uint32_t WRITE_CHUNK = 256 * 1024;
+
+uint64_t load_big_endian64(const uint8_t* p);
+
+uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
+  if (size >= 8) return load_big_endian64(entry);
+  uint64_t v = 0;
+  const uint32_t n = std::min<uint32_t>(size, 8);
+  for (uint32_t i = 0; i < n; ++i) v = (v << 8) | entry[i];
+  return v << (8 * (8 - n));
+}
+
+uint64_t load_big_endian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  // Entries compare most significant byte first.
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Unsigned comparison of n bytes, eight at a time: entries are short, and a
+// call to memcmp costs more than the comparison itself.
+int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = load_big_endian64(a + i), y = load_big_endian64(b + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// Room the pool can give a buffer: its largest block less the block overhead,
+// at most `limit`.
+uint32_t pool_room(uint32_t limit) {
+  const uint32_t largest = far_largest_free();
+  if (largest <= POOL_BLOCK_OVERHEAD) return 0;
+  return std::min(largest - POOL_BLOCK_OVERHEAD, limit);
+}
+
+}  // namespace
+
+KeySorter::KeySorter(uint32_t entry_size, std::string temp_name, uint32_t area_limit)
+    : entry_size_(entry_size), temp_name_(std::move(temp_name)), area_limit_(area_limit) {}
+
+KeySorter::~KeySorter() { release(); }
+
+int KeySorter::start() {
+  const uint32_t room = pool_room(area_limit_);
+  const uint32_t capacity = room / bytes_per_entry();
+  if (capacity < 2) return -1;
+  area_bytes_ = room;
+  area_ = far_allocate(area_bytes_);
+  if (area_ == NO_ADDRESS) return -1;
+  uint8_t* base = far_pointer(area_);
+  // The slots come first so that they are 8-byte aligned whatever the entry size.
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % alignof(Slot);
+  const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(alignof(Slot) - misalign);
+  capacity_ = (area_bytes_ - skip) / bytes_per_entry();
+  if (capacity_ < 2) {
+    release();
+    return -1;
+  }
+  if (compact()) {
+    values_ = reinterpret_cast<uint64_t*>(base + skip);
+  } else {
+    slots_ = reinterpret_cast<Slot*>(base + skip);
+    entries_ = base + skip + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+  }
+  return 0;
+}
+
+int KeySorter::add(const uint8_t* entry) {
+  if (held_ == capacity_ && spill_run() != 0) return -1;
+  if (compact()) {
+    values_[held_] = prefix_of(entry, entry_size_);
+  } else {
+    std::memcpy(entries_ + static_cast<size_t>(held_) * entry_size_, entry, entry_size_);
+    slots_[held_] = {prefix_of(entry, entry_size_), held_, 0};
+  }
+  ++held_;
+  ++count_;
+  return 0;
+}
+
+void KeySorter::sort_run() {
+  if (compact()) {
+    std::sort(values_, values_ + held_);
+    return;
+  }
+  const uint8_t* entries = entries_;
+  const uint32_t size = entry_size_;
+  std::sort(slots_, slots_ + held_, [entries, size](const Slot& a, const Slot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
+                         entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
+  });
+}
+
+const uint8_t* KeySorter::sorted_entry(uint32_t i) {
+  if (!compact()) return entries_ + static_cast<size_t>(slots_[i].index) * entry_size_;
+  const uint64_t v = values_[i];
+  for (uint32_t b = 0; b < entry_size_; ++b) unpacked_[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
+  return unpacked_;
+}
+
+int KeySorter::spill_run() {
+  sort_run();
+  if (temp_ == NO_FILE) {
+    temp_ = create_file(temp_name_, 0);
+    if (temp_ == NO_FILE) return -1;
+    temp_end_ = 0;
+  }
+  const int64_t run_offset = temp_end_;
+  std::vector<uint8_t> out;
+  out.reserve(std::max(WRITE_CHUNK, entry_size_));
+  for (uint32_t i = 0; i < held_; ++i) {
+    const uint8_t* e = sorted_entry(i);
+    out.insert(out.end(), e, e + entry_size_);
+    if (out.size() + entry_size_ > WRITE_CHUNK || i + 1 == held_) {
+      if (write_at(temp_, out.data(), static_cast<uint32_t>(out.size()), temp_end_) != 0) return -1;
+      temp_end_ += static_cast<int64_t>(out.size());
+      out.clear();
+    }
+  }
+  runs_.push_back({run_offset, held_, nullptr, 0, 0});
+  held_ = 0;
+  return 0;
+}
+
+int KeySorter::finish() {
+  if (temp_ == NO_FILE) {
+    sort_run();
+    handed_ = 0;
+    return 0;
+  }
+  if (held_ > 0 && spill_run() != 0) return -1;
+  // The sort area becomes the merge buffers.
+  far_free(area_, area_bytes_);
+  area_ = NO_ADDRESS;
+  entries_ = nullptr;
+  slots_ = nullptr;
+  values_ = nullptr;
+  const uint32_t runs = static_cast<uint32_t>(runs_.size());
+  // The merge buffers may use the full default bound even when a small sort
+  // area was asked for: many short runs still need one entry of room each.
+  const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
+  const uint32_t per_run = room / entry_size_ / runs;
+  if (per_run == 0) return -1;
+  area_bytes_ = per_run * entry_size_ * runs;
+  area_ = far_allocate(area_bytes_);
+  if (area_ == NO_ADDRESS) return -1;
+  uint8_t* base = far_pointer(area_);
+  capacity_ = per_run;
+  heap_.clear();
+  for (uint32_t r = 0; r < runs; ++r) {
+    runs_[r].buffer = base + static_cast<size_t>(r) * per_run * entry_size_;
+    if (refill(runs_[r]) != 0) return -1;
+    if (runs_[r].held > 0) heap_.push_back(r);
+  }
+  for (size_t i = heap_.size() / 2; i-- > 0;) sift_down(i);
+  merging_ = true;
+  return 0;
+}
+
+int KeySorter::refill(Run& run) {
+  const uint32_t n = std::min(run.left, capacity_);
+  run.at = 0;
+  run.held = n;
+  if (n == 0) return 0;
+  const uint32_t bytes = n * entry_size_;
+  if (read_at(temp_, run.buffer, bytes, run.offset) != static_cast<int32_t>(bytes)) return -1;
+  run.offset += bytes;
+  run.left -= n;
+  return 0;
+}
+
+bool KeySorter::run_less(uint32_t a, uint32_t b) const {
+  // Entries are unique (record numbers are), so no tie needs breaking.
+  return compare_bytes(head(a), head(b), entry_size_) < 0;
+}
+
+void KeySorter::sift_down(size_t at) {
+  const size_t n = heap_.size();
+  for (;;) {
+    size_t smallest = at;
+    const size_t left = 2 * at + 1;
+    const size_t right = left + 1;
+    if (left < n && run_less(heap_[left], heap_[smallest])) smallest = left;
+    if (right < n && run_less(heap_[right], heap_[smallest])) smallest = right;
+    if (smallest == at) return;
+    std::swap(heap_[at], heap_[smallest]);
+    at = smallest;
+  }
+}
+
+int KeySorter::next(const uint8_t*& entry) {
+  if (!merging_) {
+    if (handed_ >= held_) return 0;
+    entry = sorted_entry(handed_++);
+    return 1;
+  }
+  if (heap_.empty()) return 0;
+  const uint32_t top = heap_.front();
+  entry = head(top);
+  Run& run = runs_[top];
+  if (run.at + 1 < run.held) {
+    ++run.at;
+  } else {
+    // Copy out before the buffer is overwritten by the refill.
+    last_.assign(entry, entry + entry_size_);
+    entry = last_.data();
+    if (refill(run) != 0) return -1;
+    if (run.held == 0) {
+      heap_.front() = heap_.back();
+      heap_.pop_back();
+    }
+  }
+  if (!heap_.empty()) sift_down(0);
+  return 1;
+}
+
+void KeySorter::release() {
+  if (area_ != NO_ADDRESS) far_free(area_, area_bytes_);
+  area_ = NO_ADDRESS;
+  entries_ = nullptr;
+  slots_ = nullptr;
+  values_ = nullptr;
+  if (temp_ != NO_FILE) {
+    close_file(temp_);
+    temp_ = NO_FILE;
+    delete_file(temp_name_);
+  }
+  runs_.clear();
+  heap_.clear();
+  merging_ = false;
+  held_ = 0;
+  count_ = 0;
+  handed_ = 0;
+}
+
+}  // namespace tvor

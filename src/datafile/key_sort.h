@@ -1,0 +1,114 @@
+// Sorting the entries of one key file.
+//
+// A sort entry is the key value followed by the record number, most significant
+// byte first, so that one unsigned byte comparison of whole entries gives the
+// key file's order: by key bytes, then by record number. Record numbers are
+// unique, so the order is total and any correct sort gives the same sequence.
+//
+// Entries fill a sort area taken from the far-memory pool. When it is full the
+// run is sorted and appended to the temporary ".KTP" file; at the end the runs
+// are merged with one read buffer each. With everything in one run nothing is
+// written and the entries come straight from memory.
+//
+// .KTP file: the sorted runs one after another, each run `count` entries of
+// entry_size bytes in sort-entry form; nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/far_pool.h"
+#include "runtime/file_services.h"
+
+namespace tvor {
+
+// Upper bound of the sort area, and of all merge buffers together. Keeps the
+// builder's memory bounded whatever the number of records.
+constexpr uint32_t DEFAULT_SORT_AREA_LIMIT = 32u * 1024 * 1024;
+
+// Bytes of sort area an entry takes besides its own bytes (its slot in the
+// sort index). Entries of at most 8 bytes (LONG, SHORT and BYTE keys) are
+// held as one 64-bit number each and need no slot.
+constexpr uint32_t SORT_SLOT_SIZE = 16;
+constexpr uint32_t COMPACT_ENTRY_MAX = 8;
+
+class KeySorter {
+ public:
+  // temp_name: the DOS name of the temporary file, created on first spill.
+  KeySorter(uint32_t entry_size, std::string temp_name,
+            uint32_t area_limit = DEFAULT_SORT_AREA_LIMIT);
+  ~KeySorter();  // release()
+  KeySorter(const KeySorter&) = delete;
+  KeySorter& operator=(const KeySorter&) = delete;
+
+  // Takes the sort area: the largest free pool block less 12 bytes, at most
+  // the area limit. 0, or -1 when it holds fewer than two entries.
+  int start();
+  // Adds one entry of entry_size bytes. 0, or -1 when a run cannot be written.
+  int add(const uint8_t* entry);
+  // Sorts the last run and, when runs were written, prepares the merge.
+  // 0, or -1 (write failure, no memory for the merge buffers).
+  int finish();
+  // The next entry in order: 1 with `entry` pointing at it (valid until the
+  // next call), 0 after the last, -1 when the temporary file reads short.
+  int next(const uint8_t*& entry);
+  // Frees the pool memory, closes and deletes the temporary file.
+  void release();
+
+  uint32_t count() const { return count_; }
+  uint32_t runs_written() const { return static_cast<uint32_t>(runs_.size()); }
+  uint32_t run_capacity() const { return capacity_; }
+
+ private:
+  struct Slot {
+    uint64_t prefix;  // the entry's first 8 bytes, most significant first
+    uint32_t index;
+    uint32_t unused;
+  };
+  struct Run {
+    int64_t offset;      // of its next unread entry in the temporary file
+    uint32_t left;       // entries not yet read from the file
+    uint8_t* buffer;
+    uint32_t held;       // entries in the buffer
+    uint32_t at;         // next one to hand out
+  };
+
+  bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
+  uint32_t bytes_per_entry() const { return compact() ? 8 : entry_size_ + SORT_SLOT_SIZE; }
+  // The i-th entry of the sorted run in memory (compact entries are unpacked
+  // into a buffer that the next call reuses).
+  const uint8_t* sorted_entry(uint32_t i);
+  void sort_run();
+  int spill_run();
+  int refill(Run& run);
+  bool run_less(uint32_t a, uint32_t b) const;
+  void sift_down(size_t at);
+  const uint8_t* head(uint32_t run) const {
+    return runs_[run].buffer + static_cast<size_t>(runs_[run].at) * entry_size_;
+  }
+
+  uint32_t entry_size_;
+  std::string temp_name_;
+  uint32_t area_limit_;
+
+  FarAddress area_ = NO_ADDRESS;
+  uint32_t area_bytes_ = 0;
+  uint8_t* entries_ = nullptr;
+  Slot* slots_ = nullptr;
+  uint64_t* values_ = nullptr;  // compact entries, most significant byte first
+  uint8_t unpacked_[COMPACT_ENTRY_MAX];
+  uint32_t capacity_ = 0;
+  uint32_t held_ = 0;      // entries in the current run
+  uint32_t count_ = 0;     // entries added in all
+  uint32_t handed_ = 0;    // in-memory read position
+
+  FileHandle temp_ = NO_FILE;
+  int64_t temp_end_ = 0;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> heap_;  // runs with entries left, smallest head on top
+  std::vector<uint8_t> last_;   // an entry handed out whose buffer was refilled
+  bool merging_ = false;
+};
+
+}  // namespace tvor

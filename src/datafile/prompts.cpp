@@ -1,0 +1,11 @@
+#include "datafile/prompts.h"
+
+#include "runtime/file_select.h"
+
+namespace tvor {
+
+int SilentBatchUi::select_file(std::string& name, std::string_view default_ext, int, int, int) {
+  return tvor::select_file(name, default_ext);
+}
+
+}  // namespace tvor

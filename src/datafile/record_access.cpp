@@ -1,0 +1,119 @@
+#include "datafile/record_access.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "datafile/owner_key.h"
+
+namespace tvor {
+namespace {
+
+bool encrypted(const FileControl& file) { return (file.header.file_flags & FILE_ENCRYPT) != 0; }
+
+void scramble_data(const FileControl& file, uint8_t* record) {
+  scramble(file.owner_key, record + RECORD_PREFIX_SIZE,
+           file.header.record_length - RECORD_PREFIX_SIZE);
+}
+
+uint32_t records_per(uint32_t block_bytes, uint32_t record_length) {
+  if (record_length == 0) return 1;
+  return std::max<uint32_t>(1, block_bytes / record_length);
+}
+
+}  // namespace
+
+int read_record(const FileControl& file, uint32_t n, uint8_t* record) {
+  const uint32_t length = file.header.record_length;
+  if (n == 0 || length < RECORD_PREFIX_SIZE) return -1;
+  if (read_at(file.handle, record, length, static_cast<int64_t>(record_offset(file.header, n))) !=
+      static_cast<int32_t>(length))
+    return -1;
+  if (encrypted(file)) scramble_data(file, record);
+  return 0;
+}
+
+int write_record(const FileControl& file, uint32_t n, const uint8_t* record) {
+  const uint32_t length = file.header.record_length;
+  if (n == 0 || length < RECORD_PREFIX_SIZE) return -1;
+  const int64_t at = static_cast<int64_t>(record_offset(file.header, n));
+  if (!encrypted(file)) return write_at(file.handle, record, length, at) == 0 ? 0 : -1;
+  std::vector<uint8_t> copy(record, record + length);
+  scramble_data(file, copy.data());
+  return write_at(file.handle, copy.data(), length, at) == 0 ? 0 : -1;
+}
+
+RecordReader::RecordReader(const FileControl& file, uint32_t first_record, uint32_t block_bytes)
+    : file_(file),
+      records_per_block_(records_per(block_bytes, file.header.record_length)),
+      next_number_(first_record == 0 ? 1 : first_record) {
+  // A small file needs no more than its own records' room.
+  const uint32_t left = file.header.record_count >= next_number_ ? file.header.record_count - next_number_ + 1 : 1;
+  records_per_block_ = std::min(records_per_block_, left);
+  buffer_.resize(static_cast<size_t>(records_per_block_) * file.header.record_length);
+}
+
+bool RecordReader::fill() {
+  const DataFileHeader& h = file_.header;
+  if (h.record_length < RECORD_PREFIX_SIZE || next_number_ > h.record_count) return false;
+  uint32_t want = std::min(records_per_block_, h.record_count - next_number_ + 1);
+  uint32_t bytes = want * h.record_length;
+  int64_t at = static_cast<int64_t>(record_offset(h, next_number_));
+  uint32_t got = 0;
+  while (got < bytes) {  // a host may hand out less than asked before the end
+    int32_t n = read_at(file_.handle, buffer_.data() + got, bytes - got, at + got);
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  held_ = got / h.record_length;
+  at_ = 0;
+  if (held_ < want) failed_ = true;
+  if (encrypted(file_))
+    for (uint32_t i = 0; i < held_; ++i) scramble_data(file_, buffer_.data() + i * h.record_length);
+  return held_ > 0;
+}
+
+const uint8_t* RecordReader::next() {
+  if (at_ == held_) {
+    if (failed_ || !fill()) return nullptr;
+  }
+  const uint8_t* record = buffer_.data() + static_cast<size_t>(at_) * file_.header.record_length;
+  ++at_;
+  number_ = next_number_++;
+  return record;
+}
+
+RecordWriter::RecordWriter(FileControl& file, uint32_t block_bytes)
+    : file_(file),
+      records_per_block_(records_per(block_bytes, file.header.record_length)),
+      first_held_(file.header.record_count + 1) {
+  buffer_.resize(static_cast<size_t>(records_per_block_) * file.header.record_length);
+}
+
+RecordWriter::~RecordWriter() { flush(); }
+
+uint32_t RecordWriter::append(const uint8_t* record) {
+  if (failed_) return 0;
+  const uint32_t length = file_.header.record_length;
+  if (held_ == records_per_block_ && flush() != 0) return 0;
+  uint8_t* slot = buffer_.data() + static_cast<size_t>(held_) * length;
+  std::memcpy(slot, record, length);
+  if (encrypted(file_)) scramble_data(file_, slot);
+  ++held_;
+  return ++file_.header.record_count;
+}
+
+int RecordWriter::flush() {
+  if (failed_) return -1;
+  if (held_ == 0) return 0;
+  const uint32_t length = file_.header.record_length;
+  if (write_at(file_.handle, buffer_.data(), held_ * length,
+               static_cast<int64_t>(record_offset(file_.header, first_held_))) != 0) {
+    failed_ = true;
+    return -1;
+  }
+  first_held_ += held_;
+  held_ = 0;
+  return 0;
+}
+
+}  // namespace tvor

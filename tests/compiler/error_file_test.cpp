@@ -1,0 +1,145 @@
+// The error file byte for byte, the summary, the window lines and the
+// batch behaviour of the Compiler Errors window.
+#include <gtest/gtest.h>
+
+#include "compile_fixture.h"
+
+namespace tvor {
+namespace {
+
+class ErrorFile : public CompileFixture {
+ protected:
+  void copy_fixture(const std::string& name) {
+    write(name, read_fixture(name));
+  }
+  static std::string read_fixture(const std::string& name) {
+    std::ifstream in(std::string(TVOR_FIXTURES) + "/compiler/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(ErrorFile, MatchesExpectedFiles) {
+  struct Case {
+    std::vector<std::string> sources;
+    const char* error_file;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {{"ERRORS.TAL"}, "ERRORS.ERR", "4 MESSAGES FOR ERRORS.TAL"},
+      // The compile ends inside the include: the summary and file are named after it.
+      {{"INCMAIN.TAL", "INCBAD.TAL"}, "INCBAD.ERR", "2 MESSAGES FOR INCBAD.TAL"},
+  };
+  setenv("SOURCE_DATE_EPOCH", "1797163500", 1);  // 13 December 2026, 12:05 UTC
+  for (const Case& c : cases) {
+    for (const std::string& s : c.sources) copy_fixture(s);
+    ASSERT_EQ(compile_file(c.sources[0], "WANTED"), 0);
+    EXPECT_EQ(result_.summary, c.summary);
+    ASSERT_TRUE(exists(c.error_file)) << c.error_file;
+    EXPECT_EQ(read(c.error_file), read_fixture(c.error_file)) << c.error_file;
+  }
+}
+
+TEST_F(ErrorFile, CleanCompileWritesNoneAndDeletesTheOldOne) {
+  copy_fixture("CLEAN.TAL");
+  write("CLEAN.ERR", "old");
+  ASSERT_EQ(compile_file("CLEAN", "WANTED"), 0);
+  EXPECT_FALSE(exists("CLEAN.ERR"));
+  EXPECT_EQ(result_.summary, "NO MESSAGES FOR CLEAN.TAL");
+  EXPECT_EQ(result_.error_count, 0);
+  EXPECT_EQ(result_.error_choice, 0);
+}
+
+TEST_F(ErrorFile, HeaderDateAndTime) {
+  struct Case {
+    const char* epoch;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"1797120300", " Compiled on 12/13/26  0:05 AM {}"},
+      {"1797163500", " Compiled on 12/13/26 12:05 PM {}"},
+      {"1797167100", " Compiled on 12/13/26  1:05 PM {}"},
+      {"946684800", " Compiled on  1/01/00  0:00 AM {}"},
+  };
+  copy_fixture("ERRORS.TAL");
+  for (const Case& c : cases) {
+    setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+    ASSERT_EQ(compile_file("ERRORS", "WANTED"), 0);
+    std::string text = read("ERRORS.ERR");
+    std::string header = std::string(c.header) + std::string(78 - strlen(c.header), ' ') + "\r\n";
+    EXPECT_EQ(text.substr(0, 80), header) << c.epoch;
+  }
+}
+
+TEST_F(ErrorFile, WindowLinesAndChoices) {
+  copy_fixture("ERRORS.TAL");
+  std::vector<std::string> shown;
+  options_.error_window = [&](const std::vector<std::string>& lines) {
+    shown = lines;
+    return 1;
+  };
+  ASSERT_EQ(compile_file("ERRORS", "WANTED"), 0);
+  EXPECT_EQ(result_.error_choice, 1);
+  EXPECT_EQ(result_.error_count, 3);
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[0], std::string(15, ' ') + "4 MESSAGES FOR ERRORS.TAL" + std::string(28, ' '));
+  EXPECT_EQ(shown[1].substr(0, 15), "E 43  @4/8:    ");
+  for (const std::string& line : shown) EXPECT_EQ(line.size(), 68u);
+
+  // A silent batch never waits: no window, as if Enter, the lines on standard error.
+  options_.silent_batch = true;
+  shown.clear();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(compile_file("ERRORS", "WANTED"), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(result_.error_choice, 2);
+  EXPECT_NE(err.find("4 MESSAGES FOR ERRORS.TAL"), std::string::npos);
+  EXPECT_NE(err.find("E 43  @4/8:"), std::string::npos) << err;
+}
+
+TEST_F(ErrorFile, FormatMessage) {
+  struct Case {
+    int number;
+    const char* word;
+    const char* text;
+  };
+  const Case cases[] = {
+      {47, "@X9", "'@X9' IS AN INVALID PICTURE"},
+      {2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", "'ABCDEFGHIJKLMNOPQRST' - LABEL IS TOO LONG"},
+      {26, "X", "INVALID END OF STATEMENT"},
+      {152, "NO MESSAGES FOR A.TAL  ", "NO MESSAGES FOR A.TAL"},
+      {250, "W", "'W' ** UNKNOWN ERROR **"},
+      {-5, "W", "'W' ** UNKNOWN ERROR **"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    format_message(c.number, c.word, line);
+    EXPECT_EQ(line, c.text) << c.number;
+  }
+}
+
+TEST_F(ErrorFile, MessageListOrder) {
+  MessageList list;
+  Token at;
+  at.line = 3;
+  at.column = 4;
+  at.text = "X";
+  list.add(12, 'E', at);
+  list.add(12, 'E', at);  // the same message at the same token: kept once
+  list.add(11, 'E', at);  // another one: it comes first
+  list.add(11, 'E', at);
+  list.add(12, 'E', at);  // only the first record at the position is compared
+  Token earlier = at;
+  earlier.line = 2;
+  list.add(197, 'W', earlier);
+  std::string order;
+  for (const CompilerMessage& m : list.messages()) order += std::to_string(m.number) + " ";
+  EXPECT_EQ(order, "197 12 11 12 ");
+  EXPECT_EQ(list.message_count(), 4u);
+  EXPECT_EQ(list.error_count(), 3u);
+}
+
+}  // namespace
+}  // namespace tvor

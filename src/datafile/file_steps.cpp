@@ -196,6 +196,7 @@ int create_output_files(FileSteps& steps, bool create_mode) {
     if (steps.output_memo_handle == NO_FILE) return -1;
     encode_memo_header(MemoHeader{}, out.memo_header);
     if (write_file(steps.output_memo_handle, out.memo_header, MEMO_HEADER_SIZE) != 0) return -1;
+    if (allocate_memo_buffer(out) != 0) return -1;
   }
   if (!create_mode) return 0;
   if (steps.build_key_files && steps.build_key_files(out) != 0) return -1;

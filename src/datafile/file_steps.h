@@ -38,7 +38,8 @@ int check_input_file(FileSteps& steps, DataFileUi& ui);
 int accept_output_file(FileSteps& steps, DataFileUi& ui);
 
 // Final stage: creates the data file under the work output name with header
-// and descriptors, and the memo file when needed. In create mode also builds
+// and descriptors, and the memo file when needed (allocating the output memo
+// buffer). In create mode also builds
 // the key files. 0 or -1.
 int create_output_files(FileSteps& steps, bool create_mode);
 

@@ -10,6 +10,7 @@
 #include "datafile/key_value.h"
 #include "datafile/memo_file.h"
 #include "datafile/record_access.h"
+#include "runtime/options_block.h"
 #include "values/text_utils.h"
 
 namespace tvor {
@@ -148,6 +149,7 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
   const DataFileHeader& h = file.header;
   const uint32_t data_length = h.record_length - RECORD_PREFIX_SIZE;
   KeyCollation collation;
+  collation.table = options_block().collation;  // the table the key builder uses
   collation.upper = upper_byte;
   size_t first_part = 0;
   for (size_t k = 0; k < keys.size(); ++k) {

@@ -32,7 +32,9 @@ std::string upper_text_ascii(std::string_view s) {
   return out;
 }
 
-bool is_83_char(unsigned char c) {
+}  // namespace
+
+bool is_dos_name_char(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
     case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
@@ -42,6 +44,8 @@ bool is_83_char(unsigned char c) {
       return false;
   }
 }
+
+namespace {
 
 std::string strip_trailing_slashes(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -225,9 +229,9 @@ bool is_dos_83_name(std::string_view name) {
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (ext.find('.') != std::string_view::npos) return false;
   for (char c : base)
-    if (!is_83_char(static_cast<unsigned char>(c))) return false;
+    if (!is_dos_name_char(static_cast<unsigned char>(c))) return false;
   for (char c : ext)
-    if (!is_83_char(static_cast<unsigned char>(c))) return false;
+    if (!is_dos_name_char(static_cast<unsigned char>(c))) return false;
   return true;
 }
 

@@ -82,6 +82,10 @@ void set_drive_current_dir(char letter, const std::string& dos_dir);
 
 // ---- names ----
 
+// True for the characters an 8.3 name may hold besides its "." (upper-case
+// letters, digits and ! # $ % & ' ( ) - _ ` { } @).
+bool is_dos_name_char(unsigned char c);
+
 // True when `name` is a valid 8.3 name as it stands (upper-case letters,
 // digits, ! # $ % & ' ( ) - _ ` { } @, one optional "." with 1-8 before and
 // up to 3 after). "." and ".." are not names.

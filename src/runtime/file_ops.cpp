@@ -57,17 +57,13 @@ int last_dos_error() { return dos_error; }
 void set_last_dos_error(int code) { dos_error = code; }
 void set_critical_error_handler(CriticalErrorHandler handler) { critical_handler = std::move(handler); }
 
-int64_t host_call(char drive, const std::function<int64_t()>& op) {
-  for (;;) {
-    int64_t r = op();
-    if (r >= 0) return r;
-    int code = dos_error_from_errno(static_cast<int>(-r));
-    if (is_critical_dos_error(code) && critical_handler &&
-        critical_handler(code, drive != 0 ? drive : current_drive()) == CRITICAL_RETRY)
-      continue;
-    set_last_dos_error(code);
-    return -1;
-  }
+bool offer_host_error(int64_t result, char drive) {
+  int code = dos_error_from_errno(static_cast<int>(-result));
+  if (is_critical_dos_error(code) && critical_handler &&
+      critical_handler(code, drive != 0 ? drive : current_drive()) == CRITICAL_RETRY)
+    return true;
+  set_last_dos_error(code);
+  return false;
 }
 
 int resolve_for_services(std::string_view name, ResolveMode mode, std::string& host, bool* exists,

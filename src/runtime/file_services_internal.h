@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,9 +9,20 @@
 
 namespace tvor {
 
+// A host call failed with `result` (-errno): true when the critical-error
+// handler asked to retry; otherwise the `last DOS error` is set.
+bool offer_host_error(int64_t result, char drive);
+
 // Runs a host call (returning >= 0 or -errno), offering device errors to the
 // critical-error handler; on failure sets the `last DOS error` and gives -1.
-int64_t host_call(char drive, const std::function<int64_t()>& op);
+template <class Op>
+int64_t host_call(char drive, Op op) {
+  for (;;) {
+    int64_t r = static_cast<int64_t>(op());
+    if (r >= 0) return r;
+    if (!offer_host_error(r, drive)) return -1;
+  }
+}
 
 // parse_dos_path + resolve_dos_path, setting the `last DOS error` on failure.
 // 0 or the DOS error. `drive` receives the name's drive.

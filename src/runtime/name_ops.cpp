@@ -1,20 +1,10 @@
 // Name operations: syntax checks of paths and 8.3 names, taking names apart
 // and completing extensions.
+#include "platform/dos_namespace.h"
 #include "runtime/file_services.h"
 
 namespace tvor {
 namespace {
-
-bool is_name_char(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
-    case '-': case '_': case '`': case '{': case '}': case '@':
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -50,7 +40,7 @@ int valid_name(std::string_view component) {
       if (++dots > 1) return 0;
       continue;
     }
-    if (!is_name_char(c)) return 0;
+    if (!is_dos_name_char(c)) return 0;
     (dots == 0 ? before : after)++;
   }
   for (; i < component.size() && component[i] != '\0'; ++i)

@@ -91,7 +91,7 @@ int parse_command_tail(std::string_view tail, CommandSlots& slots) {
       const char* hit = std::strchr(SLOT_LETTERS, fold(args[a][k]));
       if (hit != nullptr && *hit != '\0') {
         int slot = static_cast<int>(hit - SLOT_LETTERS);
-        slots.value[slot] = " ";
+        slots.value[slot].assign(1, ' ');
         filled[slot] = true;
       }
     }

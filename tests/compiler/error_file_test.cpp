@@ -51,6 +51,20 @@ TEST_F(ErrorFile, CleanCompileWritesNoneAndDeletesTheOldOne) {
   EXPECT_EQ(result_.error_choice, 0);
 }
 
+TEST_F(ErrorFile, UncreatableErrorFileIsReported) {
+  copy_fixture("ERRORS.TAL");
+  std::filesystem::create_directory(folder_ + "/ERRORS.ERR");
+  std::vector<std::string> shown;
+  options_.error_window = [&](const std::vector<std::string>& lines) {
+    shown = lines;
+    return 2;
+  };
+  ASSERT_EQ(compile_file("ERRORS", "WANTED"), 0);
+  EXPECT_EQ(result_.error_count, 1);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_NE(shown[1].find("DOS ERROR; CANNOT CREATE .ERR FILE"), std::string::npos) << shown[1];
+}
+
 TEST_F(ErrorFile, HeaderDateAndTime) {
   struct Case {
     const char* epoch;

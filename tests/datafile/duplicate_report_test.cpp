@@ -48,12 +48,19 @@ TEST_F(DuplicateReportTest, GroupsInKeyOrderAcrossKeyFiles) {
     const char* what;
     std::vector<KeyDescriptor> keys;
     std::string report;  // "" : no report file
+    uint32_t sort_area_limit = DEFAULT_SORT_AREA_LIMIT;
   } cases[] = {
       {"one key",
        {byte_key(KEY_NOT_OPT)},
        "The Following record numbers are duplicates for:\r\nC:\\CUST.K01\r\n"
        "\r\nRECORD NUMBER: 6\r\nRECORD NUMBER: 7\r\n"
        "\r\nRECORD NUMBER: 4\r\nRECORD NUMBER: 9\r\nRECORD NUMBER: 15\r\n"},
+      {"groups split over sorted runs of three",
+       {byte_key(KEY_NOT_OPT)},
+       "The Following record numbers are duplicates for:\r\nC:\\CUST.K01\r\n"
+       "\r\nRECORD NUMBER: 6\r\nRECORD NUMBER: 7\r\n"
+       "\r\nRECORD NUMBER: 4\r\nRECORD NUMBER: 9\r\nRECORD NUMBER: 15\r\n",
+       3 * 8 + 8},
       {"two keys after a DUP key",
        {byte_key(KEY_NOT_OPT | KEY_DUP), byte_key(KEY_NOT_OPT), byte_key(KEY_NOT_OPT)},
        "The Following record numbers are duplicates for:\r\nC:\\CUST.K02\r\n"
@@ -68,7 +75,9 @@ TEST_F(DuplicateReportTest, GroupsInKeyOrderAcrossKeyFiles) {
     std::filesystem::remove(host("CUST.BLD"));
     DuplicateReport report;
     const std::vector<KeyPart> parts(c.keys.size(), part);
-    ASSERT_EQ(build_key_files(src, "C:\\CUST.DAT", c.keys, parts, report), 0) << c.what;
+    KeyBuildSettings settings;
+    settings.sort_area_limit = c.sort_area_limit;
+    ASSERT_EQ(build_key_files(src, "C:\\CUST.DAT", c.keys, parts, report, settings), 0) << c.what;
     EXPECT_EQ(report.duplicates_found, !c.report.empty()) << c.what;
     EXPECT_EQ(exists("CUST.BLD"), !c.report.empty()) << c.what;
     EXPECT_EQ(report_text(), c.report) << c.what;

@@ -418,6 +418,9 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
     uint64_t extent = f.field_length;
     if ((f.field_type & 0x0F) == FT_DECIMAL && decimal_bytes(f.int_digits, f.decimal_places) > extent)
       return fault(which + ": DECIMAL digits exceed its length");
+    // Numbers are read at their own width whatever the stored length says.
+    static const uint8_t number_width[9] = {0, 4, 8, 0, 0, 1, 2, 0, 0};
+    if ((f.field_type & 0x0F) <= FT_DECIMAL) extent = std::max<uint64_t>(extent, number_width[f.field_type & 0x0F]);
     if (f.dim_index != 0) {
       if (f.dim_index > arrays.size()) return fault(which + ": dim_index past the array list");
       const ArrayDescriptor& a = arrays[f.dim_index - 1];

@@ -190,6 +190,17 @@ TEST_F(Declarations, TablesAndMessages) {
       {"zero length structures",
        "WANTED FILE\n RECORD\nG GROUP\n .\n .\n .\n",
        "FILE WANTED.DAT size=1 flags=0\nG GROUP @0 len=1\n", "49@3/3"},
+      {"key of 246 bytes",
+       "WANTED FILE\nK KEY(A,B)\nL KEY(A)\n RECORD\nA STRING(200)\nB STRING(46)\n .\n .\n",
+       "FILE WANTED.DAT size=246 flags=0\nA STRING @0 len=200\nB STRING @200 len=46\n"
+       "KEY K flags=40 len=246 parts=1,2\nKEY L flags=40 len=200 parts=1\n",
+       "23@2/1"},
+      {"equates, SIZE and a self-referencing equate",
+       "X EQUATE(X)\nN EQUATE(4)\nT EQUATE('ABC')\nWANTED FILE\n RECORD\nA STRING(N*5)\n"
+       "B STRING(SIZE(A)),DIM(2)\nC STRING(SIZE(B)+SIZE(T))\nD STRING(SIZE(300)),DIM(SIZE(Y#))\n .\n .\n",
+       "FILE WANTED.DAT size=111 flags=0\nA STRING @0 len=20\nB STRING @20 len=20 dim1=1/40(2,20)\n"
+       "C STRING @60 len=43\nD STRING @103 len=2 dim2=1/8(4,2)\n",
+       "178@1/10"},
       {"byte and numeric initial values",
        "WANTED FILE\n RECORD\nA BYTE(300)\nB BYTE('AB')\nC BYTE(1.5)\nD SHORT(40000)\n"
        "E LONG(X)\nF BYTE('A')\nG SHORT(-5)\nH REAL(1.5E3)\n .\n .\n",
@@ -209,6 +220,91 @@ TEST_F(Declarations, TablesAndMessages) {
     }
     EXPECT_EQ(messages(), c.messages) << c.name;
   }
+}
+
+TEST_F(Declarations, RealisticProgramCompilesEveryFile) {
+  for (const char* name : {"SHOP.TAL", "SHOPEQU.TAL", "SHOPFILE.TAL"}) {
+    std::ifstream in(std::string(TVOR_FIXTURES) + "/compiler/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    write(name, text.str());
+  }
+  struct Case {
+    const char* label;
+    const char* ended_in;  // the file being read when the compile ended
+    const char* tables;
+  };
+  const Case cases[] = {
+      {"CUSTOMERS", "SHOP.TAL",
+       "FILE CUSTOMER.DAT size=130 flags=a8 memo=NOTES:1000 pre=CUS\n"
+       "CUS:NUMBER LONG @0 len=4\n"
+       "CUS:LASTNAME STRING @4 len=20\n"
+       "CUS:FIRSTNAME STRING @24 len=20\n"
+       "CUS:ADDRESS GROUP @44 len=55\n"
+       "CUS:STREET STRING @44 len=30\n"
+       "CUS:CITY STRING @74 len=20\n"
+       "CUS:ZIP PICTURE @94 len=5 pic=P#####P\n"
+       "CUS:PHONE PICTURE @99 len=14 pic=P(###) ###-####P\n"
+       "CUS:BALANCE DECIMAL @113 len=5 7,2\n"
+       "CUS:SINCE LONG @118 len=4\n"
+       "CUS:CREDIT REAL @122 len=8\n"
+       "KEY BYNUMBER flags=60 len=4 parts=1\n"
+       "KEY BYNAME flags=30 len=40 parts=2,3\n"},
+      {"SUPPLIERS", "SHOPFILE.TAL",
+       "FILE SUPPLY.DAT size=65 flags=0 pre=SUP\n"
+       "SUP:CODE STRING @0 len=6\n"
+       "SUP:NAME STRING @6 len=30\n"
+       "SUP:CONTACT GROUP @36 len=28\n"
+       "CON:PERSON STRING @36 len=20\n"
+       "CON:PHONE PICTURE @56 len=8 pic=P###-####P\n"
+       "SUP:TERMS BYTE @64 len=1\n"
+       "KEY BYCODE flags=40 len=6 parts=1\n"},
+      {"ORDERS", "SHOP.TAL",
+       "FILE ORDERS.DTA size=225 flags=6 pre=ORD rec=ORDERREC owner=Shop\aKey/8\n"
+       "ORD:NUMBER LONG @0 len=4\n"
+       "ORD:CUSTOMER LONG @4 len=4\n"
+       "ORD:DATE LONG @8 len=4\n"
+       "ORD:STATUS BYTE @12 len=1\n"
+       "ORD:LINES GROUP @13 len=16 dim1=1/192(12,16)\n"
+       "ORD:PRODUCT STRING @13 len=10 dim2=0/10(12,16)\n"
+       "ORD:QUANTITY SHORT @23 len=2 dim3=0/2(12,16)\n"
+       "ORD:PRICE DECIMAL @25 len=4 5,2 dim4=0/4(12,16)\n"
+       "ORD:TOTAL DECIMAL @205 len=6 9,2\n"
+       "ORD:COMMENT STRING @211 len=14\n"
+       "KEY BYNUMBER flags=40 len=4 parts=1\n"
+       "KEY BYCUSTOMER flags=50 len=8 parts=2,3\n"},
+      {"DAYORDERS", "SHOP.TAL",
+       "FILE DAYORD.DAT size=17 flags=0 pre=DAY\n"
+       "DAY:TIME LONG @0 len=4\n"
+       "DAY:ORDERNO LONG @4 len=4\n"
+       "DAY:AMOUNT DECIMAL @8 len=5 7,2\n"
+       "DAY:FLAGS BYTE @13 len=1 dim1=1/4(4,1)\n"
+       "KEY BYTIME flags=40 len=4 parts=1\n"},
+      {"PRODUCTS", "SHOPFILE.TAL",
+       "FILE PRODUCTS.DAT size=111 flags=40 pre=PRO\n"
+       "PRO:CODE STRING @0 len=10\n"
+       "PRO:DESCRIPTION STRING @10 len=40\n"
+       "PRO:SUPPLIER STRING @50 len=6\n"
+       "PRO:PRICE DECIMAL @56 len=5 7,2\n"
+       "PRO:STOCK SHORT @61 len=2\n"
+       "PRO:MONTHSALES LONG @63 len=4 dim1=1/48(12,4)\n"
+       "KEY BYCODE flags=60 len=10 parts=1\n"
+       "KEY BYSUPPLIER flags=41 len=16 parts=3,1\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(compile_file("SHOP", c.label), 0) << c.label;
+    EXPECT_TRUE(result_.file_found) << c.label;
+    EXPECT_EQ(messages(), "") << c.label;
+    EXPECT_EQ(result_.summary, std::string("NO MESSAGES FOR ") + c.ended_in) << c.label;
+    EXPECT_EQ(dump(tables_), c.tables) << c.label;
+  }
+  // Every FILE label of the program, in order, when none is wanted.
+  ASSERT_EQ(compile_file("SHOP", "NONE"), 0);
+  EXPECT_FALSE(result_.file_found);
+  EXPECT_EQ(messages(), "");
+  std::string labels;
+  for (const std::string& l : read_file_labels(tables_)) labels += l + " ";
+  EXPECT_EQ(labels, "CUSTOMERS SUPPLIERS ORDERS DAYORDERS PRODUCTS ");
 }
 
 }  // namespace

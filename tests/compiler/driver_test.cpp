@@ -135,6 +135,31 @@ TEST_F(Driver, LargeSourcesDoNotCrash) {
   EXPECT_NE(messages().find("187@"), std::string::npos) << messages();
 }
 
+TEST_F(Driver, SixteenBitCountersStopInsteadOfWrapping) {
+  struct Case {
+    const char* name;
+    std::string field;  // one field line, repeated
+    int count;
+  };
+  const Case cases[] = {
+      // Each labelled BYTE takes 4 bytes of the symbol data area (65,535 at most).
+      {"symbol data area", "F%d BYTE\n", 17000},
+      // Every field takes a number; 65,535 is the last.
+      {"field numbers", " BYTE\n", 65536},
+  };
+  for (const Case& c : cases) {
+    std::string source = "W FILE\n RECORD\n";
+    char line[32];
+    for (int i = 0; i < c.count; ++i) {
+      std::snprintf(line, sizeof line, c.field.c_str(), i);
+      source += line;
+    }
+    source += " .\n .\n";
+    ASSERT_EQ(compile_text(source, "W"), 0) << c.name;
+    EXPECT_NE(messages().find("184@"), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(Driver, OutOfMemoryEndsTheCompileCleanly) {
   std::string source;
   for (int i = 0; i < 2000; ++i) source += "E" + std::to_string(i) + " EQUATE(" + std::to_string(i) + ")\n";

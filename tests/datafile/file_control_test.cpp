@@ -243,6 +243,10 @@ TEST_F(DataFileTest, DamagedLayoutsAreInvalid) {
       {"record_length below 5", [](auto& b) { put_u16(b.data() + 19, 4); }},
       {"field past the record", [&](auto& b) { put_u16(b.data() + f1 + 17, 79); }},
       {"decimal wider than field", [&](auto& b) { b[f7 + 21] = 9; }},
+      {"real of stored length 4 at the record's end", [&](auto& b) {
+         put_u16(b.data() + f1 + 17, 76);  // read as 8 bytes it would end at 84 of 80
+         b[f1] = FT_REAL;
+       }},
       {"array element past the record", [&](auto& b) { put_u16(b.data() + arr + 6, 7); }},
       {"dim_index past the list", [&](auto& b) { put_u16(b.data() + f9 + 23, 2); }},
       {"picture_number past the list", [&](auto& b) { put_u16(b.data() + f1 + 25, 3); }},

@@ -41,5 +41,8 @@ check "verify finds extra bytes"  1 "file size" "" -- "$D" --verify "$work/CUST.
 cp "$TVOR_FIXTURES/datafile/CUST.DAT" "$work/"
 rm "$work/CUST.K02"
 check "verify finds missing key"  1 "K02: cannot be opened" "" -- "$D" --verify "$work/CUST.DAT"
+rm "$work/CUST.MEM"
+check "dump without memo file"    0 "CUS:PRICE        123.45" "(memo)" -- "$D" "$work/CUST.DAT"
+check "verify without memo file"  1 "memo file cannot be opened" "" -- "$D" --verify "$work/CUST.DAT"
 echo "$failures failed"
 [ "$failures" = 0 ]

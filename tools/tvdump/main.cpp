@@ -103,6 +103,15 @@ int main(int argc, char** argv) {
     file.owner_id = read_hidden_owner_id(host.filename().string());
     status = tvor::open_data_file(file, tvor::OPEN_READ);
   }
+  bool memo_missing = false;
+  if (status == tvor::STATUS_NO_MEMO_FILE && !verify) {
+    // The records are still worth showing: open the data file alone.
+    if (env_id) file.owner_id = env_id;
+    file.handle = tvor::open_file(file.name, tvor::OPEN_READ);
+    if (file.handle != tvor::NO_FILE) status = tvor::read_header_and_descriptors(file);
+    memo_missing = status == tvor::STATUS_GOOD;
+    if (!memo_missing) status = tvor::STATUS_NO_MEMO_FILE;
+  }
   if (status != tvor::STATUS_GOOD) {
     std::fprintf(stderr, "tvdump: %s: %s (status %d)\n", path.c_str(), status_text(status), status);
     return 1;
@@ -118,6 +127,7 @@ int main(int argc, char** argv) {
                 file.header.deleted_count);
     return 0;
   }
+  if (memo_missing) std::fprintf(stderr, "tvdump: %s: the memo file cannot be opened; memos are not shown\n", path.c_str());
   if (json) tvor::dump_json(file, stdout);
   else tvor::dump_text(file, stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

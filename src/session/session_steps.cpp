@@ -5,10 +5,7 @@
 #include "datafile/key_build.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
-#if __has_include("datafile/record_convert.h")
 #include "datafile/record_convert.h"
-#define TVOR_HAVE_RECORD_CONVERT 1
-#endif
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
 #include "runtime/file_select.h"
@@ -204,10 +201,6 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
 }
 
 int RunSteps::convert_records(SessionState& state) {
-#ifndef TVOR_HAVE_RECORD_CONVERT
-  (void)state;
-  return -1;
-#else
   RecordConversion run;
   run.flags = state.layout_flags;
   run.output_memo = files_.output_memo_handle;
@@ -222,7 +215,6 @@ int RunSteps::convert_records(SessionState& state) {
   state.memos_cleared = run.memos_unreadable;
   files_.memos_cleared = run.memos_unreadable;
   return result < 0 ? -1 : 0;
-#endif
 }
 
 int RunSteps::put_new_files_in_place(SessionState&) {

@@ -201,7 +201,8 @@ uint32_t field_write_size(const FieldDescriptor& field) {
 }
 
 void clear_field_value(const FieldDescriptor& field, uint8_t* value) {
-  std::memset(value, is_text_type(type_code(field.field_type)) ? ' ' : 0, field_write_size(field));
+  const uint32_t size = field_write_size(field);
+  if (size > 0) std::memset(value, is_text_type(type_code(field.field_type)) ? ' ' : 0, size);
 }
 
 void prepare_field_conversion(const FieldDescriptor& in, const std::string* in_picture,

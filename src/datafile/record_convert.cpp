@@ -24,20 +24,6 @@ constexpr uint32_t BLOCK_BYTES = 1u << 20;
 constexpr uint32_t MAX_FIELD_VISITS = 1u << 17;
 constexpr uint32_t MAX_LAYOUT_VISITS = 1u << 22;
 
-// One value to convert in every record: from in_offset of the input record
-// data to out_offset of the output record data, with conversion `plan`.
-struct Step {
-  uint32_t plan;
-  uint32_t in_offset;
-  uint32_t out_offset;
-};
-
-struct RecordPlan {
-  std::vector<FieldConversion> conversions;
-  std::vector<Step> steps;
-  std::vector<uint8_t> cleared;  // the output record data every record starts from
-};
-
 struct Dims {
   uint32_t n = 0;
   uint32_t count[MAX_ARRAY_DIMS] = {};
@@ -109,19 +95,31 @@ const std::string* picture_of(const FieldDescriptor& field, const std::vector<st
   return &texts[field.picture_number - 1];
 }
 
-// Works out, once, what every record's conversion does: the cleared output
-// record and the list of value conversions with their places.
-void build_plan(const FileControl& input, const FileControl& output, const FixedList& mapping,
-                RecordPlan& plan) {
-  const std::vector<FieldDescriptor> in_fields = field_descriptors(input);
-  const std::vector<FieldDescriptor> out_fields = field_descriptors(output);
-  const std::vector<ArrayDescriptor> in_arrays = array_descriptors(input);
-  const std::vector<ArrayDescriptor> out_arrays = array_descriptors(output);
-  const std::vector<std::string> in_pictures = picture_texts(input);
-  const std::vector<std::string> out_pictures = picture_texts(output);
-  const std::vector<uint16_t> sources = mapping_input_fields(mapping);
-  const uint32_t in_data = input.header.record_length - RECORD_PREFIX_SIZE;
-  const uint32_t out_data = output.header.record_length - RECORD_PREFIX_SIZE;
+}  // namespace
+
+RecordLayout record_layout(const FileControl& file) {
+  RecordLayout layout;
+  layout.fields = field_descriptors(file);
+  layout.arrays = array_descriptors(file);
+  layout.pictures = picture_texts(file);
+  layout.data_length = file.header.record_length >= RECORD_PREFIX_SIZE
+                           ? file.header.record_length - RECORD_PREFIX_SIZE
+                           : 0;
+  return layout;
+}
+
+void build_record_plan(const RecordLayout& input, const RecordLayout& output,
+                       const std::vector<uint16_t>& sources, RecordPlan& plan) {
+  plan = RecordPlan{};
+  const std::vector<FieldDescriptor>& in_fields = input.fields;
+  const std::vector<FieldDescriptor>& out_fields = output.fields;
+  const std::vector<ArrayDescriptor>& in_arrays = input.arrays;
+  const std::vector<ArrayDescriptor>& out_arrays = output.arrays;
+  const std::vector<std::string>& in_pictures = input.pictures;
+  const std::vector<std::string>& out_pictures = output.pictures;
+  const uint32_t in_data = input.data_length;
+  const uint32_t out_data = output.data_length;
+  plan.in_data_length = in_data;
   uint32_t budget = MAX_LAYOUT_VISITS;
 
   // Every byte no field covers stays zero; every field (every element) holds
@@ -130,7 +128,7 @@ void build_plan(const FileControl& input, const FileControl& output, const Fixed
   for (const FieldDescriptor& f : out_fields) {
     const uint32_t extent = field_write_size(f);
     auto clear_at = [&](uint64_t at) {
-      if (inside(at, extent, out_data)) clear_field_value(f, plan.cleared.data() + at);
+      if (extent > 0 && inside(at, extent, out_data)) clear_field_value(f, plan.cleared.data() + at);
     };
     Dims d = dims_of(f, out_arrays);
     if (d.n == 0) {
@@ -167,12 +165,20 @@ void build_plan(const FileControl& input, const FileControl& output, const Fixed
       // An element outside the input array's bounds in an inner dimension, or
       // in a dimension the input array lacks, stays cleared.
       for (uint32_t k = 1; k < od.n; ++k)
-        if (k >= id.n ? index[k] != 0 : index[k] >= id.count[k]) return;
+        if (k >= id.n || index[k] >= id.count[k]) return;
       add_step(in.field_offset + place(id, index, std::min(od.n, id.n)),
                out.field_offset + place(od, index, od.n));
     });
   }
 }
+
+void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data) {
+  if (!plan.cleared.empty()) std::memcpy(out_data, plan.cleared.data(), plan.cleared.size());
+  for (const Step& s : plan.steps)
+    convert_value(plan.conversions[s.plan], in_data + s.in_offset, out_data + s.out_offset);
+}
+
+namespace {
 
 // Exclusive-or of every complete 16-bit word of the range with the key, eight
 // bytes at a time; the same as scramble() but fast enough for every record.
@@ -265,13 +271,17 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const bool in_place = !flags.records_converted && in_length == out_length;
 
   RecordPlan plan;
-  if (flags.records_converted) build_plan(input, output, mapping, plan);
+  if (flags.records_converted)
+    build_record_plan(record_layout(input), record_layout(output), mapping_input_fields(mapping), plan);
 
   const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / std::max(in_length, out_length));
   std::vector<uint8_t> in_block(static_cast<size_t>(per_block) * in_length);
   std::vector<uint8_t> out_block(in_place ? 0 : static_cast<size_t>(per_block) * out_length);
-  std::vector<uint8_t> in_memo(memo_work ? ih.memo_size : 0);
-  std::vector<uint8_t> out_memo(memo_work ? oh.memo_size : 0);
+  // One byte more than the texts, so that even a memo size of 0 has a buffer.
+  const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
+  const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
+  std::vector<uint8_t> in_memo(in_memo_size + 1);
+  std::vector<uint8_t> out_memo(out_memo_size + 1);
 
   const uint32_t total = ih.record_count;
   uint32_t done = 0;
@@ -296,9 +306,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       } else {
         scramble_words(in_key, in_values, in_data);
         if (flags.records_converted) {
-          std::memcpy(out_values, plan.cleared.data(), out_data);
-          for (const Step& s : plan.steps)
-            convert_value(plan.conversions[s.plan], in_values + s.in_offset, out_values + s.out_offset);
+          convert_record_data(plan, in_values, out_values);
         } else {
           const uint32_t n = std::min(in_data, out_data);
           std::memcpy(out_values, in_values, n);
@@ -322,13 +330,13 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
           // A memo that cannot be read in full is dropped whole: the record
           // goes without a memo rather than with part of one.
           if (read_memo_text(input.memo_handle, in_link, in_encrypted, input.owner_key,
-                             in_memo.data(), static_cast<uint32_t>(in_memo.size())) != 0) {
+                             in_memo.data(), in_memo_size) != 0) {
             ++run.memos_unreadable;
           } else if (memo_write) {
-            std::memset(out_memo.data(), ' ', out_memo.size());
-            std::memcpy(out_memo.data(), in_memo.data(), std::min(in_memo.size(), out_memo.size()));
+            std::memset(out_memo.data(), ' ', out_memo_size);
+            std::memcpy(out_memo.data(), in_memo.data(), std::min(in_memo_size, out_memo_size));
             if (write_memo_text(run.output_memo, output.memo_header, out_encrypted, output.owner_key,
-                                out_memo.data(), static_cast<uint32_t>(out_memo.size()), link) != 0)
+                                out_memo.data(), out_memo_size, link) != 0)
               return -1;
           } else {
             link = in_link;  // the memo file stays as it is

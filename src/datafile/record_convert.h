@@ -11,6 +11,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "datafile/data_file_format.h"
+#include "datafile/field_convert.h"
 
 #include "datafile/layout_flags.h"
 #include "runtime/file_services.h"
@@ -36,6 +41,42 @@ struct RecordConversion {
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo
 };
+
+// The layout of one file as the conversion reads it.
+struct RecordLayout {
+  std::vector<FieldDescriptor> fields;
+  std::vector<ArrayDescriptor> arrays;
+  std::vector<std::string> pictures;  // texts without "@", cut at their zero
+  uint32_t data_length = 0;           // record_length - 5
+};
+RecordLayout record_layout(const FileControl& file);
+
+// One value converted in every record: from in_offset of the input record
+// data to out_offset of the output record data, with conversion `plan`.
+struct Step {
+  uint32_t plan;
+  uint32_t in_offset;
+  uint32_t out_offset;
+};
+
+// The field work of every record, worked out once.
+struct RecordPlan {
+  std::vector<FieldConversion> conversions;
+  std::vector<Step> steps;       // only steps whose extents lie inside both records
+  std::vector<uint8_t> cleared;  // the output record data every record starts from
+  uint32_t in_data_length = 0;
+};
+
+// Builds the plan: the cleared output record (zero bytes where no field lies,
+// every field and array element at its cleared value) and the conversions of
+// every mapped field, arrays element by element. sources[i] is the input
+// field number (1-based, 0 none) feeding output field i + 1.
+void build_record_plan(const RecordLayout& input, const RecordLayout& output,
+                       const std::vector<uint16_t>& sources, RecordPlan& plan);
+
+// Converts one record's data: reads plan.in_data_length bytes at in_data,
+// writes plan.cleared.size() bytes at out_data.
+void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data);
 
 // Converts every record of `input` (open, header and descriptors read, memo
 // file open when it has FILE_MEMO) into `output` (created, header and

@@ -12,43 +12,7 @@ N=${RESTRUCTURE_BENCH_RECORDS:-1000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-cat > OLD.TAL <<'TAL'
-CVFILE   FILE,PRE(CV),NAME('CV')
-         RECORD
-ID         LONG
-NAME       STRING(20)
-CITY       STRING(20)
-CODE       STRING(8)
-AMOUNT     REAL
-QTY        LONG
-PRICE      DECIMAL(9,2)
-SCORE      SHORT
-FLAG       BYTE
-NOTE       STRING(30)
-TOTAL      REAL
-REF        LONG
-         . .
-TAL
-cat > CV.TAL <<'TAL'
-CVFILE   FILE,PRE(CV),NAME('CV')
-BYID     KEY(CV:ID),DUP
-BYNAME   KEY(CV:NAME),DUP,NOCASE
-BYCITY   KEY(CV:CITY,CV:REF),DUP
-         RECORD
-ID         LONG
-NAME       STRING(20)
-CITY       STRING(20)
-CODE       LONG
-AMOUNT     DECIMAL(11,2)
-QTY        SHORT
-PRICE      REAL
-SCORE      LONG
-FLAG       SHORT
-NOTE       STRING(20)
-TOTAL      LONG
-REF        LONG
-         . .
-TAL
+write_convert_sources
 "$GEN" OLD.TAL CVFILE CV.DAT --synthetic "$N"
 cat CV.DAT > /dev/null
 ours=$(wall "$TVOR" CV CVFILE /V)

@@ -16,4 +16,13 @@ tui_run_tvor
 tui send-keys -t t C-Escape
 tui_wait_for "EXIT=0"
 tui_check_terminal_usable
+
+# Keys from a pipe are decoded as typed; input that ends without the exit key
+# ends the program as a break (exit 255) instead of waiting forever. Either
+# way the terminal is given back.
+for case in "printf '\\021':EXIT=0" "true:EXIT=255"; do
+  tui send-keys -t t "clear; ${case%%:*} | $TVOR_BIN; echo EXIT=\$?" Enter
+  tui_wait_for "${case#*:}"
+  tui_check_terminal_usable
+done
 echo "main window: ok"

@@ -194,11 +194,15 @@ uint32_t field_value_size(const FieldDescriptor& field) {
   }
 }
 
+uint32_t field_write_size(const FieldDescriptor& field) {
+  uint32_t size = field_value_size(field);
+  if (type_code(field.field_type) == FT_DECIMAL) size = std::min<uint32_t>(size, field.field_length);
+  return size;
+}
+
 void clear_field_value(const FieldDescriptor& field, uint8_t* value) {
-  if (is_text_type(type_code(field.field_type)))
-    std::memset(value, ' ', field.field_length);
-  else
-    std::memset(value, 0, field_value_size(field));
+  const uint32_t size = field_write_size(field);
+  if (size > 0) std::memset(value, is_text_type(type_code(field.field_type)) ? ' ' : 0, size);
 }
 
 void prepare_field_conversion(const FieldDescriptor& in, const std::string* in_picture,
@@ -214,9 +218,7 @@ void prepare_field_conversion(const FieldDescriptor& in, const std::string* in_p
   plan.out_int_digits = out.int_digits;
   plan.out_decimal_places = out.decimal_places;
   plan.in_size = field_value_size(in);
-  plan.out_size = field_value_size(out);
-  // A DECIMAL never writes more than its field holds.
-  if (plan.out_type == FT_DECIMAL) plan.out_size = std::min<uint32_t>(plan.out_size, out.field_length);
+  plan.out_size = field_write_size(out);
   plan.convertible = plan.in_size > 0 && plan.out_size > 0;
   if (plan.in_type == FT_PICTURE && in_picture != nullptr)
     plan.in_picture_ok = compile_picture(*in_picture, plan.in_picture) == 0;

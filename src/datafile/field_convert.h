@@ -23,9 +23,12 @@ struct FileControl;
 // GROUP; 0 for an unknown type code (such a field is never converted).
 uint32_t field_value_size(const FieldDescriptor& field);
 
-// Writes the cleared value of the field at `value`: blanks over field_length
-// for STRING, PICTURE and GROUP, zero bytes over field_value_size otherwise
-// (a REAL clears to 0.0).
+// Bytes a conversion or a clearing writes into the field: field_value_size,
+// except that a DECIMAL never writes past its field_length.
+uint32_t field_write_size(const FieldDescriptor& field);
+
+// Writes the cleared value of the field at `value`: blanks for STRING, PICTURE
+// and GROUP, zero bytes otherwise (a REAL clears to 0.0), over field_write_size.
 void clear_field_value(const FieldDescriptor& field, uint8_t* value);
 
 // A prepared conversion of values of one input field into one output field.

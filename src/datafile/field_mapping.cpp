@@ -49,7 +49,9 @@ int append_mapping_entry(FixedList& mapping, const FieldMappingEntry& entry) {
 std::vector<uint16_t> mapping_input_fields(const FixedList& mapping) {
   std::vector<uint16_t> fields;
   fields.reserve(mapping.count);
-  for (ListNode node = mapping.first; node != LIST_HEADER; node = list_next(mapping, node))
+  // list_next gives NO_NODE after the last node; an empty list's first is the header.
+  for (ListNode node = mapping.first; node != LIST_HEADER && node != NO_NODE;
+       node = list_next(mapping, node))
     fields.push_back(get_u16(list_element(mapping, node) + 56));
   return fields;
 }

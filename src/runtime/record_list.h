@@ -14,7 +14,9 @@
 // The header itself is the end marker: the last node's next and the first
 // node's previous are LIST_HEADER, and so are first and last of an empty list.
 // Inserting before LIST_HEADER appends. Positions are 1-based; position 0 means
-// the last node. Operations that fail return -1 (NO_NODE as a node).
+// the last node. Operations that fail return -1 (NO_NODE as a node); so do
+// list_next past the last node and list_previous before the first, so a walk
+// runs `for (n = list.first; n != LIST_HEADER && n != NO_NODE; n = list_next(list, n))`.
 #pragma once
 
 #include <cstdint>

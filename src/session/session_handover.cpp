@@ -1,18 +1,30 @@
-// The hand-over from the program entry to the session driver. Until the
-// session driver exists this says so and fails: no run may look successful.
-#include "platform/host_env.h"
-#include "runtime/file_services.h"
+// The hand-over from the program entry to the session: start-up of the
+// runtime, the main window (unless silent batch), the session driver.
+#include "runtime/runtime_settings.h"
+#include "runtime/startup.h"
+#include "session/main_window.h"
 #include "session/program_entry.h"
+#include "session/session_driver.h"
+#include "session/session_steps.h"
 
 namespace tvor {
 
-// Exit code while the session is missing: none of the program's own codes.
-constexpr int EXIT_SESSION_MISSING = 3;
+constexpr int PROGRAM_NUMBER = 9;
 
 int run_session(StartValues& start) {
-  start.owner_id.assign(start.owner_id.size(), '\0');
-  write_text(2, "tvor: the session is not built yet\n");
-  return EXIT_SESSION_MISSING;
+  RuntimeSettings& settings = runtime_settings();
+  if (start.silent_batch) {
+    // Before start-up, so that nothing it does reaches the terminal.
+    settings.screen_off = true;
+    settings.sound_on = false;
+  }
+  start_runtime(PROGRAM_NUMBER);
+  if (start.silent_batch) settings.sound_on = false;
+  SessionState state;
+  RunSteps steps(state);
+  steps.take_start_values(start);
+  if (!state.silent_batch) draw_main_window();
+  return run_session_driver(state, steps);
 }
 
 }  // namespace tvor

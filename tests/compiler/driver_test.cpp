@@ -179,6 +179,14 @@ TEST_F(Driver, OutOfMemoryEndsTheCompileCleanly) {
     // Everything the compile took was given back.
     EXPECT_EQ(far_total_free(), far_largest_free()) << bytes;
   }
+  // The same through the setting that sizes the pool.
+  setenv("TVOR_POOL_BYTES", "40000", 1);
+  ASSERT_EQ(init_far_pool(default_pool_bytes()), 0);
+  tables_.init();
+  ASSERT_EQ(compile_file("BIG", "W"), 0);
+  EXPECT_NE(messages().find("184@"), std::string::npos) << messages();
+  tables_.release();
+  unsetenv("TVOR_POOL_BYTES");
   ASSERT_EQ(init_far_pool(default_pool_bytes()), 0);
   tables_.init();
 }

@@ -1,0 +1,359 @@
+#include "datafile/record_convert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafile/byte_order.h"
+#include "datafile/field_convert.h"
+#include "datafile/field_mapping.h"
+#include "datafile/file_control.h"
+#include "datafile/memo_file.h"
+
+namespace tvor {
+namespace {
+
+// Records move in blocks of about this size.
+constexpr uint32_t BLOCK_BYTES = 1u << 20;
+
+// Most elements visited for one array field, and for the whole layout. A
+// sound layout stays far below both (a record holds at most 65,530 data
+// bytes); a damaged array descriptor (a count of 65,535 with stride 0, in
+// four dimensions) cannot make the conversion run without end.
+constexpr uint32_t MAX_FIELD_VISITS = 1u << 17;
+constexpr uint32_t MAX_LAYOUT_VISITS = 1u << 22;
+
+struct Dims {
+  uint32_t n = 0;
+  uint32_t count[MAX_ARRAY_DIMS] = {};
+  uint32_t stride[MAX_ARRAY_DIMS] = {};
+};
+
+// The dimensions of a field; n = 0 for a plain field (or a dim_index that
+// names no array descriptor, taken as plain).
+Dims dims_of(const FieldDescriptor& field, const std::vector<ArrayDescriptor>& arrays) {
+  Dims d;
+  if (field.dim_index == 0 || field.dim_index > arrays.size()) return d;
+  const ArrayDescriptor& a = arrays[field.dim_index - 1];
+  d.n = std::min<uint32_t>(a.total_dims, MAX_ARRAY_DIMS);
+  for (uint32_t k = 0; k < d.n; ++k) {
+    d.count[k] = a.dims[k].count;
+    d.stride[k] = a.dims[k].stride;
+  }
+  return d;
+}
+
+// Visits the index tuples of `d` in row-major order (the last index fastest),
+// the first index only below first_limit, while the budgets last.
+template <class Visit>
+void walk_elements(const Dims& d, uint32_t first_limit, uint32_t& layout_budget, Visit visit) {
+  if (d.n == 0) return;
+  uint32_t budget = std::min(layout_budget, MAX_FIELD_VISITS);
+  const uint32_t granted = budget;
+  uint32_t limit[MAX_ARRAY_DIMS];
+  for (uint32_t k = 0; k < d.n; ++k) {
+    limit[k] = k == 0 ? std::min(d.count[0], first_limit) : d.count[k];
+    if (limit[k] == 0) return;
+  }
+  uint32_t index[MAX_ARRAY_DIMS] = {};
+  while (budget > 0) {
+    --budget;
+    visit(index);
+    int k = static_cast<int>(d.n) - 1;
+    for (; k >= 0; --k) {
+      if (++index[k] < limit[k]) break;
+      index[k] = 0;
+    }
+    if (k < 0) break;
+  }
+  layout_budget -= granted - budget;
+}
+
+uint64_t place(const Dims& d, const uint32_t* index, uint32_t dims_used) {
+  uint64_t at = 0;
+  for (uint32_t k = 0; k < dims_used; ++k) at += static_cast<uint64_t>(index[k]) * d.stride[k];
+  return at;
+}
+
+bool inside(uint64_t offset, uint32_t size, uint32_t data_length) {
+  return size <= data_length && offset <= data_length - size;
+}
+
+std::vector<std::string> picture_texts(const FileControl& file) {
+  std::vector<std::string> texts;
+  for (const PictureEntry& p : picture_entries(file)) {
+    const uint8_t* end = std::find(p.text, p.text + p.length, uint8_t{0});
+    texts.emplace_back(reinterpret_cast<const char*>(p.text), static_cast<size_t>(end - p.text));
+  }
+  return texts;
+}
+
+const std::string* picture_of(const FieldDescriptor& field, const std::vector<std::string>& texts) {
+  if ((field.field_type & 0x0F) != FT_PICTURE) return nullptr;
+  if (field.picture_number == 0 || field.picture_number > texts.size()) return nullptr;
+  return &texts[field.picture_number - 1];
+}
+
+}  // namespace
+
+RecordLayout record_layout(const FileControl& file) {
+  RecordLayout layout;
+  layout.fields = field_descriptors(file);
+  layout.arrays = array_descriptors(file);
+  layout.pictures = picture_texts(file);
+  layout.data_length = file.header.record_length >= RECORD_PREFIX_SIZE
+                           ? file.header.record_length - RECORD_PREFIX_SIZE
+                           : 0;
+  return layout;
+}
+
+void build_record_plan(const RecordLayout& input, const RecordLayout& output,
+                       const std::vector<uint16_t>& sources, RecordPlan& plan) {
+  plan = RecordPlan{};
+  const std::vector<FieldDescriptor>& in_fields = input.fields;
+  const std::vector<FieldDescriptor>& out_fields = output.fields;
+  const std::vector<ArrayDescriptor>& in_arrays = input.arrays;
+  const std::vector<ArrayDescriptor>& out_arrays = output.arrays;
+  const std::vector<std::string>& in_pictures = input.pictures;
+  const std::vector<std::string>& out_pictures = output.pictures;
+  const uint32_t in_data = input.data_length;
+  const uint32_t out_data = output.data_length;
+  plan.in_data_length = in_data;
+  uint32_t budget = MAX_LAYOUT_VISITS;
+
+  // Every byte no field covers stays zero; every field (every element) holds
+  // its cleared value.
+  plan.cleared.assign(out_data, 0);
+  for (const FieldDescriptor& f : out_fields) {
+    const uint32_t extent = field_write_size(f);
+    auto clear_at = [&](uint64_t at) {
+      if (extent > 0 && inside(at, extent, out_data)) clear_field_value(f, plan.cleared.data() + at);
+    };
+    Dims d = dims_of(f, out_arrays);
+    if (d.n == 0) {
+      clear_at(f.field_offset);
+    } else {
+      walk_elements(d, d.count[0], budget,
+                    [&](const uint32_t* index) { clear_at(f.field_offset + place(d, index, d.n)); });
+    }
+  }
+
+  plan.conversions.reserve(out_fields.size());
+  for (size_t i = 0; i < out_fields.size() && i < sources.size(); ++i) {
+    const uint16_t source = sources[i];
+    if (source == 0 || source > in_fields.size()) continue;
+    const FieldDescriptor& out = out_fields[i];
+    const FieldDescriptor& in = in_fields[source - 1];
+    FieldConversion conversion;
+    prepare_field_conversion(in, picture_of(in, in_pictures), out, picture_of(out, out_pictures),
+                             conversion);
+    if (!conversion.convertible) continue;
+    const uint32_t plan_index = static_cast<uint32_t>(plan.conversions.size());
+    plan.conversions.push_back(conversion);
+    auto add_step = [&](uint64_t in_at, uint64_t out_at) {
+      if (inside(in_at, conversion.in_size, in_data) && inside(out_at, conversion.out_size, out_data))
+        plan.steps.push_back({plan_index, static_cast<uint32_t>(in_at), static_cast<uint32_t>(out_at)});
+    };
+    const Dims od = dims_of(out, out_arrays);
+    const Dims id = dims_of(in, in_arrays);
+    if (od.n == 0 || id.n == 0) {
+      add_step(in.field_offset, out.field_offset);  // the first element of an array
+      continue;
+    }
+    walk_elements(od, id.count[0], budget, [&](const uint32_t* index) {
+      // An element outside the input array's bounds in an inner dimension, or
+      // in a dimension the input array lacks, stays cleared.
+      for (uint32_t k = 1; k < od.n; ++k)
+        if (k >= id.n || index[k] >= id.count[k]) return;
+      add_step(in.field_offset + place(id, index, std::min(od.n, id.n)),
+               out.field_offset + place(od, index, od.n));
+    });
+  }
+}
+
+void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data) {
+  if (!plan.cleared.empty()) std::memcpy(out_data, plan.cleared.data(), plan.cleared.size());
+  for (const Step& s : plan.steps)
+    convert_value(plan.conversions[s.plan], in_data + s.in_offset, out_data + s.out_offset);
+}
+
+namespace {
+
+// Exclusive-or of every complete 16-bit word of the range with the key, eight
+// bytes at a time; the same as scramble() but fast enough for every record.
+void scramble_words(uint16_t key, uint8_t* bytes, size_t size) {
+  if (key == 0) return;
+  const uint8_t lo = static_cast<uint8_t>(key);
+  const uint8_t hi = static_cast<uint8_t>(key >> 8);
+  const uint8_t pattern_bytes[8] = {lo, hi, lo, hi, lo, hi, lo, hi};
+  uint64_t pattern;
+  std::memcpy(&pattern, pattern_bytes, 8);
+  const size_t end = size & ~size_t{1};
+  size_t i = 0;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes + i, 8);
+    v ^= pattern;
+    std::memcpy(bytes + i, &v, 8);
+  }
+  for (; i < end; i += 2) {
+    bytes[i] ^= lo;
+    bytes[i + 1] ^= hi;
+  }
+}
+
+// Reads up to `want` records from record `first` on into `block`. The number
+// of complete records read, or -1 when the host reported a read error.
+int64_t read_records(const FileControl& file, uint32_t first, uint32_t want, uint8_t* block) {
+  const uint32_t length = file.header.record_length;
+  const uint32_t bytes = want * length;
+  const int64_t at = static_cast<int64_t>(record_offset(file.header, first));
+  uint32_t got = 0;
+  while (got < bytes) {  // a host may hand out less than asked before the end
+    int32_t n = read_at(file.handle, block + got, bytes - got, at + got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return got / length;
+}
+
+}  // namespace
+
+bool picture_text(const FileControl& file, uint16_t number, std::string& text) {
+  const std::vector<std::string> texts = picture_texts(file);
+  if (number == 0 || number > texts.size()) return false;
+  text = texts[number - 1];
+  return true;
+}
+
+void convert_field(const FileControl& in_file, const FileControl& out_file,
+                   const FieldDescriptor& in, const FieldDescriptor& out, const uint8_t* in_value,
+                   uint8_t* out_value) {
+  std::string in_text, out_text;
+  const bool has_in = (in.field_type & 0x0F) == FT_PICTURE && picture_text(in_file, in.picture_number, in_text);
+  const bool has_out =
+      (out.field_type & 0x0F) == FT_PICTURE && picture_text(out_file, out.picture_number, out_text);
+  FieldConversion plan;
+  prepare_field_conversion(in, has_in ? &in_text : nullptr, out, has_out ? &out_text : nullptr, plan);
+  convert_value(plan, in_value, out_value);
+}
+
+int convert_records(FileControl& input, FileControl& output, const FixedList& mapping,
+                    RecordConversion& run) {
+  run.memos_handled = 0;
+  run.memos_unreadable = 0;
+  const DataFileHeader& ih = input.header;
+  DataFileHeader& oh = output.header;
+  oh.record_count = 0;
+  oh.deleted_count = 0;
+  oh.deleted_head = 0;
+  oh.first_live = 0;
+  oh.last_live = 0;
+  const uint32_t in_length = ih.record_length;
+  const uint32_t out_length = oh.record_length;
+  if (in_length < RECORD_PREFIX_SIZE || out_length < RECORD_PREFIX_SIZE) return -1;
+  const uint32_t in_data = in_length - RECORD_PREFIX_SIZE;
+  const uint32_t out_data = out_length - RECORD_PREFIX_SIZE;
+
+  const LayoutFlags& flags = run.flags;
+  const bool memo_work = ((ih.file_flags & FILE_MEMO) && (oh.file_flags & FILE_MEMO)) ||
+                         flags.memos_converted || flags.memos_copied;
+  const bool memo_write = flags.memos_converted || flags.memos_copied;
+  const bool in_encrypted = (ih.file_flags & FILE_ENCRYPT) != 0;
+  const bool out_encrypted = (oh.file_flags & FILE_ENCRYPT) != 0;
+  const uint16_t in_key = in_encrypted ? input.owner_key : 0;
+  const uint16_t out_key = out_encrypted ? output.owner_key : 0;
+  const bool report = (flags.records_converted || flags.key_changed) && run.progress;
+  // An unchanged layout is rewritten in the block it was read into: the data
+  // only needs the two scramblings, which combine into one.
+  const bool in_place = !flags.records_converted && in_length == out_length;
+
+  RecordPlan plan;
+  if (flags.records_converted)
+    build_record_plan(record_layout(input), record_layout(output), mapping_input_fields(mapping), plan);
+
+  const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / std::max(in_length, out_length));
+  std::vector<uint8_t> in_block(static_cast<size_t>(per_block) * in_length);
+  std::vector<uint8_t> out_block(in_place ? 0 : static_cast<size_t>(per_block) * out_length);
+  // One byte more than the texts, so that even a memo size of 0 has a buffer.
+  const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
+  const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
+  std::vector<uint8_t> in_memo(in_memo_size + 1);
+  std::vector<uint8_t> out_memo(out_memo_size + 1);
+
+  const uint32_t total = ih.record_count;
+  uint32_t done = 0;
+  while (done < total) {
+    const uint32_t want = std::min(per_block, total - done);
+    const int64_t got = read_records(input, done + 1, want, in_block.data());
+    if (got < 0) return -1;  // unreadable input: nothing may be claimed as converted
+    uint8_t* out_records = in_place ? in_block.data() : out_block.data();
+    for (uint32_t j = 0; j < got; ++j) {
+      const uint32_t number = done + 1 + j;
+      uint8_t* in_record = in_block.data() + static_cast<size_t>(j) * in_length;
+      uint8_t* out_record = out_records + static_cast<size_t>(j) * out_length;
+      if (report && (number == 1 || number % CONVERT_PROGRESS_INTERVAL == 0 || number == total))
+        run.progress(number);
+      const bool deleted = (in_record[0] & RECORD_DELETED_BIT) != 0;
+      const uint32_t in_link = get_u32(in_record + 1);
+
+      uint8_t* in_values = in_record + RECORD_PREFIX_SIZE;
+      uint8_t* out_values = out_record + RECORD_PREFIX_SIZE;
+      if (in_place) {
+        scramble_words(in_key ^ out_key, in_values, in_data);
+      } else {
+        scramble_words(in_key, in_values, in_data);
+        if (flags.records_converted) {
+          convert_record_data(plan, in_values, out_values);
+        } else {
+          const uint32_t n = std::min(in_data, out_data);
+          std::memcpy(out_values, in_values, n);
+          std::memset(out_values + n, 0, out_data - n);
+        }
+        scramble_words(out_key, out_values, out_data);
+      }
+
+      uint8_t status = RECORD_LIVE;
+      uint32_t link = 0;
+      if (deleted) {
+        status = RECORD_DELETED;
+        link = oh.deleted_head;
+        oh.deleted_head = number;
+        ++oh.deleted_count;
+      } else {
+        if (oh.first_live == 0) oh.first_live = number;
+        oh.last_live = number;
+        if (memo_work && in_link != 0) {
+          ++run.memos_handled;
+          // A memo that cannot be read in full is dropped whole: the record
+          // goes without a memo rather than with part of one.
+          if (read_memo_text(input.memo_handle, in_link, in_encrypted, input.owner_key,
+                             in_memo.data(), in_memo_size) != 0) {
+            ++run.memos_unreadable;
+          } else if (memo_write) {
+            std::memset(out_memo.data(), ' ', out_memo_size);
+            std::memcpy(out_memo.data(), in_memo.data(), std::min(in_memo_size, out_memo_size));
+            if (write_memo_text(run.output_memo, output.memo_header, out_encrypted, output.owner_key,
+                                out_memo.data(), out_memo_size, link) != 0)
+              return -1;
+          } else {
+            link = in_link;  // the memo file stays as it is
+          }
+        }
+      }
+      out_record[0] = status;
+      put_u32(out_record + 1, link);
+    }
+    if (got > 0 && write_at(output.handle, out_records, static_cast<uint32_t>(got) * out_length,
+                            static_cast<int64_t>(record_offset(oh, done + 1))) != 0)
+      return -1;
+    done += static_cast<uint32_t>(got);
+    oh.record_count = done;
+    if (got < want) break;  // a short input file ends the conversion normally
+  }
+  return rewrite_header(output) == 0 ? 0 : -1;
+}
+
+}  // namespace tvor

@@ -1,0 +1,92 @@
+// The record conversion: every record of the input data file is written to
+// the output data file under the same record number. Live records get their
+// fields converted through the field mapping (or their data copied when the
+// layout did not change); deleted records stay deleted and are chained again;
+// memos are carried into the new memo file, or kept by link; scrambled files
+// are unscrambled on reading and scrambled on writing.
+//
+// Records move in large blocks (no system call per record), and every field
+// conversion is prepared once before the first record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datafile/data_file_format.h"
+#include "datafile/field_convert.h"
+
+#include "datafile/layout_flags.h"
+#include "runtime/file_services.h"
+#include "runtime/record_list.h"
+
+namespace tvor {
+
+struct FileControl;
+
+// The session's status hook is called with the record number at most once
+// every this many records (and for the first and the last one).
+constexpr uint32_t CONVERT_PROGRESS_INTERVAL = 4096;
+
+// What the conversion is told and what it reports back.
+struct RecordConversion {
+  LayoutFlags flags;
+  // The output memo file, open for writing, when memos are converted or copied.
+  FileHandle output_memo = NO_FILE;
+  // Called with a record number while records are converted or rescrambled
+  // ("Converting record #n"); may be empty.
+  std::function<void(uint32_t)> progress;
+  // Counters for the session, set to 0 at the start of every conversion.
+  uint32_t memos_handled = 0;     // live records with a memo link
+  uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo
+};
+
+// The layout of one file as the conversion reads it.
+struct RecordLayout {
+  std::vector<FieldDescriptor> fields;
+  std::vector<ArrayDescriptor> arrays;
+  std::vector<std::string> pictures;  // texts without "@", cut at their zero
+  uint32_t data_length = 0;           // record_length - 5
+};
+RecordLayout record_layout(const FileControl& file);
+
+// One value converted in every record: from in_offset of the input record
+// data to out_offset of the output record data, with conversion `plan`.
+struct Step {
+  uint32_t plan;
+  uint32_t in_offset;
+  uint32_t out_offset;
+};
+
+// The field work of every record, worked out once.
+struct RecordPlan {
+  std::vector<FieldConversion> conversions;
+  std::vector<Step> steps;       // only steps whose extents lie inside both records
+  std::vector<uint8_t> cleared;  // the output record data every record starts from
+  uint32_t in_data_length = 0;
+};
+
+// Builds the plan: the cleared output record (zero bytes where no field lies,
+// every field and array element at its cleared value) and the conversions of
+// every mapped field, arrays element by element. sources[i] is the input
+// field number (1-based, 0 none) feeding output field i + 1.
+void build_record_plan(const RecordLayout& input, const RecordLayout& output,
+                       const std::vector<uint16_t>& sources, RecordPlan& plan);
+
+// Converts one record's data: reads plan.in_data_length bytes at in_data,
+// writes plan.cleared.size() bytes at out_data.
+void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data);
+
+// Converts every record of `input` (open, header and descriptors read, memo
+// file open when it has FILE_MEMO) into `output` (created, header and
+// descriptors written). `mapping` is the field mapping list: entry i names the
+// input field feeding output field i. On return the output header counts the
+// records and the deleted chain and has been rewritten.
+// Returns 0 when all records were written; -1 when a record, memo or the
+// header could not be written (or no buffer could be had): nothing is claimed.
+// A short input file ends the conversion normally with the records read.
+int convert_records(FileControl& input, FileControl& output, const FixedList& mapping,
+                    RecordConversion& run);
+
+}  // namespace tvor

@@ -1,0 +1,523 @@
+// The record conversion on real files in a temporary drive. Outputs are
+// checked from the raw file bytes (header, records, scrambling undone here),
+// not through the converter's own code path.
+#include "datafile/record_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data_file_fixture.h"
+#include "datafile/byte_order.h"
+#include "datafile/field_mapping.h"
+#include "datafile/memo_file.h"
+#include "datafile/owner_key.h"
+#include "datafile/record_access.h"
+#include "platform/host_io.h"
+
+namespace tvor {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Layout {
+  uint16_t data_length = 0;
+  std::vector<FieldDescriptor> fields;
+  std::vector<ArrayDescriptor> arrays;
+  std::vector<std::string> pictures;
+  uint16_t flags = 0;
+  uint16_t memo_size = 0;
+  const char* owner = nullptr;  // owner ID for FILE_OWNER layouts
+};
+
+FieldDescriptor fd(uint8_t type, const char* name, uint16_t offset, uint16_t length,
+                   uint16_t dim = 0, uint8_t digits = 0, uint8_t places = 0) {
+  FieldDescriptor f;
+  f.field_type = type;
+  testing::set_name(f.name, 16, name);
+  f.field_offset = offset;
+  f.field_length = length;
+  f.dim_index = dim;
+  f.int_digits = digits;
+  f.decimal_places = places;
+  return f;
+}
+
+ArrayDescriptor array(std::vector<ArrayDim> dims, uint16_t bytes) {
+  ArrayDescriptor a;
+  a.own_dims = static_cast<uint16_t>(dims.size());
+  a.total_dims = static_cast<uint16_t>(dims.size());
+  a.array_bytes = bytes;
+  for (size_t i = 0; i < dims.size(); ++i) a.dims[i] = dims[i];
+  return a;
+}
+
+// A record of `data_length` data bytes with the given prefix.
+Bytes record(uint16_t data_length, uint8_t status, uint32_t link = 0) {
+  Bytes r(RECORD_PREFIX_SIZE + data_length, 0);
+  encode_record_prefix({status, link}, r.data());
+  return r;
+}
+void put_long(Bytes& r, size_t at, int32_t v) { put_u32(r.data() + RECORD_PREFIX_SIZE + at, static_cast<uint32_t>(v)); }
+void put_text(Bytes& r, size_t at, const std::string& s) {
+  std::memcpy(r.data() + RECORD_PREFIX_SIZE + at, s.data(), s.size());
+}
+void put_real(Bytes& r, size_t at, double x) { std::memcpy(r.data() + RECORD_PREFIX_SIZE + at, &x, 8); }
+
+// The output file as it lies on disk, decoded here.
+struct Decoded {
+  DataFileHeader header;
+  std::vector<Bytes> records;  // full records, data unscrambled
+};
+
+class RecordConvertTest : public testing::TempDrive {
+ protected:
+  void TearDown() override {
+    close_data_file(input);
+    close_data_file(output);
+    testing::TempDrive::TearDown();
+  }
+
+  void create(FileControl& file, const std::string& name, const Layout& layout) {
+    make_descriptor_lists(file);
+    DataFileHeader& h = file.header;
+    h = DataFileHeader{};
+    h.file_flags = layout.flags;
+    h.record_length = static_cast<uint16_t>(layout.data_length + RECORD_PREFIX_SIZE);
+    h.memo_size = layout.memo_size;
+    for (const FieldDescriptor& f : layout.fields) ASSERT_EQ(add_field(file, f), 0);
+    for (const std::string& p : layout.pictures) ASSERT_EQ(add_picture(file, p), 0);
+    for (const ArrayDescriptor& a : layout.arrays) ASSERT_EQ(add_array(file, a), 0);
+    h.field_count = static_cast<uint16_t>(layout.fields.size());
+    h.picture_count = static_cast<uint16_t>(layout.pictures.size());
+    h.array_count = static_cast<uint16_t>(layout.arrays.size());
+    if (layout.owner) file.owner_key = make_owner_key(layout.owner);
+    file.name = name;
+    file.handle = create_file(name, 0);
+    ASSERT_NE(file.handle, NO_FILE);
+    ASSERT_EQ(write_header_and_descriptors(file), 0);
+    if (layout.flags & FILE_MEMO) {
+      std::string memo_name = family_name(name, ".MEM");
+      ASSERT_EQ(create_memo_file(memo_name), 0);
+      file.memo_handle = open_file(memo_name, OPEN_READ_WRITE);
+      ASSERT_NE(file.memo_handle, NO_FILE);
+      encode_memo_header(MemoHeader{}, file.memo_header);
+    }
+  }
+
+  // Writes the input records; a non-empty memo text is stored for a live record.
+  void fill_input(std::vector<Bytes> records, const std::vector<std::string>& memos = {}) {
+    const bool encrypted = input.header.file_flags & FILE_ENCRYPT;
+    for (uint32_t n = 1; n <= records.size(); ++n) {
+      Bytes& r = records[n - 1];
+      if (n <= memos.size() && !memos[n - 1].empty()) {
+        std::string text = memos[n - 1];
+        text.resize(input.header.memo_size, ' ');
+        uint32_t link = 0;
+        ASSERT_EQ(write_memo_text(input.memo_handle, input.memo_header, encrypted, input.owner_key,
+                                  reinterpret_cast<const uint8_t*>(text.data()),
+                                  static_cast<uint32_t>(text.size()), link), 0);
+        put_u32(r.data() + 1, link);
+      }
+      ASSERT_EQ(write_record(input, n, r.data()), 0);
+    }
+    input.header.record_count = static_cast<uint32_t>(records.size());
+    ASSERT_EQ(rewrite_header(input), 0);
+  }
+
+  void map(std::vector<uint16_t> sources) {
+    make_field_mapping(mapping);
+    for (size_t i = 0; i < sources.size(); ++i) {
+      FieldMappingEntry e;
+      e.output_field = static_cast<uint16_t>(i + 1);
+      e.input_field = sources[i];
+      ASSERT_EQ(append_mapping_entry(mapping, e), 0);
+    }
+  }
+
+  Decoded decode(const std::string& name, const char* owner) {
+    Bytes file = bytes_of(name);
+    Decoded d;
+    if (file.size() < HEADER_SIZE) return d;
+    uint16_t key = owner ? make_owner_key(owner) : 0;
+    Bytes h(file.begin(), file.begin() + HEADER_SIZE);
+    if (get_u16(h.data() + 2) & FILE_OWNER) scramble(key, h.data() + 4, HEADER_SIZE - 4);
+    d.header = decode_header(h.data());
+    for (uint64_t at = d.header.data_offset; at + d.header.record_length <= file.size();
+         at += d.header.record_length) {
+      Bytes r(file.begin() + static_cast<std::ptrdiff_t>(at),
+              file.begin() + static_cast<std::ptrdiff_t>(at + d.header.record_length));
+      if (d.header.file_flags & FILE_ENCRYPT) scramble(key, r.data() + 5, r.size() - 5);
+      d.records.push_back(r);
+    }
+    return d;
+  }
+
+  std::string memo_text(FileHandle memo, uint32_t link, uint16_t size, bool encrypted, uint16_t key) {
+    std::string text(size, '?');
+    if (read_memo_text(memo, link, encrypted, key, reinterpret_cast<uint8_t*>(text.data()), size) != 0)
+      return "<unreadable>";
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  FileControl input;
+  FileControl output;
+  FixedList mapping;
+};
+
+// Every kind of field change through a mapping: new, reordered, type changes,
+// an array growing from 3 to 5 elements, a 2x2 array into 3x3, and bytes no
+// field covers, which must be zero in every record.
+TEST_F(RecordConvertTest, FieldsFollowTheMapping) {
+  Layout in;
+  in.data_length = 56;
+  in.fields = {fd(FT_LONG, "ID", 0, 4),         fd(FT_STRING, "AMT", 4, 5),
+               fd(FT_REAL, "R", 9, 8),          fd(FT_LONG, "SC", 17, 4, 1),
+               fd(FT_DECIMAL, "P", 29, 3, 0, 3, 2), fd(FT_STRING, "GONE", 32, 8),
+               fd(FT_LONG, "M", 40, 4, 2)};
+  in.arrays = {array({{3, 4}}, 12), array({{2, 8}, {2, 4}}, 16)};
+  Layout out;
+  out.data_length = 72;
+  out.fields = {fd(FT_STRING, "NEWF", 0, 6),  fd(FT_LONG, "AMT", 6, 4),
+                fd(FT_LONG, "ID", 10, 4),     fd(FT_SHORT, "SC", 14, 2, 1),
+                fd(FT_DECIMAL, "P", 24, 2, 0, 2, 1), fd(FT_STRING, "R", 26, 8),
+                fd(FT_LONG, "M", 36, 4, 2)};
+  out.arrays = {array({{5, 2}}, 10), array({{3, 12}, {3, 4}}, 36)};
+  create(input, "IN.DAT", in);
+  create(output, "OUT.DAT", out);
+
+  struct Row {
+    const char* amount;
+    double real;
+    int32_t third_score;
+    int16_t expect_third;
+    int32_t expect_amount;
+    const char* expect_real;
+  };
+  const Row rows[] = {{"12.50", 1234.5, 70000, 4464, 12, "1234.5  "},
+                      {"ABC  ", 2.7, -1, -1, 0, "2.7     "},
+                      {"70000", -0.5, 5, 5, 70000, "-0.5    "}};
+  std::vector<Bytes> records;
+  for (uint32_t n = 1; n <= 3; ++n) {
+    const Row& row = rows[n - 1];
+    Bytes r = record(in.data_length, RECORD_LIVE);
+    std::memset(r.data() + 5, 0xA5, in.data_length);  // junk must not leak anywhere
+    put_long(r, 0, static_cast<int32_t>(n * 100));
+    put_text(r, 4, row.amount);
+    put_real(r, 9, row.real);
+    put_long(r, 17, static_cast<int32_t>(n));
+    put_long(r, 21, static_cast<int32_t>(n + 1));
+    put_long(r, 25, row.third_score);
+    put_text(r, 29, "\x01\x23\x45");
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) put_long(r, 40 + 8 * i + 4 * j, 10 * i + j + 1);
+    records.push_back(r);
+  }
+  fill_input(records);
+  map({0, 2, 1, 4, 5, 3, 7});
+
+  RecordConversion run;
+  run.flags.records_converted = true;
+  ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+
+  Decoded d = decode("OUT.DAT", nullptr);
+  ASSERT_EQ(d.records.size(), 3u);
+  EXPECT_EQ(d.header.record_count, 3u);
+  for (uint32_t n = 1; n <= 3; ++n) {
+    const Row& row = rows[n - 1];
+    Bytes want = record(out.data_length, RECORD_LIVE);
+    put_text(want, 0, "      ");
+    put_long(want, 6, row.expect_amount);
+    put_long(want, 10, static_cast<int32_t>(n * 100));
+    const int16_t scores[5] = {static_cast<int16_t>(n), static_cast<int16_t>(n + 1),
+                               row.expect_third, 0, 0};
+    for (int i = 0; i < 5; ++i) put_u16(want.data() + 5 + 14 + 2 * i, static_cast<uint16_t>(scores[i]));
+    put_text(want, 24, "\x02\x35");
+    put_text(want, 26, row.expect_real);
+    const int32_t grid[9] = {1, 2, 0, 11, 12, 0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) put_long(want, 36 + 4 * i, grid[i]);
+    EXPECT_EQ(d.records[n - 1], want) << "record " << n;
+  }
+}
+
+// Deleted records 3 and 7 of 10 keep their numbers and are chained again;
+// status bits other than "deleted" are dropped; old links are not carried.
+TEST_F(RecordConvertTest, DeletedRecordsAreRechained) {
+  for (bool converted : {false, true}) {
+    SCOPED_TRACE(converted ? "converted" : "copied");
+    Layout l;
+    l.data_length = 8;
+    l.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_LONG, "B", 4, 4)};
+    create(input, converted ? "IN1.DAT" : "IN2.DAT", l);
+    create(output, converted ? "OUT1.DAT" : "OUT2.DAT", l);
+    std::vector<Bytes> records;
+    for (uint32_t n = 1; n <= 10; ++n) {
+      bool deleted = n == 3 || n == 7;
+      Bytes r = record(l.data_length, deleted ? 0x13 : (n == 5 ? 0x03 : RECORD_LIVE), 999 + n);
+      put_long(r, 0, static_cast<int32_t>(n));
+      records.push_back(r);
+    }
+    fill_input(records);
+    map({1, 2});
+    RecordConversion run;
+    run.flags.records_converted = converted;
+    ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+
+    Decoded d = decode(output.name, nullptr);
+    ASSERT_EQ(d.records.size(), 10u);
+    EXPECT_EQ(d.header.record_count, 10u);
+    EXPECT_EQ(d.header.deleted_count, 2u);
+    EXPECT_EQ(d.header.deleted_head, 7u);
+    EXPECT_EQ(d.header.first_live, 1u);
+    EXPECT_EQ(d.header.last_live, 10u);
+    for (uint32_t n = 1; n <= 10; ++n) {
+      const Bytes& r = d.records[n - 1];
+      uint32_t want_link = n == 7 ? 3 : 0;
+      EXPECT_EQ(r[0], (n == 3 || n == 7) ? RECORD_DELETED : RECORD_LIVE) << n;
+      EXPECT_EQ(get_u32(r.data() + 1), want_link) << n;
+      EXPECT_EQ(get_u32(r.data() + 5), n) << "deleted records keep their data, " << n;
+    }
+    close_data_file(input);
+    close_data_file(output);
+  }
+}
+
+// Scrambled in and out with different owner keys, through the copy path and
+// the field path: the output decodes with its own key to the input's data.
+TEST_F(RecordConvertTest, ScramblingFollowsEachFilesOwnerKey) {
+  struct Case {
+    const char* name;
+    const char* in_owner;
+    const char* out_owner;
+    bool converted;
+  };
+  const Case cases[] = {
+      {"plain to scrambled", nullptr, "NEWKEY", false},
+      {"scrambled to plain", "OLDKEY", nullptr, false},
+      {"key changed", "OLDKEY", "NEWKEY", false},
+      {"key changed, fields converted", "OLDKEY", "NEWKEY", true},
+      {"odd record data keeps its last byte plain", "OLDKEY", "NEWKEY", false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool odd = std::string(c.name).find("odd") != std::string::npos;
+    Layout in;
+    in.data_length = odd ? 13 : 12;
+    in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_STRING, "S", 4, static_cast<uint16_t>(in.data_length - 4))};
+    Layout out = in;
+    in.owner = c.in_owner;
+    in.flags = c.in_owner ? FILE_OWNER | FILE_ENCRYPT : 0;
+    out.owner = c.out_owner;
+    out.flags = c.out_owner ? FILE_OWNER | FILE_ENCRYPT : 0;
+    std::string suffix = std::to_string(++i);
+    create(input, "IN" + suffix + ".DAT", in);
+    create(output, "OUT" + suffix + ".DAT", out);
+    std::vector<Bytes> records;
+    for (uint32_t n = 1; n <= 4; ++n) {
+      Bytes r = record(in.data_length, RECORD_LIVE);
+      put_long(r, 0, static_cast<int32_t>(n * 1000 + 7));
+      put_text(r, 4, std::string(in.data_length - 4, static_cast<char>('a' + n)));
+      records.push_back(r);
+    }
+    fill_input(records);
+    map({1, 2});
+    RecordConversion run;
+    run.flags.records_converted = c.converted;
+    run.flags.key_changed = true;
+    ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+    Decoded d = decode(output.name, c.out_owner);
+    ASSERT_EQ(d.records.size(), 4u);
+    for (uint32_t n = 1; n <= 4; ++n) EXPECT_EQ(d.records[n - 1], records[n - 1]) << n;
+    close_data_file(input);
+    close_data_file(output);
+  }
+}
+
+// Memos converted (a smaller memo size), copied, kept by link, unreadable,
+// and on deleted records.
+TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {
+  struct Case {
+    const char* name;
+    uint16_t out_memo_size;
+    bool converted, copied;
+    const char* in_owner;  // FILE_ENCRYPT on both sides when set
+    const char* out_owner;
+  };
+  const Case cases[] = {
+      {"converted to a smaller size", 100, true, false, nullptr, nullptr},
+      {"copied", 300, false, true, nullptr, nullptr},
+      {"kept by link", 300, false, false, nullptr, nullptr},
+      {"converted under a new key", 300, true, false, "OLDKEY", "NEWKEY"},
+  };
+  const std::string long_memo = std::string(260, 'x') + " tail";
+  const std::vector<std::string> memos = {"first memo", "", long_memo, "on a deleted record", "bad link", "last"};
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout in;
+    in.data_length = 4;
+    in.fields = {fd(FT_LONG, "A", 0, 4)};
+    in.flags = FILE_MEMO | (c.in_owner ? FILE_OWNER | FILE_ENCRYPT : 0);
+    in.memo_size = 300;
+    in.owner = c.in_owner;
+    Layout out = in;
+    out.flags = FILE_MEMO | (c.out_owner ? FILE_OWNER | FILE_ENCRYPT : 0);
+    out.memo_size = c.out_memo_size;
+    out.owner = c.out_owner;
+    std::string suffix = std::to_string(++i);
+    create(input, "IN" + suffix + ".DAT", in);
+    create(output, "OUT" + suffix + ".DAT", out);
+    std::vector<Bytes> records;
+    for (uint32_t n = 1; n <= memos.size(); ++n) records.push_back(record(4, n == 4 ? RECORD_DELETED : RECORD_LIVE));
+    fill_input(records, memos);
+    // Record 5's memo link points past the end of the memo file.
+    Bytes bad = record(4, RECORD_LIVE, 5000);
+    ASSERT_EQ(write_record(input, 5, bad.data()), 0);
+    // Record 4 is deleted but its link still names a memo chain: not carried.
+    Decoded before = decode(input.name, c.in_owner);
+    map({1});
+
+    RecordConversion run;
+    run.flags.memos_converted = c.converted;
+    run.flags.memos_copied = c.copied;
+    run.output_memo = output.memo_handle;
+    ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+    EXPECT_EQ(run.memos_handled, 4u);  // records 1, 3, 5, 6
+    EXPECT_EQ(run.memos_unreadable, 1u);
+
+    Decoded d = decode(output.name, c.out_owner);
+    ASSERT_EQ(d.records.size(), memos.size());
+    const bool writes = c.converted || c.copied;
+    FileHandle memo_file = writes ? output.memo_handle : input.memo_handle;
+    const uint16_t key = writes ? (c.out_owner ? make_owner_key(c.out_owner) : 0)
+                                : (c.in_owner ? make_owner_key(c.in_owner) : 0);
+    const bool encrypted = writes ? c.out_owner != nullptr : c.in_owner != nullptr;
+    for (uint32_t n = 1; n <= memos.size(); ++n) {
+      uint32_t link = get_u32(d.records[n - 1].data() + 1);
+      if (n == 2 || n == 4 || n == 5) {
+        EXPECT_EQ(link, 0u) << n;
+        continue;
+      }
+      if (!writes) {
+        EXPECT_EQ(link, get_u32(before.records[n - 1].data() + 1)) << n;
+      }
+      std::string want = memos[n - 1].substr(0, c.out_memo_size);
+      EXPECT_EQ(memo_text(memo_file, link, c.out_memo_size, encrypted, key), want) << n;
+    }
+    close_data_file(input);
+    close_data_file(output);
+  }
+}
+
+// A full disk or a failing write during the conversion gives -1.
+TEST_F(RecordConvertTest, WriteFailuresAreReported) {
+  struct Case {
+    const char* name;
+    int64_t space_left;
+    uint64_t fail_write_at;
+    bool memos;
+  };
+  const Case cases[] = {
+      {"disk full in the records", 3000, 0, false},
+      {"disk full at once", 0, 0, false},
+      {"a record block write fails", -1, 1, false},
+      {"disk full in the memos", 3000, 0, true},
+      {"a memo write fails", -1, 2, true},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout l;
+    l.data_length = 100;
+    l.fields = {fd(FT_LONG, "A", 0, 4)};
+    l.flags = FILE_MEMO;
+    l.memo_size = 50;
+    std::string suffix = std::to_string(++i);
+    create(input, "IN" + suffix + ".DAT", l);
+    create(output, "OUT" + suffix + ".DAT", l);
+    std::vector<Bytes> records(300, record(100, RECORD_LIVE));
+    std::vector<std::string> memos(c.memos ? 300 : 0, "a memo");
+    fill_input(records, memos);
+    map({1});
+    RecordConversion run;
+    run.flags.records_converted = true;
+    run.flags.memos_copied = c.memos;
+    run.output_memo = output.memo_handle;
+    FaultyHostIo faulty;
+    faulty.space_left = c.space_left;
+    faulty.fail_write_at = c.fail_write_at;
+    int result;
+    {
+      ScopedHostIo scope(faulty);
+      result = convert_records(input, output, mapping, run);
+    }
+    EXPECT_EQ(result, -1);
+    close_data_file(input);
+    close_data_file(output);
+  }
+}
+
+// A file shorter than its header claims converts the records it holds.
+TEST_F(RecordConvertTest, ShortInputEndsNormally) {
+  Layout l;
+  l.data_length = 4;
+  l.fields = {fd(FT_LONG, "A", 0, 4)};
+  create(input, "IN.DAT", l);
+  create(output, "OUT.DAT", l);
+  std::vector<Bytes> records;
+  for (int n = 1; n <= 6; ++n) {
+    records.push_back(record(4, RECORD_LIVE));
+    put_long(records.back(), 0, n);
+  }
+  fill_input(records);
+  input.header.record_count = 10;
+  map({1});
+  RecordConversion run;
+  std::vector<uint32_t> progress;
+  run.flags.key_changed = true;
+  run.progress = [&](uint32_t n) { progress.push_back(n); };
+  ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+  Decoded d = decode("OUT.DAT", nullptr);
+  EXPECT_EQ(d.header.record_count, 6u);
+  ASSERT_EQ(d.records.size(), 6u);
+  EXPECT_EQ(get_u32(d.records[5].data() + 5), 6u);
+  EXPECT_EQ(progress, std::vector<uint32_t>{1});
+}
+
+// Damaged layouts: array descriptors that claim huge element counts, fields
+// and DECIMAL extents outside the record. Nothing is read or written outside
+// a record (the sanitizer build checks), and the conversion ends.
+TEST_F(RecordConvertTest, FieldsOutsideTheRecordAreNotConverted) {
+  Layout in;
+  in.data_length = 8;
+  in.fields = {fd(FT_LONG, "A", 0, 4, 1), fd(FT_STRING, "S", 6, 10), fd(FT_DECIMAL, "D", 4, 2, 0, 9, 9),
+               fd(FT_LONG, "B", 4, 4)};
+  in.arrays = {array({{65535, 0}, {65535, 0}, {65535, 0}, {65535, 0}}, 4)};
+  Layout out;
+  out.data_length = 8;
+  out.fields = {fd(FT_LONG, "A", 0, 4, 1), fd(FT_STRING, "S", 2, 10), fd(FT_LONG, "D", 0, 4),
+                fd(FT_DECIMAL, "B", 4, 2, 0, 9, 9)};
+  out.arrays = {array({{65535, 0}, {65535, 0}, {65535, 0}, {65535, 0}}, 4)};
+  create(input, "IN.DAT", in);
+  create(output, "OUT.DAT", out);
+  Bytes r = record(8, RECORD_LIVE);
+  put_long(r, 0, 77);
+  put_long(r, 4, 5);
+  fill_input({r});
+  map({1, 2, 3, 4});
+  RecordConversion run;
+  run.flags.records_converted = true;
+  ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+  Decoded d = decode("OUT.DAT", nullptr);
+  ASSERT_EQ(d.records.size(), 1u);
+  Bytes want = record(8, RECORD_LIVE);
+  put_long(want, 0, 77);  // D (a DECIMAL reaching past the record) and B stay cleared
+  EXPECT_EQ(d.records[0], want);
+}
+
+}  // namespace
+}  // namespace tvor

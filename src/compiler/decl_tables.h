@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "runtime/record_list.h"
+#include "values/field_types.h"
 
 namespace tvor {
 
@@ -61,16 +62,6 @@ namespace tvor {
 // list_next and list_previous give past either end.
 inline bool is_list_node(ListNode node) { return node != LIST_HEADER && node != NO_NODE; }
 
-enum FieldType : uint8_t {
-  FT_LONG = 1,
-  FT_REAL = 2,
-  FT_STRING = 3,
-  FT_PICTURE = 4,
-  FT_BYTE = 5,
-  FT_SHORT = 6,
-  FT_GROUP = 7,
-  FT_DECIMAL = 8,
-};
 
 // file_flags bits of a FileDecl (the same bits as the data file's flags).
 constexpr uint16_t DECL_FILE_OWNER = 0x02;
@@ -89,7 +80,6 @@ constexpr uint32_t FILE_DECL_SIZE = 383;
 constexpr uint32_t FIELD_DECL_BASE_SIZE = 26;
 constexpr uint32_t KEY_DECL_SIZE = 512;
 constexpr uint32_t FILE_LABEL_SIZE = 13;
-constexpr int MAX_KEY_LENGTH = 245;
 constexpr int MAX_TOTAL_DIMS = 4;
 
 struct FileDecl {

@@ -57,6 +57,8 @@
 #include <cstdint>
 #include <string>
 
+#include "values/field_types.h"
+
 namespace tvor {
 
 constexpr uint16_t DATA_FILE_SIGNATURE = 0x3343;
@@ -73,7 +75,6 @@ constexpr uint32_t ARRAY_DIM_SIZE = 4;
 constexpr uint32_t MAX_ARRAY_DIMS = 4;
 constexpr uint32_t MAX_PICTURE_LENGTH = 256;
 constexpr uint32_t RECORD_PREFIX_SIZE = 5;
-constexpr uint32_t MAX_KEY_LENGTH = 245;
 
 constexpr uint16_t FILE_LOCKED = 0x01;
 constexpr uint16_t FILE_OWNER = 0x02;
@@ -84,14 +85,6 @@ constexpr uint16_t FILE_RECLAIM = 0x20;
 constexpr uint16_t FILE_PROTECT = 0x40;
 constexpr uint16_t FILE_CREATE = 0x80;
 
-constexpr uint8_t FT_LONG = 1;
-constexpr uint8_t FT_REAL = 2;
-constexpr uint8_t FT_STRING = 3;
-constexpr uint8_t FT_PICTURE = 4;
-constexpr uint8_t FT_BYTE = 5;
-constexpr uint8_t FT_SHORT = 6;
-constexpr uint8_t FT_GROUP = 7;
-constexpr uint8_t FT_DECIMAL = 8;
 
 constexpr uint8_t KEY_KIND_MASK = 0x0F;  // 0 KEY, 1 INDEX
 constexpr uint8_t KEY_DUP = 0x10;

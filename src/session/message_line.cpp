@@ -1,0 +1,46 @@
+#include "session/message_line.h"
+
+#include <cstdio>
+
+#include "runtime/colour_settings.h"
+#include "runtime/screen.h"
+#include "runtime/sound.h"
+
+namespace tvor {
+
+int message_start_column(int length) {
+  if (length > MESSAGE_WIDTH) length = MESSAGE_WIDTH;
+  return MESSAGE_COLUMN + (MESSAGE_WIDTH - length + 1) / 2;
+}
+
+void MessageLine::clear() {
+  clear_area(MESSAGE_ROW, MESSAGE_COLUMN, 1, MESSAGE_WIDTH, colour_settings()[COLOUR_MAIN_INTERIOR]);
+}
+
+void MessageLine::draw(std::string_view text, unsigned char attribute) {
+  clear();
+  std::string shown(text.substr(0, MESSAGE_WIDTH));
+  put_text(shown.c_str(), MESSAGE_ROW, message_start_column(static_cast<int>(shown.size())),
+           static_cast<int>(shown.size()), attribute, TF_ATTR);
+}
+
+void MessageLine::error(std::string_view text) {
+  last_error_.assign(text);
+  if (silent_batch_) {
+    // One write per line, so lines of concurrent jobs sharing a log stay whole.
+    std::string line = "tvor: " + last_error_ + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return;
+  }
+  draw(text, colour_settings()[COLOUR_ERROR_MESSAGE]);
+  error_tone();
+}
+
+void MessageLine::status(std::string_view text) {
+  last_status_.assign(text);
+  if (silent_batch_) return;
+  draw(text, static_cast<unsigned char>(colour_settings()[COLOUR_MAIN_INTERIOR] | 0x80));
+}
+
+}  // namespace tvor

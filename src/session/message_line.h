@@ -1,0 +1,74 @@
+// The message line of the main window (row 4, columns 16 to 65) and the texts
+// the session shows on it. Errors come in the error colour with the error tone,
+// status texts blink in the window colour. In silent batch nothing is drawn and
+// every error is also written to standard error as one line
+// ("tvor: Cannot write to data file"), so a failing batch job says why.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tvor {
+
+namespace session_text {
+// Errors.
+inline constexpr std::string_view INSUFFICIENT_MEMORY = "Insufficient memory";
+inline constexpr std::string_view INPUT_NOT_FOUND = "Input file not found";
+inline constexpr std::string_view INVALID_FILENAME = "Invalid filename";
+inline constexpr std::string_view INVALID_DIRECTORY = "Invalid directory";
+inline constexpr std::string_view NOTHING_TO_DISPLAY = "Nothing to display";
+inline constexpr std::string_view INVALID_LABEL = "Invalid label";
+inline constexpr std::string_view NO_FILE_LABEL = "No file label found";
+inline constexpr std::string_view SOURCE_ERRORS = "Source errors";
+inline constexpr std::string_view CANNOT_CREATE = "Cannot create data file";
+inline constexpr std::string_view CANNOT_WRITE = "Cannot write to data file";
+inline constexpr std::string_view CANNOT_RENAME = "Cannot rename data file";
+inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
+// Status texts.
+inline constexpr std::string_view READING_SOURCE = "Reading source file";
+inline constexpr std::string_view CREATING_FILE = "Creating file";
+inline constexpr std::string_view CONVERTING_RECORDS = "Converting records";
+inline constexpr std::string_view CONVERTING_RECORD_N = "Converting record #";
+inline constexpr std::string_view BUILDING_KEY_FILE = "Building key file";
+// Layout verdicts.
+inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED = "Records and memos will be converted";
+inline constexpr std::string_view RECORDS_CONVERTED = "Records will be converted";
+inline constexpr std::string_view MEMOS_CONVERTED = "Memos will be converted";
+inline constexpr std::string_view LAYOUT_UNCHANGED = "Record layout has not changed";
+}  // namespace session_text
+
+constexpr int MESSAGE_ROW = 4;
+constexpr int MESSAGE_COLUMN = 16;
+constexpr int MESSAGE_WIDTH = 50;
+
+// Column where a message of `length` characters starts: centred in the 50
+// columns, an odd leftover going to the left.
+int message_start_column(int length);
+
+class MessageLine {
+ public:
+  explicit MessageLine(bool silent_batch = false) : silent_batch_(silent_batch) {}
+
+  void set_silent_batch(bool on) { silent_batch_ = on; }
+  bool silent_batch() const { return silent_batch_; }
+
+  // Fills the line with blanks in the window colour.
+  void clear();
+  // Clears the line, writes the text centred in the error colour, sounds the
+  // error tone; in silent batch writes "tvor: <text>" to standard error.
+  void error(std::string_view text);
+  // Clears the line and writes the text centred in the window colour, blinking.
+  void status(std::string_view text);
+
+  // The last error and status text shown (for tests); empty when none.
+  const std::string& last_error() const { return last_error_; }
+  const std::string& last_status() const { return last_status_; }
+
+ private:
+  void draw(std::string_view text, unsigned char attribute);
+  bool silent_batch_;
+  std::string last_error_;
+  std::string last_status_;
+};
+
+}  // namespace tvor

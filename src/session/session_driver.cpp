@@ -1,0 +1,276 @@
+#include "session/session_driver.h"
+
+#include "session/main_window.h"
+
+namespace tvor {
+namespace {
+
+bool is_label_letter(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_label_rest(char c) { return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+enum class Next { loop_top, new_pass, step1, step2, step3, step4, step5, final_stage, end };
+
+class Driver {
+ public:
+  Driver(SessionState& state, SessionSteps& steps) : s_(state), steps_(steps) {}
+
+  int run() {
+    Next next = Next::new_pass;
+    while (next != Next::end) {
+      switch (next) {
+        case Next::new_pass: next = start_pass(); break;
+        case Next::loop_top: next = loop_top(); break;
+        case Next::step1: next = step1(); break;
+        case Next::step2: next = step2(); break;
+        case Next::step3: next = step3(); break;
+        case Next::step4: next = step4(); break;
+        case Next::step5: next = step5(); break;
+        case Next::final_stage: next = final_stage(); break;
+        case Next::end: break;
+      }
+    }
+    return exit_code_;
+  }
+
+ private:
+  Next end_with(int code) {
+    exit_code_ = code;
+    return Next::end;
+  }
+
+  // A failed step: the cursor goes to the field to correct and the automatic
+  // run ends.
+  Next fail_to(int field) {
+    cursor_ = field;
+    s_.automatic_run = false;
+    return Next::loop_top;
+  }
+
+  Next start_pass() {
+    s_.messages.clear();
+    clear_lower_area();
+    s_.duplicates_found = false;
+    s_.layout_flags = LayoutFlags{};
+    return Next::loop_top;
+  }
+
+  Next loop_top() {
+    if (s_.automatic_run) return Next::step1;
+    if (s_.silent_batch)
+      return end_with(s_.no_memory_recorded ? EXIT_SESSION_NO_MEMORY : EXIT_SESSION_FAILED);
+    if (s_.started_automatic) {
+      // The failed automatic run hands over to the interactive form; until
+      // that exists the message stays up until a key and the run fails.
+      steps_.wait_for_key();
+      return end_with(EXIT_SESSION_FAILED);
+    }
+    int code = steps_.run_form(cursor_);
+    s_.messages.clear();
+    switch (code) {
+      case 0:
+        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.no_memory_recorded = true;
+        cursor_ = 1;
+        return Next::loop_top;
+      case 1: return Next::step1;
+      case 2: return Next::step2;
+      case 3: return Next::step3;
+      case 4: return Next::step4;
+      case 5: return Next::step5;
+      case -2:
+        s_.run_through = true;
+        return Next::step3;
+      case -1: return end_with(EXIT_SESSION_DONE);
+      default: return Next::loop_top;
+    }
+  }
+
+  Next step1() {
+    steps_.release_layout(s_);
+    s_.messages.clear();
+    int result = steps_.check_source(s_);
+    bool accepted = result == 1 || result == -2;
+    if (!accepted) {
+      switch (result) {
+        case 0: s_.messages.error(session_text::INSUFFICIENT_MEMORY); break;
+        case 2: s_.messages.error(session_text::INPUT_NOT_FOUND); break;
+        case 3: s_.messages.error(session_text::INVALID_FILENAME); break;
+        case 4: s_.messages.error(session_text::INVALID_DIRECTORY); break;
+        case 5: s_.messages.error(session_text::NOTHING_TO_DISPLAY); break;
+        default: break;
+      }
+      return fail_to(1);
+    }
+    return s_.automatic_run ? Next::step2 : Next::loop_top;
+  }
+
+  Next step2() {
+    s_.label_occurrence = 0;
+    if (check_label(s_.label) == -2) {
+      s_.messages.error(session_text::INVALID_LABEL);
+      // An automatic run that went on would meet the same label again and
+      // again: it ends here.
+      return fail_to(2);
+    }
+    s_.messages.status(session_text::READING_SOURCE);
+    int result = steps_.compile_and_build(s_);
+    s_.messages.clear();
+    switch (result) {
+      case 0:
+        if (!s_.automatic_run) {
+          cursor_ = 3;
+          return Next::loop_top;
+        }
+        s_.run_through = true;
+        return Next::step3;
+      case COMPILE_HAND_OVER: return end_with(EXIT_SESSION_DONE);
+      case -1:
+        if (s_.silent_batch) return end_with(EXIT_SESSION_FAILED);
+        // The label pick list belongs to the interactive form; an automatic
+        // run that cannot find its label ends here.
+        s_.messages.error(session_text::NO_FILE_LABEL);
+        s_.label.clear();
+        return fail_to(1);
+      case -2:
+        s_.messages.error(session_text::SOURCE_ERRORS);
+        return fail_to(1);
+      case -3:
+        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.no_memory_recorded = true;
+        return fail_to(2);
+      case COMPILE_NO_OWNER_ID:
+        s_.messages.error(s_.failure_text);
+        return fail_to(1);
+      default: return fail_to(1);
+    }
+  }
+
+  Next step3() {
+    s_.messages.clear();
+    int result = steps_.check_input_file(s_);
+    if (result < 0) {
+      s_.input_state = 0;
+      return fail_to(3);
+    }
+    s_.input_state = result;
+    if (!s_.run_through && !s_.automatic_run) return Next::loop_top;
+    return Next::step4;
+  }
+
+  Next step4() {
+    clear_lower_area();
+    s_.messages.clear();
+    s_.memo_needed = false;
+    if (steps_.accept_output_file(s_) == 0) return fail_to(4);
+    if (s_.input_state == 1) {
+      // Converting with an incomplete mapping would lose fields without a
+      // word: the step fails instead.
+      if (steps_.automatic_mapping(s_) != 0) {
+        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        return fail_to(4);
+      }
+    } else if (steps_.layout_has_memo()) {
+      s_.memo_needed = true;
+    }
+    if (!s_.run_through && !s_.automatic_run) return Next::loop_top;
+    return Next::step5;
+  }
+
+  Next step5() {
+    if (s_.input_state == 0) return Next::final_stage;
+    switch (steps_.mapping_screen(s_)) {
+      case 1: return end_with(EXIT_SESSION_DONE);
+      case 2: return fail_to(4);
+      case 3: return Next::final_stage;
+      default: return Next::loop_top;
+    }
+  }
+
+  // The final stage; returns the failure text, or an empty view on success.
+  std::string_view run_final_steps() {
+    if (s_.input_state == 0) {
+      s_.messages.status(session_text::CREATING_FILE);
+      if (steps_.create_output_files(s_, true) != 0) return session_text::CANNOT_CREATE;
+      if (steps_.put_new_files_in_place(s_) < 0) return session_text::CANNOT_RENAME;
+      return {};
+    }
+    if (steps_.create_output_files(s_, false) != 0) return session_text::CANNOT_CREATE;
+    s_.messages.clear();
+    s_.messages.status(session_text::CONVERTING_RECORDS);
+    if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
+    s_.messages.clear();
+    int placed = steps_.put_new_files_in_place(s_);
+    if (placed < 0) return session_text::CANNOT_RENAME;
+    if (placed == 1) return {};
+    s_.messages.clear();
+    if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;
+    return {};
+  }
+
+  Next final_stage() {
+    s_.memos_seen = 0;
+    s_.memos_cleared = 0;
+    s_.messages.clear();
+    s_.label.clear();
+    std::string_view failure = run_final_steps();
+    if (!failure.empty()) {
+      s_.messages.error(failure);
+      s_.automatic_run = false;
+      steps_.clean_up(s_);
+      s_.input_state = 0;
+      if (s_.silent_batch) return end_with(EXIT_FINAL_STAGE_FAILED);
+      return Next::loop_top;
+    }
+    s_.messages.clear();
+    if (!s_.silent_batch && s_.duplicates_found) steps_.duplicate_notice(s_);
+    steps_.clean_up(s_);
+    s_.input_state = 0;
+    if (s_.silent_batch || s_.automatic_run) return end_with(EXIT_SESSION_DONE);
+    s_.run_through = false;
+    return Next::new_pass;
+  }
+
+  SessionState& s_;
+  SessionSteps& steps_;
+  int cursor_ = 1;
+  int exit_code_ = EXIT_SESSION_DONE;
+};
+
+}  // namespace
+
+int check_label(std::string& label) {
+  size_t first = label.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    label.clear();
+    return -1;
+  }
+  size_t last = label.find_last_not_of(' ');
+  std::string text = label.substr(first, last - first + 1);
+  bool valid = is_label_letter(text[0]);
+  size_t colon = text.find(':');
+  for (size_t i = 1; valid && i < text.size(); ++i) {
+    if (i == colon) continue;
+    valid = is_label_rest(text[i]);
+  }
+  size_t name_start = 0;
+  if (valid && colon != std::string::npos) {
+    // One colon, at position 2, 3 or 4, and a letter after it.
+    valid = colon >= 1 && colon <= 3 && colon + 1 < text.size() && is_label_letter(text[colon + 1]);
+    name_start = colon + 1;
+  }
+  if (valid) valid = text.size() - name_start <= 12;
+  if (!valid) {
+    label = text;
+    return -2;
+  }
+  text.resize(LABEL_LENGTH < text.size() ? text.size() : LABEL_LENGTH, ' ');
+  label = text;
+  return 0;
+}
+
+int run_session_driver(SessionState& state, SessionSteps& steps) {
+  Driver driver(state, steps);
+  return driver.run();
+}
+
+}  // namespace tvor

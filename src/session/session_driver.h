@@ -1,0 +1,86 @@
+// The session driver: the five steps of a restructuring session (source file,
+// label and compile, input file, output file, go) and the final stage that
+// creates, converts, renames and indexes the data file, for the automatic run
+// and the silent batch. The steps themselves are reached through
+// SessionSteps, so the control flow and its exit codes can be driven with
+// fake steps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "session/session_state.h"
+
+namespace tvor {
+
+// Exit codes the driver ends with.
+constexpr int EXIT_SESSION_DONE = 0;
+constexpr int EXIT_SESSION_NO_MEMORY = 1;  // silent batch after the compile's "Insufficient memory"
+constexpr int EXIT_SESSION_FAILED = 4;     // a failure before the final stage (or an automatic run)
+// Silent batch: a failure in the final stage (create, convert, rename, key
+// build). Batch files testing ERRORLEVEL 4 see it as a failure too.
+constexpr int EXIT_FINAL_STAGE_FAILED = 5;
+
+// Results of compile_and_build besides the layout build's 0, -1, -2, -3: the
+// user left the compiler's message window to correct the errors.
+constexpr int COMPILE_HAND_OVER = 1;
+// The declaration has OWNER(variable) and no owner ID was given while none can
+// be asked for: the step fails with state.failure_text.
+constexpr int COMPILE_NO_OWNER_ID = -4;
+
+class SessionSteps {
+ public:
+  virtual ~SessionSteps() = default;
+
+  // The interactive main form: 1..5 the field left forwards, -2 Ctrl-Enter in
+  // field 3 or 4, -1 the user left, 0 out of memory. `cursor_field` is where
+  // the form resumes.
+  virtual int run_form(int cursor_field) = 0;
+  // Step 1: the file selection dialog on the source name (default ".TAL").
+  // Its codes: 1 or -2 accepted, 0 no memory, 2 not found, 3 invalid name,
+  // 4 invalid directory, 5 empty list, -1 left without a choice.
+  virtual int check_source(SessionState& state) = 0;
+  // Step 2: compile and build the target layout. 0 built; -1 label not found;
+  // -2 source errors; -3 out of memory; COMPILE_HAND_OVER; COMPILE_NO_OWNER_ID.
+  virtual int compile_and_build(SessionState& state) = 0;
+  // Step 3: open and check the input file (messages shown by the step).
+  // 1 convert mode, 0 create mode, -1 failed.
+  virtual int check_input_file(SessionState& state) = 0;
+  // Step 4: accept the output file (messages shown by the step). 1 or 0.
+  virtual int accept_output_file(SessionState& state) = 0;
+  // The target layout has memos (FILE_MEMO).
+  virtual bool layout_has_memo() const = 0;
+  // Automatic field mapping (convert mode). 0, or -1 when the pool ran out.
+  virtual int automatic_mapping(SessionState& state) = 0;
+  // Step 5: compares the layouts (sets state.layout_flags, shows the verdict)
+  // and runs the mapping screen: 1 end the program, 2 back to the output
+  // field, 3 convert. With run-through it answers 3 at once.
+  virtual int mapping_screen(SessionState& state) = 0;
+  // Final stage. Each 0 for success, -1 for failure unless noted.
+  virtual int create_output_files(SessionState& state, bool create_mode) = 0;
+  virtual int convert_records(SessionState& state) = 0;
+  // 0 done, 1 the user aborted at the memo-loss prompt (nothing renamed), -1.
+  virtual int put_new_files_in_place(SessionState& state) = 0;
+  virtual int build_key_files(SessionState& state) = 0;
+  // "Created Duplicate Keys" notice (not called in silent batch).
+  virtual void duplicate_notice(SessionState& state) = 0;
+  // After every pass: closes the files, clears the names except the source.
+  virtual void clean_up(SessionState& state) = 0;
+  // Step 1 releases the target layout and closes the input file.
+  virtual void release_layout(SessionState& state) = 0;
+  // Waits for one key after a failed automatic run; never hangs when
+  // standard input is not a terminal.
+  virtual void wait_for_key() = 0;
+};
+
+// Label check: the label is moved left and its trailing blanks are cut. -1
+// empty; -2 invalid; 0 valid, and `label` is stored back blank-padded to 16.
+// A valid label starts with a letter, goes on with letters, digits or "_",
+// may hold one ":" at position 2, 3 or 4 followed by a letter, and the part
+// after the ":" (or the whole label) is at most 12 characters.
+int check_label(std::string& label);
+
+// Runs the session until the program ends; returns the exit code.
+int run_session_driver(SessionState& state, SessionSteps& steps);
+
+}  // namespace tvor

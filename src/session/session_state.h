@@ -1,0 +1,51 @@
+// The session state: one instance for the whole run, owned by the entry and
+// handed to the session driver. It holds what the driver's control flow needs:
+// the source name and label, the run-mode flags, the input state, the
+// layout-comparison flags, the memo counters and the message line. The files
+// themselves (input and output FileControl, names, handles) belong to the data
+// file steps that the driver calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "datafile/layout_flags.h"
+#include "session/message_line.h"
+
+namespace tvor {
+
+constexpr size_t SOURCE_NAME_MAX = 78;
+constexpr size_t LABEL_LENGTH = 16;
+
+struct SessionState {
+  std::string source;         // upper case, at most 78 characters
+  std::string label;          // blank-padded to 16 once checked
+  int label_occurrence = 0;   // 0: the first FILE with the label
+
+  bool automatic_run = false;
+  bool silent_batch = false;
+  bool run_through = false;
+  // The run started as an automatic run: a failure that ends it ends the
+  // program (after a key) until the interactive form exists.
+  bool started_automatic = false;
+  bool input_from_command_line = false;
+  bool output_from_command_line = false;
+
+  int input_state = 0;        // 0 create mode, 1 convert mode
+  bool duplicates_found = false;
+  bool memo_needed = false;   // create mode with a memo layout
+  // The compile step reported "Insufficient memory": silent batch ends with 1.
+  bool no_memory_recorded = false;
+
+  LayoutFlags layout_flags;
+  uint32_t memos_seen = 0;
+  uint32_t memos_cleared = 0;
+
+  // The error text of a step failure that the driver reports (OWNER(variable)
+  // without an owner ID).
+  std::string failure_text;
+
+  MessageLine messages;
+};
+
+}  // namespace tvor

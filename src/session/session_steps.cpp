@@ -1,0 +1,303 @@
+#include "session/session_steps.h"
+
+#include "compiler/compiler.h"
+#include "datafile/duplicate_report.h"
+#include "datafile/key_build.h"
+#include "datafile/messages.h"
+#include "datafile/owner_key.h"
+#include "datafile/record_convert.h"
+#include "platform/terminal.h"
+#include "runtime/colour_settings.h"
+#include "runtime/file_select.h"
+#include "runtime/file_services.h"
+#include "runtime/key_codes.h"
+#include "runtime/keyboard.h"
+#include "runtime/screen.h"
+#include "runtime/window.h"
+#include "session/field_mapping_auto.h"
+#include "session/layout_compare.h"
+#include "session/target_layout.h"
+
+namespace tvor {
+namespace {
+
+constexpr size_t NAME_FIELD_WIDTH = 78;
+
+std::string trimmed(std::string text) {
+  rtrim(text);
+  return text;
+}
+
+std::string padded(std::string text) {
+  rtrim(text);
+  pad_blanks(text, NAME_FIELD_WIDTH);
+  return text;
+}
+
+LayoutSide layout_side(const FileControl& file) {
+  LayoutSide side;
+  side.header = file.header;
+  side.owner_key = file.owner_key;
+  side.fields = field_descriptors(file);
+  side.arrays = array_descriptors(file);
+  return side;
+}
+
+std::string with_data_extension(const std::string& name) {
+  std::string text = trimmed(name);
+  force_ext(text, ".DAT");
+  return text;
+}
+
+}  // namespace
+
+RunSteps::RunSteps(SessionState& state) : state_(state) {
+  list_init(mapping_, FIELD_MAPPING_ENTRY_SIZE);
+  list_init(input_field_list_, INPUT_FIELD_ENTRY_SIZE);
+}
+
+RunSteps::~RunSteps() {
+  list_release(mapping_);
+  list_release(input_field_list_);
+  wipe_secret(files_.owner_id.data(), files_.owner_id.size());
+}
+
+void RunSteps::take_start_values(StartValues& start) {
+  state_.source = start.source;
+  state_.label = start.label;
+  state_.automatic_run = state_.started_automatic = start.automatic_run;
+  state_.silent_batch = start.silent_batch;
+  state_.run_through = start.run_through;
+  state_.input_from_command_line = start.input_from_command_line;
+  state_.output_from_command_line = start.output_from_command_line;
+  state_.messages.set_silent_batch(start.silent_batch);
+  files_.input.name = start.input.empty() ? std::string() : padded(start.input);
+  files_.output_name = start.output.empty() ? std::string() : padded(start.output);
+  files_.owner_id = start.owner_id;
+  wipe_secret(start.owner_id.data(), start.owner_id.size());
+  start.owner_id.clear();
+}
+
+int RunSteps::run_form(int) {
+  // The interactive form is not part of this program yet: leaving it is all
+  // it can do.
+  return -1;
+}
+
+int RunSteps::check_source(SessionState& state) {
+  std::string name = state.source;
+  int result = ::tvor::select_file(name, ".TAL");
+  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = trimmed(name);
+  return result;
+}
+
+int RunSteps::compile_and_build(SessionState& state) {
+  DeclarationTables tables;
+  CompileRequest request;
+  request.source_path = trimmed(state.source);
+  request.wanted_label = trimmed(state.label);
+  request.wanted_occurrence = state.label_occurrence;
+  CompileOptions options;
+  // No Compiler Errors window is drawn yet: the compile goes on as after
+  // Enter. With the screen off or no terminal to answer, the messages go to
+  // standard error as well.
+  options.silent_batch = state.silent_batch || !terminal_input_is_tty();
+  CompileResult result;
+  if (request.wanted_label.empty()) {
+    tables.release();
+    return -1;
+  }
+  if (compile(request, tables, result, options) != 0) {
+    tables.release();
+    return -2;
+  }
+  if (result.error_choice == 1) {
+    tables.release();
+    return COMPILE_HAND_OVER;
+  }
+  if (!result.file_found) {
+    tables.release();
+    return -1;
+  }
+  if (result.error_count != 0) {
+    tables.release();
+    return -2;
+  }
+  DeclaredFile declared;
+  bool read = read_declared_file(tables, declared);
+  tables.release();
+  if (!read) return -3;
+
+  FileControl& out = files_.output;
+  std::string declared_name = declared.file.file_name;
+  if (!state.output_from_command_line) files_.output_name = padded(declared_name);
+  if (!state.input_from_command_line) files_.input.name = padded(declared_name);
+  state.output_from_command_line = false;
+  state.input_from_command_line = false;
+
+  out.owner_key = 0;
+  if (declared.file.file_flags & FILE_OWNER) {
+    if (declared.file.owner_len != 0) {
+      prepare_owner_key(std::string_view(declared.file.owner_id.data(), declared.file.owner_len),
+                        out);
+    } else if (!trimmed(files_.owner_id).empty()) {
+      // OWNER(variable): the owner ID given on the command line stands for
+      // the variable's value, as no prompt can ask for it here.
+      prepare_owner_key(files_.owner_id, out);
+    } else {
+      wipe_secret(declared.file.owner_id.data(), declared.file.owner_id.size());
+      state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));
+      return COMPILE_NO_OWNER_ID;
+    }
+    wipe_secret(declared.file.owner_id.data(), declared.file.owner_id.size());
+  }
+  if (build_target_layout(declared, out) != 0) {
+    release_descriptor_lists(out);
+    return -3;
+  }
+  return 0;
+}
+
+int RunSteps::check_input_file(SessionState&) {
+  if (files_.input_open) close_data_file(files_.input);
+  files_.input_open = false;
+  int result = ::tvor::check_input_file(files_, *this);
+  files_.input_open = result == 1;
+  return result;
+}
+
+int RunSteps::accept_output_file(SessionState&) { return ::tvor::accept_output_file(files_, *this); }
+
+bool RunSteps::layout_has_memo() const { return (files_.output.header.file_flags & FILE_MEMO) != 0; }
+
+int RunSteps::automatic_mapping(SessionState&) {
+  return ::tvor::automatic_mapping(files_.output.header, field_descriptors(files_.output),
+                                   files_.input.header, field_descriptors(files_.input), mapping_,
+                                   input_field_list_);
+}
+
+int RunSteps::mapping_screen(SessionState& state) {
+  bool same_file = with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
+  state.layout_flags = compare_layouts(layout_side(files_.input), layout_side(files_.output),
+                                       mapping_input_fields(mapping_), same_file);
+  state.messages.status(layout_verdict(state.layout_flags));
+  // Only run-through reaches the mapping screen here: it converts at once.
+  return 3;
+}
+
+int RunSteps::create_output_files(SessionState& state, bool create_mode) {
+  const LayoutFlags& f = state.layout_flags;
+  files_.memo_needed = create_mode ? state.memo_needed
+                                   : (f.new_memo_file || f.memos_converted || f.memos_copied);
+  if (create_mode)
+    files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
+  else
+    files_.build_key_files = nullptr;
+  int result = ::tvor::create_output_files(files_, create_mode);
+  files_.build_key_files = nullptr;
+  if (result == 0 && create_mode && !state.silent_batch && state.duplicates_found)
+    duplicate_notice(state);
+  return result;
+}
+
+int RunSteps::convert_records(SessionState& state) {
+  RecordConversion run;
+  run.flags = state.layout_flags;
+  run.output_memo = files_.output_memo_handle;
+  if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
+    run.progress = [&state](uint32_t n) {
+      state.messages.status(std::string(session_text::CONVERTING_RECORD_N) + std::to_string(n));
+      screen_refresh();
+    };
+  }
+  int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  state.memos_seen = run.memos_handled;
+  state.memos_cleared = run.memos_unreadable;
+  files_.memos_cleared = run.memos_unreadable;
+  return result < 0 ? -1 : 0;
+}
+
+int RunSteps::put_new_files_in_place(SessionState&) {
+  return ::tvor::put_new_files_in_place(files_, *this);
+}
+
+int RunSteps::build_key_files(SessionState& state) { return build_keys_of(files_.output, state); }
+
+int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
+  KeyRecordSource source;
+  source.handle = file.handle;
+  source.data_offset = file.header.data_offset;
+  source.record_length = file.header.record_length;
+  source.record_count = file.header.record_count;
+  source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
+  source.owner_key = file.owner_key;
+  KeyBuildSettings settings;
+  settings.on_key_start = [&state](unsigned number, bool only_key) {
+    std::string text(session_text::BUILDING_KEY_FILE);
+    if (!only_key) text += " #" + std::to_string(number);
+    state.messages.status(text);
+    screen_refresh();
+  };
+  DuplicateReport report;
+  int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
+                                       key_parts(file), report, settings);
+  state.duplicates_found = report.duplicates_found;
+  return result < 0 ? -1 : 0;
+}
+
+void RunSteps::duplicate_notice(SessionState&) {
+  const ColourSettings& c = colour_settings();
+  std::string name = name_part(trimmed(files_.output_name));
+  force_ext(name, ".BLD");
+  SavedArea saved;
+  open_window(10, 16, 5, 50, &saved, c[COLOUR_MESSAGE_WINDOW], c[COLOUR_MESSAGE_WINDOW],
+              "Created Duplicate Keys", c[COLOUR_WINDOW_STYLE]);
+  auto centred = [](std::string text) {
+    pad_blanks(text, 46);
+    centre_text(text);
+    return text;
+  };
+  std::string created = centred("Created " + name);
+  std::string press = centred("Press Any Key to Continue");
+  put_text(created.c_str(), 12, 18, 46, c[COLOUR_MESSAGE_WINDOW], TF_ATTR);
+  put_text(press.c_str(), 13, 18, 46, c[COLOUR_MESSAGE_WINDOW], TF_ATTR);
+  screen_refresh();
+  get_key_or(KEY_ENTER);
+  restore_area(saved);
+}
+
+void RunSteps::clean_up(SessionState&) {
+  clean_up_files(files_);
+  make_field_mapping(mapping_);
+}
+
+void RunSteps::release_layout(SessionState&) {
+  release_descriptor_lists(files_.output);
+  if (files_.input_open) close_data_file(files_.input);
+  files_.input_open = false;
+}
+
+void RunSteps::wait_for_key() {
+  screen_refresh();
+  get_key_or(KEY_ENTER);
+}
+
+bool RunSteps::silent_batch() const { return state_.silent_batch; }
+void RunSteps::show_error(std::string_view text) { state_.messages.error(text); }
+void RunSteps::show_status(std::string_view text) { state_.messages.status(text); }
+void RunSteps::clear_message() { state_.messages.clear(); }
+
+int RunSteps::select_file(std::string& name, std::string_view default_ext, int, int, int) {
+  return ::tvor::select_file(name, default_ext);
+}
+
+int RunSteps::owner_id_prompt(FileControl&, int, int) {
+  // The owner ID comes from the command line only: no prompt is drawn here.
+  return -1;
+}
+
+bool RunSteps::memo_create_prompt(int, int) { return false; }
+
+int RunSteps::memo_loss_prompt(uint32_t, bool) { return 0; }
+
+}  // namespace tvor

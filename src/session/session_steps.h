@@ -1,0 +1,66 @@
+// The real steps of a session: the file selection, the compiler, the data file
+// steps, the automatic mapping, the record conversion and the key building,
+// put behind SessionSteps for the driver and behind DataFileUi for the data
+// file steps (which show their messages on the session's message line).
+#pragma once
+
+#include <string>
+
+#include "datafile/file_steps.h"
+#include "datafile/prompts.h"
+#include "runtime/record_list.h"
+#include "session/command_line.h"
+#include "session/session_driver.h"
+
+namespace tvor {
+
+class RunSteps : public SessionSteps, public DataFileUi {
+ public:
+  explicit RunSteps(SessionState& state);
+  ~RunSteps() override;
+
+  // Takes the start values over: names, owner ID and the mode flags.
+  void take_start_values(StartValues& start);
+
+  FileSteps& files() { return files_; }
+  const FixedList& mapping() const { return mapping_; }
+
+  // SessionSteps
+  int run_form(int cursor_field) override;
+  int check_source(SessionState& state) override;
+  int compile_and_build(SessionState& state) override;
+  int check_input_file(SessionState& state) override;
+  int accept_output_file(SessionState& state) override;
+  bool layout_has_memo() const override;
+  int automatic_mapping(SessionState& state) override;
+  int mapping_screen(SessionState& state) override;
+  int create_output_files(SessionState& state, bool create_mode) override;
+  int convert_records(SessionState& state) override;
+  int put_new_files_in_place(SessionState& state) override;
+  int build_key_files(SessionState& state) override;
+  void duplicate_notice(SessionState& state) override;
+  void clean_up(SessionState& state) override;
+  void release_layout(SessionState& state) override;
+  void wait_for_key() override;
+
+  // DataFileUi
+  bool silent_batch() const override;
+  void show_error(std::string_view text) override;
+  void show_status(std::string_view text) override;
+  void clear_message() override;
+  int select_file(std::string& name, std::string_view default_ext, int row, int column,
+                  int width) override;
+  int owner_id_prompt(FileControl& file, int row, int column) override;
+  bool memo_create_prompt(int row, int column) override;
+  int memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) override;
+
+ private:
+  int build_keys_of(FileControl& file, SessionState& state);
+
+  SessionState& state_;
+  FileSteps files_;
+  FixedList mapping_{};
+  FixedList input_field_list_{};
+};
+
+}  // namespace tvor

@@ -1,0 +1,214 @@
+// The session driver's control flow and exit codes, driven with fake steps.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime_settings.h"
+#include "runtime/screen.h"
+#include "session/session_driver.h"
+
+namespace tvor {
+namespace {
+
+// Steps that answer from a table (missing entries succeed) and log each call.
+class FakeSteps : public SessionSteps {
+ public:
+  std::map<std::string, int> answer;
+  std::vector<std::string> calls;
+  bool has_memo = false;
+
+  int get(const std::string& step, int fallback) {
+    calls.push_back(step);
+    auto it = answer.find(step);
+    return it == answer.end() ? fallback : it->second;
+  }
+  int run_form(int) override { return get("form", -1); }
+  int check_source(SessionState&) override { return get("source", 1); }
+  int compile_and_build(SessionState&) override { return get("compile", 0); }
+  int check_input_file(SessionState&) override { return get("input", 1); }
+  int accept_output_file(SessionState&) override { return get("output", 1); }
+  bool layout_has_memo() const override { return has_memo; }
+  int automatic_mapping(SessionState&) override { return get("mapping", 0); }
+  int mapping_screen(SessionState&) override { return get("screen", 3); }
+  int create_output_files(SessionState&, bool create) override {
+    return get(create ? "create(new)" : "create", 0);
+  }
+  int convert_records(SessionState&) override { return get("convert", 0); }
+  int put_new_files_in_place(SessionState&) override { return get("rename", 0); }
+  int build_key_files(SessionState& state) override {
+    int r = get("keys", 0);
+    state.duplicates_found = answer.count("duplicates") != 0;
+    return r;
+  }
+  void duplicate_notice(SessionState&) override { calls.push_back("notice"); }
+  void clean_up(SessionState&) override { calls.push_back("cleanup"); }
+  void release_layout(SessionState&) override { calls.push_back("release"); }
+  void wait_for_key() override { calls.push_back("key"); }
+};
+
+std::string joined(const std::vector<std::string>& calls) {
+  std::string out;
+  for (const auto& c : calls) out += (out.empty() ? "" : " ") + c;
+  return out;
+}
+
+struct Case {
+  const char* name;
+  bool silent;
+  std::map<std::string, int> answer;
+  int exit_code;
+  const char* calls;
+  const char* error;  // last error on the message line
+};
+
+TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
+  const char* convert_ok =
+      "release source compile input output mapping screen create convert rename keys cleanup";
+  const Case cases[] = {
+      {"batch convert", true, {}, 0, convert_ok, ""},
+      {"batch create mode", true, {{"input", 0}}, 0,
+       "release source compile input output create(new) rename cleanup", ""},
+      {"missing source", true, {{"source", 2}}, 4, "release source", "Input file not found"},
+      {"source dialog left", true, {{"source", -1}}, 4, "release source", ""},
+      {"source errors", true, {{"compile", -2}}, 4, "release source compile", "Source errors"},
+      {"label not found", true, {{"compile", -1}}, 4, "release source compile", ""},
+      {"compile out of memory", true, {{"compile", -3}}, 1, "release source compile",
+       "Insufficient memory"},
+      {"hand-over to correct errors", true, {{"compile", COMPILE_HAND_OVER}}, 0,
+       "release source compile", ""},
+      {"input refused", true, {{"input", -1}}, 4, "release source compile input", ""},
+      {"output refused", true, {{"output", 0}}, 4, "release source compile input output", ""},
+      {"mapping out of memory fails the step", true, {{"mapping", -1}}, 4,
+       "release source compile input output mapping", "Insufficient memory"},
+      {"create fails: exit 5", true, {{"create", -1}}, 5,
+       "release source compile input output mapping screen create cleanup",
+       "Cannot create data file"},
+      {"conversion fails: exit 5", true, {{"convert", -1}}, 5,
+       "release source compile input output mapping screen create convert cleanup",
+       "Cannot write to data file"},
+      {"rename fails: exit 5", true, {{"rename", -1}}, 5,
+       "release source compile input output mapping screen create convert rename cleanup",
+       "Cannot rename data file"},
+      {"key build fails: exit 5", true, {{"keys", -1}}, 5, convert_ok, "Cannot create key file"},
+      {"create mode create fails", true, {{"input", 0}, {"create(new)", -1}}, 5,
+       "release source compile input output create(new) cleanup", "Cannot create data file"},
+      {"memo prompt abort: no key files", true, {{"rename", 1}}, 0,
+       "release source compile input output mapping screen create convert rename cleanup", ""},
+      {"batch shows no duplicate notice", true, {{"duplicates", 1}}, 0, convert_ok, ""},
+      {"automatic run shows the notice", false, {{"duplicates", 1}}, 0,
+       "release source compile input output mapping screen create convert rename keys notice "
+       "cleanup",
+       ""},
+      {"automatic run failure waits for a key, exit 4", false, {{"convert", -1}}, 4,
+       "release source compile input output mapping screen create convert cleanup key",
+       "Cannot write to data file"},
+      {"automatic run, no label: key, exit 4", false, {{"compile", -1}}, 4,
+       "release source compile key", "No file label found"},
+      {"automatic run, source errors", false, {{"compile", -2}}, 4, "release source compile key",
+       "Source errors"},
+      {"mapping screen ends the program", false, {{"screen", 1}}, 0,
+       "release source compile input output mapping screen", ""},
+      {"mapping screen back to output", false, {{"screen", 2}}, 4,
+       "release source compile input output mapping screen key", ""},
+  };
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  for (const Case& c : cases) {
+    runtime_settings().screen_off = c.silent;
+    reset_screen();
+    SessionState state;
+    state.source = "CUST";
+    state.label = "CUSTFILE";
+    state.automatic_run = state.started_automatic = true;
+    state.silent_batch = state.run_through = c.silent;
+    state.messages.set_silent_batch(c.silent);
+    FakeSteps steps;
+    steps.answer = c.answer;
+    ::testing::internal::CaptureStderr();
+    int code = run_session_driver(state, steps);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exit_code) << c.name;
+    EXPECT_EQ(joined(steps.calls), c.calls) << c.name;
+    EXPECT_EQ(state.messages.last_error(), c.error) << c.name;
+    // Silent batch names every error on standard error, one line each.
+    std::string expected_err = c.silent && *c.error ? "tvor: " + std::string(c.error) + "\n" : "";
+    if (c.silent) {
+      EXPECT_EQ(err, expected_err) << c.name;
+    }
+  }
+  runtime_settings() = RuntimeSettings{};
+}
+
+TEST(SessionDriver, InvalidLabelEndsTheAutomaticRunInsteadOfLooping) {
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().screen_off = true;
+  SessionState state;
+  state.label = "9LIVES";
+  state.automatic_run = state.started_automatic = state.silent_batch = true;
+  state.messages.set_silent_batch(true);
+  FakeSteps steps;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_session_driver(state, steps), 4);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tvor: Invalid label\n");
+  EXPECT_EQ(joined(steps.calls), "release source");
+  runtime_settings() = RuntimeSettings{};
+}
+
+TEST(SessionDriver, LabelCheck) {
+  struct LabelCase {
+    const char* in;
+    int result;
+    const char* out;
+  };
+  const LabelCase cases[] = {
+      {"", -1, ""},
+      {"    ", -1, ""},
+      {"  CUSTFILE  ", 0, "CUSTFILE        "},
+      {"AB:CUSTOMERFILE", 0, "AB:CUSTOMERFILE "},  // 12 after the colon
+      {"A:B", 0, "A:B             "},
+      {"ABC:X_1", 0, "ABC:X_1         "},
+      {"ABCD:NAME", -2, "ABCD:NAME"},            // colon at position 5
+      {"1ABC", -2, "1ABC"},
+      {"AB:1X", -2, "AB:1X"},                    // digit after the colon
+      {"AB:", -2, "AB:"},
+      {"ABCDEFGHIJKLM", -2, "ABCDEFGHIJKLM"},    // 13 without a colon
+      {"ABCDEFGHIJKL", 0, "ABCDEFGHIJKL    "},
+      {"A:B:C", -2, "A:B:C"},
+      {"CUST FILE", -2, "CUST FILE"},
+      {"_X", -2, "_X"},
+  };
+  for (const LabelCase& c : cases) {
+    std::string label = c.in;
+    EXPECT_EQ(check_label(label), c.result) << '"' << c.in << '"';
+    EXPECT_EQ(label, c.out) << '"' << c.in << '"';
+  }
+}
+
+TEST(MessageLine, CentredErrorAndBlinkingStatus) {
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  reset_screen();
+  EXPECT_EQ(message_start_column(50), 16);
+  EXPECT_EQ(message_start_column(20), 31);
+  EXPECT_EQ(message_start_column(19), 32);
+  MessageLine line;
+  line.error("Source errors");
+  int col = message_start_column(13);
+  EXPECT_EQ(screen_row_text(4).substr(col - 1, 13), "Source errors");
+  EXPECT_EQ(screen_row_text(4).substr(15, col - 16), std::string(col - 16, ' '));
+  uint8_t error_attr = screen_attribute_at(4, col);
+  line.status("Converting records");
+  EXPECT_EQ(screen_row_text(4).substr(15, 50).find("Source"), std::string::npos)
+      << "the status replaces the error";
+  col = message_start_column(18);
+  EXPECT_EQ(screen_row_text(4).substr(col - 1, 18), "Converting records");
+  EXPECT_NE(screen_attribute_at(4, col) & 0x80, 0) << "status blinks";
+  EXPECT_EQ(error_attr & 0x80, 0);
+  line.clear();
+  EXPECT_EQ(screen_row_text(4).substr(15, 50), std::string(50, ' '));
+}
+
+}  // namespace
+}  // namespace tvor

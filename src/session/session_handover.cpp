@@ -1,5 +1,9 @@
 // The hand-over from the program entry to the session: start-up of the
 // runtime, the main window (unless silent batch), the session driver.
+#include <cstdlib>
+
+#include "platform/host_env.h"
+#include "platform/host_io.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/startup.h"
 #include "session/main_window.h"
@@ -12,6 +16,19 @@ namespace tvor {
 constexpr int PROGRAM_NUMBER = 9;
 
 namespace {
+
+// Fault injection for the end-to-end tests of full disks and failing writes:
+// TVOR_FAULT_SPACE_LEFT=n lets writes add n more bytes (then the disk is
+// full), TVOR_FAULT_WRITE_AT=n fails the n-th write. Unset, nothing changes.
+void install_fault_hook() {
+  auto space = host_env("TVOR_FAULT_SPACE_LEFT");
+  auto write_at = host_env("TVOR_FAULT_WRITE_AT");
+  if (!space && !write_at) return;
+  static FaultyHostIo faulty;
+  if (space) faulty.space_left = std::strtoll(space->c_str(), nullptr, 10);
+  if (write_at) faulty.fail_write_at = std::strtoull(write_at->c_str(), nullptr, 10);
+  set_host_io(&faulty);
+}
 
 // Until the interactive form exists, the main window waits for the user to
 // leave it with Ctrl-Q or Ctrl-Esc, which ends the session. When standard
@@ -34,6 +51,7 @@ int run_session(StartValues& start) {
     settings.screen_off = true;
     settings.sound_on = false;
   }
+  install_fault_hook();
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   SessionState state;

@@ -26,8 +26,11 @@ constexpr int EXIT_USAGE = 2;
 
 std::string read_hidden_owner_id(const std::string& file_name) {
   if (!isatty(STDIN_FILENO)) return "";
-  std::fprintf(stderr, "Owner ID for %s: ", file_name.c_str());
-  std::fflush(stderr);
+  // The prompt goes to the terminal itself, so it shows while output is redirected.
+  std::FILE* tty = std::fopen("/dev/tty", "w");
+  std::FILE* prompt = tty ? tty : stderr;
+  std::fprintf(prompt, "Owner ID for %s: ", file_name.c_str());
+  std::fflush(prompt);
   termios saved{};
   bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (restore) {
@@ -40,7 +43,8 @@ std::string read_hidden_owner_id(const std::string& file_name) {
   while ((c = std::fgetc(stdin)) != EOF && c != '\n' && id.size() < tvor::MAX_OWNER_ID_LENGTH)
     id += static_cast<char>(c);
   if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  std::fprintf(stderr, "\n");
+  std::fprintf(prompt, "\n");
+  if (tty) std::fclose(tty);
   return id;
 }
 

@@ -155,11 +155,11 @@ void convert_from_text(const FieldConversion& plan, const uint8_t* in, uint8_t* 
     if (plan.out_type != FT_PICTURE) {
       raw_copy(in, plan.in_length, out, plan.out_length);
     } else if (plan.in_type != FT_PICTURE) {
-      // Text into a picture field is not formatted: the characters stand as they are.
-      char text[SCRATCH_SIZE];
-      size_t n = std::min<size_t>(plan.in_length, sizeof text);
-      for (size_t i = 0; i < n; ++i) text[i] = in[i] == 0 ? ' ' : static_cast<char>(in[i]);
-      text_out(std::string_view(text, n), out, plan.out_length);
+      // Text into a picture field is not formatted: the characters stand as
+      // they are, zero bytes as blanks.
+      const size_t n = std::min<size_t>(plan.in_length, plan.out_length);
+      for (size_t i = 0; i < n; ++i) out[i] = in[i] == 0 ? ' ' : in[i];
+      std::memset(out + n, ' ', plan.out_length - n);
     } else if (plan.same_picture) {
       raw_copy(in, plan.in_length, out, plan.out_length);
     } else {

@@ -130,6 +130,9 @@ TEST(FieldConvert, ConversionTable) {
       {"PICTURE @N3 to LONG", picture_field(3), "N3", text(" 42"), long_field(), nullptr, long_bytes(42)},
       {"PICTURE to STRING keeps the display text", picture_field(3), "N3", text(" 42"), string_field(5), nullptr, text(" 42  ")},
       {"PICTURE @N3 to @N5 is reformatted", picture_field(3), "N3", text("  7"), picture_field(5), "N5", text("    7")},
+      {"date picture to LONG gives the day number", picture_field(8), "D1", text(" 7/05/90"), long_field(), nullptr, long_bytes(69220)},
+      {"date picture into another date picture", picture_field(8), "D1", text(" 7/05/90"), picture_field(10), "D2", text(" 7/05/1990")},
+      {"LONG day number into a date picture", long_field(), nullptr, long_bytes(69220), picture_field(10), "D6", text(" 5/07/1990")},
       {"equal pictures copy byte for byte", picture_field(3), "N3", text("a?c"), picture_field(3), "N3", text("a?c")},
       // pictures that do not compile
       {"bad input picture reads as plain text", picture_field(4), "Q", text("  42"), long_field(), nullptr, long_bytes(42)},

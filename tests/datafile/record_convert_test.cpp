@@ -521,3 +521,59 @@ TEST_F(RecordConvertTest, FieldsOutsideTheRecordAreNotConverted) {
 
 }  // namespace
 }  // namespace tvor
+
+namespace tvor {
+namespace {
+
+// Array shapes through the record plan alone: LONG elements, the input's
+// element k (row-major, from 1) holding k; the expected output elements in
+// row-major order, 0 for a cleared one.
+TEST(RecordPlan, ArraysConvertElementByElement) {
+  struct Case {
+    const char* name;
+    std::vector<ArrayDim> in_dims;  // empty: a plain field
+    std::vector<ArrayDim> out_dims;
+    std::vector<int32_t> expected;
+  };
+  const Case cases[] = {
+      {"3 into 5", {{3, 4}}, {{5, 4}}, {1, 2, 3, 0, 0}},
+      {"5 into 3", {{5, 4}}, {{3, 4}}, {1, 2, 3}},
+      {"3x3 into 2x2", {{3, 12}, {3, 4}}, {{2, 8}, {2, 4}}, {1, 2, 4, 5}},
+      {"2x2 into 2x3", {{2, 8}, {2, 4}}, {{2, 12}, {3, 4}}, {1, 2, 0, 3, 4, 0}},
+      {"a dimension the input lacks stays cleared", {{3, 4}}, {{2, 8}, {2, 4}}, {0, 0, 0, 0}},
+      {"plain into array: the first element", {}, {{3, 4}}, {1, 0, 0}},
+      {"array into plain: the first element", {{3, 4}}, {}, {1}},
+  };
+  for (const Case& c : cases) {
+    RecordLayout in, out;
+    auto shape = [](RecordLayout& l, const std::vector<ArrayDim>& dims) {
+      FieldDescriptor f;
+      f.field_type = FT_LONG;
+      f.field_length = 4;
+      f.field_offset = 0;
+      uint32_t elements = 1;
+      for (const ArrayDim& d : dims) elements *= d.count;
+      if (!dims.empty()) {
+        f.dim_index = 1;
+        l.arrays.push_back(array(dims, static_cast<uint16_t>(elements * 4)));
+      }
+      l.fields.push_back(f);
+      l.data_length = elements * 4;
+    };
+    shape(in, c.in_dims);
+    shape(out, c.out_dims);
+    Bytes in_data(in.data_length);
+    for (uint32_t k = 0; k < in.data_length / 4; ++k) put_u32(in_data.data() + 4 * k, k + 1);
+    RecordPlan plan;
+    build_record_plan(in, out, {1}, plan);
+    Bytes out_data(out.data_length, 0xEE);
+    convert_record_data(plan, in_data.data(), out_data.data());
+    std::vector<int32_t> got;
+    for (uint32_t k = 0; k < out.data_length / 4; ++k)
+      got.push_back(static_cast<int32_t>(get_u32(out_data.data() + 4 * k)));
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tvor

@@ -36,6 +36,9 @@ double ten_to(int e) {
   return powers(e);
 }
 
+// 128-bit unsigned arithmetic, a GCC and Clang extension on 64-bit hosts.
+__extension__ typedef unsigned __int128 Wide;
+
 // Exact powers of ten as doubles and as integers, 10^0 .. 10^22.
 constexpr int EXACT_POWER_MAX = 22;
 constexpr std::array<double, EXACT_POWER_MAX + 1> EXACT_TEN = {
@@ -125,13 +128,13 @@ double round_fourteen_digits_exact(double y) {
   int exponent = 0;
   const double mantissa = std::frexp(a, &exponent);  // a = mantissa * 2^exponent
   const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
-  unsigned __int128 scaled = m;
+  Wide scaled = m;
   for (int i = 0; i < f; ++i) scaled *= 5;
   // a * 10^f = scaled * 2^(exponent - 53 + f); a < 2^47 keeps the shift positive.
   const int shift = 53 - exponent - f;
-  unsigned __int128 n = scaled >> shift;
-  const unsigned __int128 dropped = scaled - (n << shift);
-  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  Wide n = scaled >> shift;
+  const Wide dropped = scaled - (n << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
   if (dropped > half || (dropped == half && (n & 1) != 0)) ++n;
   const double rounded = static_cast<double>(static_cast<uint64_t>(n)) / EXACT_TEN[static_cast<size_t>(f)];
   return y < 0 ? -rounded : rounded;

@@ -6,6 +6,7 @@
 // keeps the suite quick, a run with 20 gives millions of inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,11 +16,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "values/decimal.h"
 #include "values/numbers.h"
 #include "values/text_utils.h"
+#include "runtime/options_block.h"
 
 namespace tvor {
 namespace {
@@ -122,6 +125,150 @@ double reference_unpack_decimal(const uint8_t* in, int integer_digits, int decim
   for (int i = 1; i <= D; ++i) sum += reference_get_nibble(in, k++) * std::pow(10.0, -i);
   if (in[0] & 0x80) sum = -sum;
   return reference_round_to_multiple(sum, std::pow(10.0, -D));
+}
+
+
+// Case conversion as it was: a search of the alphabets for each character.
+char reference_to_upper(char c) {
+  const OptionsBlock& o = options_block();
+  if (c == '\0') return c;
+  const size_t pairs = std::min(strnlen(o.lower_alphabet, ALPHABET_MAX), strnlen(o.upper_alphabet, ALPHABET_MAX));
+  const void* hit = std::memchr(o.lower_alphabet, c, pairs);
+  if (hit == nullptr) return c;
+  return o.upper_alphabet[static_cast<const char*>(hit) - o.lower_alphabet];
+}
+
+std::string_view reference_up_to_zero(std::string_view text) {
+  size_t zero = text.find('\0');
+  return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+std::string reference_upper_trimmed(std::string_view text) {
+  std::string t(text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  for (char& c : t) c = reference_to_upper(c);
+  return t;
+}
+
+int reference_radix_of_letter(char c) {
+  switch (c) {
+    case 'B': return 2;
+    case 'H': return 16;
+    case 'O': return 8;
+    default: return 0;
+  }
+}
+
+int reference_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int32_t reference_text_to_long(std::string_view text, bool* error) {
+  bool failed = false;
+  auto finish = [&](int32_t v) {
+    if (error != nullptr) *error = failed;
+    return v;
+  };
+  std::string t = reference_upper_trimmed(reference_up_to_zero(text));
+  if (t.empty()) return finish(0);
+  const char letter = t.back();
+  const int letter_radix = reference_radix_of_letter(letter);
+  const int radix = letter_radix != 0 ? letter_radix : 10;
+  if (letter_radix == 0 && !(letter >= '0' && letter <= '9')) failed = true;
+  if (letter_radix != 0 && t.size() == 1) {
+    failed = true;
+    return finish(0);
+  }
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i == t.size()) return finish(0);
+  bool negative = false;
+  if (t[i] == '-' || t[i] == '+') {
+    negative = t[i] == '-';
+    ++i;
+    if (letter_radix != 0 && i == t.size() - 1) {
+      failed = true;
+      return finish(0);
+    }
+  }
+  uint32_t value = 0;
+  for (; i < t.size(); ++i) {
+    int d = reference_digit_value(t[i]);
+    if (d < 0 || d >= radix) break;
+    uint64_t next = static_cast<uint64_t>(value) * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+    if (next >= 0x80000000u) {
+      failed = true;
+      return finish(static_cast<int32_t>(value));
+    }
+    value = static_cast<uint32_t>(next);
+  }
+  if (i < t.size() && !(letter_radix != 0 && t[i] == letter)) failed = true;
+  int32_t v = static_cast<int32_t>(value);
+  return finish(negative ? -v : v);
+}
+
+double reference_text_to_real(std::string_view text, bool* error, bool* real_literal) {
+  bool failed = false;
+  bool literal = false;
+  auto finish = [&](double v) {
+    if (error != nullptr) *error = failed;
+    if (real_literal != nullptr) *real_literal = literal;
+    return v;
+  };
+  text = reference_up_to_zero(text);
+  if (text.size() > 99) text = text.substr(0, 99);
+  std::string t = reference_upper_trimmed(text);
+  if (t.empty()) return finish(0.0);
+  const char last = t.back();
+  if (last == 'E') {
+    failed = true;
+    return finish(0.0);
+  }
+  if (int radix = reference_radix_of_letter(last); radix != 0) {
+    double value = 0.0;
+    size_t digits = 0;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      int d = reference_digit_value(t[i]);
+      if (d < 0 || d >= radix) {
+        failed = true;
+        break;
+      }
+      value = value * radix + d;
+      ++digits;
+    }
+    if (digits == 0) failed = true;
+    return finish(value);
+  }
+  literal = t.find_first_of(".E") != std::string::npos;
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  const size_t start = i;
+  auto digits_at = [&](size_t& p) {
+    size_t from = p;
+    while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
+    return p - from;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t mantissa = digits_at(i);
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits_at(i);
+  }
+  if (mantissa == 0) {
+    failed = true;
+    return finish(0.0);
+  }
+  size_t end = i;
+  if (i < t.size() && t[i] == 'E') {
+    size_t p = i + 1;
+    if (p < t.size() && (t[p] == '+' || t[p] == '-')) ++p;
+    if (digits_at(p) > 0) end = p;
+  }
+  if (end != t.size()) failed = true;
+  std::string number = t.substr(start, end - start);
+  return finish(std::strtod(number.c_str(), nullptr));
 }
 
 // ---- inputs ----------------------------------------------------------------
@@ -305,6 +452,137 @@ TEST(FastPaths, RoundToMultipleMatchesReference) {
     const double unit = rng() % 8 == 0 ? random_value(rng) : units[rng() % units.size()];
     check(random_value(rng), unit);
   }
+}
+
+
+// ---- number texts ----------------------------------------------------------
+
+// Texts a field may hold: numbers written every way, padded, cut, with radix
+// letters, exponents, stray characters and zero bytes.
+std::string random_number_text(std::mt19937_64& rng) {
+  static const char pieces[] = "0123456789 .+-eEhHoObBaAfFxX,\t";
+  char buffer[160];
+  std::string t;
+  switch (rng() % 5) {
+    case 0: {
+      const char* formats[] = {"%.17g", "%g", "%.3f", "%e", "%.0f", "%.14g", "%-12.2f", "%12.4E"};
+      std::snprintf(buffer, sizeof buffer, formats[rng() % 8], random_value(rng));
+      t = buffer;
+      break;
+    }
+    case 1: {
+      std::snprintf(buffer, sizeof buffer, "%llu", static_cast<unsigned long long>(rng() >> (rng() % 64)));
+      t = buffer;
+      const char suffix[] = "hHoObB";
+      if (rng() % 2) t += suffix[rng() % 6];
+      break;
+    }
+    case 2: {
+      const size_t n = rng() % 40;
+      for (size_t i = 0; i < n; ++i) t += pieces[rng() % (sizeof pieces - 1)];
+      break;
+    }
+    case 3: {
+      // Long runs of digits: past 99 characters and past a double's digits.
+      const size_t n = 1 + rng() % 130;
+      for (size_t i = 0; i < n; ++i) t += static_cast<char>('0' + rng() % 10);
+      if (rng() % 2) t.insert(rng() % t.size(), ".");
+      if (rng() % 2) t += "E" + std::to_string(static_cast<int>(rng() % 700) - 350);
+      break;
+    }
+    default: {
+      std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(rng() % 6),
+                    static_cast<double>(rng() % 100000000) / 100.0);
+      t = buffer;
+      break;
+    }
+  }
+  if (rng() % 4 == 0) t.insert(0, rng() % 5, ' ');
+  if (rng() % 3 == 0) t.append(rng() % 12, ' ');
+  if (rng() % 10 == 0) t.insert(rng() % (t.size() + 1), 1, '\0');
+  if (rng() % 10 == 0) t.append(1, static_cast<char>(rng() % 256));
+  return t;
+}
+
+const std::vector<std::string>& edge_texts() {
+  static const std::vector<std::string> texts = {
+      "", " ", "   ", "0", "-0", "+0", "-", "+", ".", "-.", "E", "e", "12E", "12e+", "1.5E3", "1.5e3",
+      "0FFH", "ffh", "FFh", "H", "-H", "+H", "101B", "12B", "17O", "19O", "1A", "3000000000",
+      "2147483647", "2147483648", "-2147483648", "7FFFFFFFH", "80000000H", "1e400", "-1e400",
+      "1e-400", "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-320",
+      "1.7976931348623157e308", "1.7976931348623159e308", "179769313486231580793728971405301e276",
+      ".5", "5.", "-.5", "+.5", "+5.", "1.2.3", "1..2", "--1", "+-1", "INF", "NAN", "inf", "nan",
+      "0x1p3", "0X10", "1,5", " 12 ", "\t12", "12\t", std::string("12\0" "34", 5), "2.675",
+      "0.1", "9007199254740993", "9007199254740993.0000000001", "1E", "1E+", "1E-", "1E+5X",
+      "12-", "1 2", "99999999999999999999999999999999999999999999999999.5",
+      std::string(98, '9') + "1", std::string(99, '1') + "H", std::string(100, '1'),
+      std::string(97, ' ') + "12", "1234.5" + std::string(200, ' ')};
+  return texts;
+}
+
+void expect_same_text_readings(const std::string& t) {
+  bool want_error = false, want_literal = false, got_error = true, got_literal = true;
+  const double want = reference_text_to_real(t, &want_error, &want_literal);
+  const double got = text_to_real(t, &got_error, &got_literal);
+  ASSERT_TRUE(same_bits(want, got)) << "text [" << t << "] want " << bits_text(want) << " got "
+                                    << bits_text(got);
+  ASSERT_EQ(want_error, got_error) << "text [" << t << "]";
+  ASSERT_EQ(want_literal, got_literal) << "text [" << t << "]";
+  bool want_long_error = false, got_long_error = true;
+  ASSERT_EQ(reference_text_to_long(t, &want_long_error), text_to_long(t, &got_long_error)) << "text [" << t << "]";
+  ASSERT_EQ(want_long_error, got_long_error) << "text [" << t << "]";
+}
+
+TEST(FastPaths, TextReadingsMatchReference) {
+  for (const std::string& t : edge_texts()) expect_same_text_readings(t);
+  std::mt19937_64 rng(17);
+  const int n = 200000 * rounds();
+  for (int i = 0; i < n; ++i) expect_same_text_readings(random_number_text(rng));
+}
+
+TEST(FastPaths, RealToTextMatchesPrintf) {
+  char out[REAL_TEXT_SIZE];
+  auto check = [&](double x) {
+    const std::string want = reference_real_to_text(x);
+    ASSERT_EQ(want, real_to_text(x)) << bits_text(x);
+    ASSERT_EQ(want.size(), real_to_chars(x, out)) << bits_text(x);
+    ASSERT_STREQ(want.c_str(), out) << bits_text(x);
+  };
+  for (double x : edge_values()) check(x);
+  std::mt19937_64 rng(19);
+  const int n = 300000 * rounds();
+  for (int i = 0; i < n; ++i) check(random_value(rng));
+}
+
+// Case conversion with the built-in alphabets and with national ones that add
+// letters, pair letters unevenly, and reuse ASCII letters in other places.
+TEST(FastPaths, UpperCaseMatchesReference) {
+  struct Case { const char* upper; const char* lower; };
+  const Case cases[] = {
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC4\xD6\xDC", "abcdefghijklmnopqrstuvwxyz\xE4\xF6\xFC"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxy"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZE", "abcdefghijklmnopqrstuvwxyz1"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    OptionsBlock& o = mutable_options_block();
+    std::snprintf(o.upper_alphabet, sizeof o.upper_alphabet, "%s", c.upper);
+    std::snprintf(o.lower_alphabet, sizeof o.lower_alphabet, "%s", c.lower);
+    char all[256], copied[256];
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+    upper_copy(all, sizeof all, copied);
+    for (int i = 0; i < 256; ++i) {
+      const char c8 = static_cast<char>(i);
+      ASSERT_EQ(reference_to_upper(c8), to_upper(c8)) << "alphabet " << c.lower << " char " << i;
+      ASSERT_EQ(reference_to_upper(c8), copied[i]) << "alphabet " << c.lower << " char " << i;
+    }
+    // The readers upper-case through the alphabets too.
+    std::mt19937_64 rng(23);
+    for (int i = 0; i < 2000; ++i) expect_same_text_readings(random_number_text(rng));
+    for (const std::string& t : edge_texts()) expect_same_text_readings(t);
+  }
+  reset_options_block();
 }
 
 }  // namespace

@@ -30,6 +30,18 @@ void install_fault_hook() {
   set_host_io(&faulty);
 }
 
+// Until the interactive form exists, the main window waits for the user to
+// leave it with Ctrl-Q or Ctrl-Esc, which ends the session. When standard
+// input ends first, the wait ends the program as a break does (exit 255).
+class MainWindowSteps final : public RunSteps {
+ public:
+  using RunSteps::RunSteps;
+  int run_form(int) override {
+    wait_on_main_window();
+    return -1;
+  }
+};
+
 }  // namespace
 
 int run_session(StartValues& start) {
@@ -43,7 +55,7 @@ int run_session(StartValues& start) {
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   SessionState state;
-  RunSteps steps(state);
+  MainWindowSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();
   return run_session_driver(state, steps);

@@ -1,9 +1,11 @@
 #include "values/decimal.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "values/numbers.h"
 
@@ -45,20 +47,21 @@ constexpr std::array<double, EXACT_POWER_MAX + 1> EXACT_TEN = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Nibble k of a DECIMAL: 0 is the low nibble of byte 0, then the high and low
-// nibbles of byte 1, and so on.
-void put_nibble(uint8_t* out, int k, int digit) {
-  const uint8_t d = static_cast<uint8_t>(digit & 0x0F);
-  if (k == 0) {
-    out[0] = static_cast<uint8_t>((out[0] & 0xF0) | d);
-    return;
-  }
-  uint8_t& byte = out[(k + 1) / 2];
-  if (k % 2 == 1) {
-    byte = static_cast<uint8_t>((byte & 0x0F) | (d << 4));
-  } else {
-    byte = static_cast<uint8_t>((byte & 0xF0) | d);
-  }
+// 5^0 .. 5^13.
+constexpr std::array<uint64_t, 14> FIVE_TO = {1,        5,         25,         125,        625,
+                                             3125,     15625,     78125,      390625,     1953125,
+                                             9765625,  48828125,  244140625,  1220703125};
+
+// Stores digits (low four bits each) into a DECIMAL whose bytes are clear
+// but for the sign: the first in the low nibble of byte 0, then the high and
+// low nibbles of byte 1, and so on.
+void store_nibbles(uint8_t* out, const uint8_t* digits, int count) {
+  if (count <= 0) return;
+  out[0] = static_cast<uint8_t>(out[0] | (digits[0] & 0x0F));
+  int k = 1;
+  uint8_t* byte = out + 1;
+  for (; k + 1 < count; k += 2) *byte++ = static_cast<uint8_t>((digits[k] & 0x0F) << 4 | (digits[k + 1] & 0x0F));
+  if (k < count) *byte = static_cast<uint8_t>((digits[k] & 0x0F) << 4);
 }
 
 int get_nibble(const uint8_t* in, int k) {
@@ -78,16 +81,16 @@ int digit_of(double d) {
 // Integer digits of x (0 <= x < 10^I) taken one by one in binary: each digit
 // is floor(x / 10^i) of the rounded quotient, which just below a power of ten
 // can give a digit of 10.
-bool integer_digits_in_binary(double& x, uint8_t* out, int I, int& k) {
+bool integer_digits_in_binary(double& x, uint8_t* digits, int I) {
   bool any_digit = false;
-  for (int i = I - 1; i >= 0; --i) {
+  for (int i = I - 1, k = 0; i >= 0; --i) {
     const double p = ten_to(i);
     const double d = std::floor(x / p);
     x -= d * p;
     if (x < 0) x = 0;
     const int digit = digit_of(d);
     any_digit |= (digit & 0x0F) != 0;
-    put_nibble(out, k++, digit);
+    digits[k++] = static_cast<uint8_t>(digit & 0x0F);
   }
   return any_digit;
 }
@@ -98,16 +101,14 @@ bool integer_digits_in_binary(double& x, uint8_t* out, int I, int& k) {
 // its own units in the last place below that multiple of 10^i, more than the
 // half unit of the quotient scaled back. Leaves x as its fraction. False when
 // x or the field is too large for that.
-bool integer_digits_exact(double& x, uint8_t* out, int I, int& k, bool& any_digit) {
+bool integer_digits_exact(double& x, uint8_t* digits, int I, bool& any_digit) {
   if (I > 19 || !(x < 9007199254740992.0)) return false;
   const uint64_t whole = static_cast<uint64_t>(x);
   const double fraction = x - static_cast<double>(whole);
   uint64_t rest = whole;
-  for (int i = I - 1; i >= 0; --i) {
-    const uint64_t p = static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
-    const uint64_t digit = rest / p;
-    rest -= digit * p;
-    put_nibble(out, k++, static_cast<int>(digit));
+  for (int k = I - 1; k >= 0; --k) {
+    digits[k] = static_cast<uint8_t>(rest % 10);
+    rest /= 10;
   }
   any_digit = whole != 0;
   x = fraction;
@@ -125,13 +126,14 @@ double round_fourteen_digits_exact(double y) {
   int top = 13;
   while (a < EXACT_TEN[static_cast<size_t>(top)]) --top;
   const int f = 13 - top;
-  int exponent = 0;
-  const double mantissa = std::frexp(a, &exponent);  // a = mantissa * 2^exponent
-  const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
-  Wide scaled = m;
-  for (int i = 0; i < f; ++i) scaled *= 5;
-  // a * 10^f = scaled * 2^(exponent - 53 + f); a < 2^47 keeps the shift positive.
-  const int shift = 53 - exponent - f;
+  // a = m * 2^(stored exponent - 1075), a normal number as a >= 1.
+  const uint64_t bits = std::bit_cast<uint64_t>(a);
+  const uint64_t m = (bits & 0x000FFFFFFFFFFFFFu) | 0x0010000000000000u;
+  const int stored_exponent = static_cast<int>(bits >> 52);
+  const Wide scaled = static_cast<Wide>(m) * FIVE_TO[static_cast<size_t>(f)];
+  // a * 10^f = scaled * 2^(stored exponent - 1075 + f); a < 2^47 keeps the
+  // shift positive.
+  const int shift = 1075 - stored_exponent - f;
   Wide n = scaled >> shift;
   const Wide dropped = scaled - (n << shift);
   const Wide half = static_cast<Wide>(1) << (shift - 1);
@@ -182,9 +184,16 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
   // fmod of a smaller x is x itself.
   const double field_limit = ten_to(I);
   if (x >= field_limit) x = std::fmod(x, field_limit);
-  int k = 0;
+  // Descriptors give at most 255 + 255 digits; larger counts take the heap.
+  uint8_t local[2 * POWER_LIMIT + 2];
+  std::vector<uint8_t> heap;
+  uint8_t* digits = local;
+  if (I + D > static_cast<int>(sizeof local)) {
+    heap.resize(static_cast<size_t>(I) + static_cast<size_t>(D));
+    digits = heap.data();
+  }
   bool any_digit = false;
-  if (!integer_digits_exact(x, out, I, k, any_digit)) any_digit = integer_digits_in_binary(x, out, I, k);
+  if (!integer_digits_exact(x, digits, I, any_digit)) any_digit = integer_digits_in_binary(x, digits, I);
   for (int i = 1; i <= D; ++i) {
     const double p = ten_to(i);
     const double d = std::floor(x * p);
@@ -192,8 +201,9 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
     if (x < 0) x = 0;
     const int digit = digit_of(d);
     any_digit |= (digit & 0x0F) != 0;
-    put_nibble(out, k++, digit);
+    digits[I + i - 1] = static_cast<uint8_t>(digit & 0x0F);
   }
+  store_nibbles(out, digits, I + D);
   // Digits dropped above the field can leave nothing but zeros; zero never
   // carries a sign.
   if (!any_digit) out[0] &= 0x7F;

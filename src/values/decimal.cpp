@@ -33,10 +33,12 @@ class PowersOfTen {
   std::array<double, 2 * POWER_LIMIT + 1> table_{};
 };
 
-double ten_to(int e) {
+const PowersOfTen& powers_of_ten() {
   static const PowersOfTen powers;
-  return powers(e);
+  return powers;
 }
+
+double ten_to(int e) { return powers_of_ten()(e); }
 
 // 128-bit unsigned arithmetic, a GCC and Clang extension on 64-bit hosts.
 __extension__ typedef unsigned __int128 Wide;
@@ -169,20 +171,21 @@ size_t decimal_size(int integer_digits, int decimal_digits) {
 void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits) {
   const int I = integer_digits < 0 ? 0 : integer_digits;
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
+  const PowersOfTen& ten = powers_of_ten();
   std::memset(out, 0, decimal_size(I, D));
   if (!std::isfinite(x)) return;
   if (x < 0) {
     out[0] = 0x80;
     x = -x;
   }
-  const double last_place = ten_to(-D);
+  const double last_place = ten(-D);
   x += 0.5 * last_place;
   if (x < last_place) {
     out[0] = 0;
     return;
   }
   // fmod of a smaller x is x itself.
-  const double field_limit = ten_to(I);
+  const double field_limit = ten(I);
   if (x >= field_limit) x = std::fmod(x, field_limit);
   // Descriptors give at most 255 + 255 digits; larger counts take the heap.
   uint8_t local[2 * POWER_LIMIT + 2];
@@ -195,7 +198,7 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
   bool any_digit = false;
   if (!integer_digits_exact(x, digits, I, any_digit)) any_digit = integer_digits_in_binary(x, digits, I);
   for (int i = 1; i <= D; ++i) {
-    const double p = ten_to(i);
+    const double p = ten(i);
     const double d = std::floor(x * p);
     x -= d / p;
     if (x < 0) x = 0;
@@ -212,6 +215,7 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
 double unpack_decimal(const uint8_t* in, int integer_digits, int decimal_digits) {
   const int I = integer_digits < 0 ? 0 : integer_digits;
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
+  const PowersOfTen& ten = powers_of_ten();
   double sum = 0.0;
   int k = 0;
   if (I <= 15) {
@@ -221,11 +225,11 @@ double unpack_decimal(const uint8_t* in, int integer_digits, int decimal_digits)
       whole += static_cast<uint64_t>(get_nibble(in, k++)) * static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
     sum = static_cast<double>(whole);
   } else {
-    for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * ten_to(i);
+    for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * ten(i);
   }
-  for (int i = 1; i <= D; ++i) sum += get_nibble(in, k++) * ten_to(-i);
+  for (int i = 1; i <= D; ++i) sum += get_nibble(in, k++) * ten(-i);
   if (in[0] & 0x80) sum = -sum;
-  return round_to_multiple(sum, ten_to(-D));
+  return round_to_multiple(sum, ten(-D));
 }
 
 double round_to_multiple(double x, double unit) {

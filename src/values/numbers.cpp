@@ -43,14 +43,64 @@ class UpperTrimmed {
   std::string_view view_;
 };
 
+// Clinger's exact case: a number of at most 19 significant digits below
+// 2^53 scaled by at most 10^22 is one correctly rounded multiplication or
+// division of two exact doubles, the value strtod gives. False when the text
+// is outside that case.
+bool exact_decimal_value(std::string_view number, double& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  long scale = 0;
+  bool point = false;
+  for (; i < number.size(); ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    if (mantissa == 0 && c == '0') {
+      if (point) --scale;
+      continue;
+    }
+    if (++digits > 19) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    if (point) --scale;
+  }
+  if (i < number.size()) {  // the exponent, "E" and optional sign
+    ++i;
+    bool exponent_negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) exponent_negative = number[i++] == '-';
+    long exponent = 0;
+    for (; i < number.size(); ++i) {
+      exponent = exponent * 10 + (number[i] - '0');
+      if (exponent > 1000) return false;
+    }
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  if (mantissa > (uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+  static constexpr double TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double v = static_cast<double>(mantissa);
+  if (scale > 0) v *= TEN[scale];
+  if (scale < 0) v /= TEN[-scale];
+  value = negative ? -v : v;
+  return true;
+}
+
 // The double a decimal number text (already checked: sign, digits, point,
 // exponent) stands for, rounded as strtod rounds it. from_chars takes no "+"
 // and reports a result beyond the range instead of giving infinity or zero,
 // so those few go to strtod.
 double decimal_text_value(std::string_view number) {
+  double value = 0.0;
+  if (exact_decimal_value(number, value)) return value;
   std::string_view digits = number;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  double value = 0.0;
   const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (read.ec == std::errc{} && read.ptr == digits.data() + digits.size()) return value;
   const std::string copy(number);
@@ -175,7 +225,12 @@ double text_to_real(std::string_view text, bool* error, bool* real_literal) {
     if (digits == 0) failed = true;
     return finish(value);
   }
-  literal = t.find_first_of(".E") != std::string_view::npos;
+  for (const char c : t) {
+    if (c == '.' || c == 'E') {
+      literal = true;
+      break;
+    }
+  }
 
   // Check the decimal grammar ourselves: strtod also takes "INF", "NAN" and
   // hexadecimal floats, which are no numbers in this system.

@@ -15,7 +15,8 @@ constexpr const char USAGE_TEXT[] =
     "\n"
     "Restructures a TALVORA data file to the FILE declaration of LABEL in SOURCE.\n"
     "With SOURCE and LABEL the steps run automatically; /V runs them as a silent\n"
-    "batch that ends with an exit code (0 done, 1 out of memory, 4 failed).\n"
+    "batch that ends with an exit code (0 done, 1 out of memory, 4 failed,\n"
+    "5 failed while writing the new files).\n"
     "Names are DOS names (C:\\DATA\\CUST.DAT); see README.md for the drive mapping.\n";
 
 void wipe_text(std::string& s) {

@@ -101,6 +101,7 @@ class Driver {
       }
       return fail_to(1);
     }
+    steps_.show_fields(s_);
     return s_.automatic_run ? Next::step2 : Next::loop_top;
   }
 
@@ -117,6 +118,7 @@ class Driver {
     s_.messages.clear();
     switch (result) {
       case 0:
+        steps_.show_fields(s_);
         if (!s_.automatic_run) {
           cursor_ = 3;
           return Next::loop_top;
@@ -153,6 +155,7 @@ class Driver {
       return fail_to(3);
     }
     s_.input_state = result;
+    steps_.show_fields(s_);
     if (!s_.run_through && !s_.automatic_run) return Next::loop_top;
     return Next::step4;
   }
@@ -162,6 +165,7 @@ class Driver {
     s_.messages.clear();
     s_.memo_needed = false;
     if (steps_.accept_output_file(s_) == 0) return fail_to(4);
+    steps_.show_fields(s_);
     if (s_.input_state == 1) {
       // Converting with an incomplete mapping would lose fields without a
       // word: the step fails instead.

@@ -68,6 +68,8 @@ class SessionSteps {
   virtual void clean_up(SessionState& state) = 0;
   // Step 1 releases the target layout and closes the input file.
   virtual void release_layout(SessionState& state) = 0;
+  // Shows the four names in the form's fields (nothing in silent batch).
+  virtual void show_fields(SessionState&) {}
   // Waits for one key after a failed automatic run; never hangs when
   // standard input is not a terminal.
   virtual void wait_for_key() = 0;

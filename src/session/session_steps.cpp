@@ -277,6 +277,21 @@ void RunSteps::release_layout(SessionState&) {
   files_.input_open = false;
 }
 
+void RunSteps::show_fields(SessionState& state) {
+  if (state.silent_batch) return;
+  const uint8_t attribute = colour_settings()[COLOUR_FIELD];
+  auto show = [attribute](int row, int width, const std::string& text) {
+    std::string shown = text.substr(0, static_cast<size_t>(width));
+    pad_blanks(shown, static_cast<size_t>(width));
+    put_text(shown.c_str(), row, 29, width, attribute, TF_ATTR);
+  };
+  show(5, 36, trimmed(state.source));
+  show(6, 16, trimmed(state.label));
+  show(7, 36, trimmed(files_.input.name));
+  show(8, 36, trimmed(files_.output_name));
+  screen_refresh();
+}
+
 void RunSteps::wait_for_key() {
   screen_refresh();
   get_key_or(KEY_ENTER);

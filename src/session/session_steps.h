@@ -42,6 +42,7 @@ class RunSteps : public SessionSteps, public DataFileUi {
   void clean_up(SessionState& state) override;
   void release_layout(SessionState& state) override;
   void wait_for_key() override;
+  void show_fields(SessionState& state) override;
 
   // DataFileUi
   bool silent_batch() const override;

@@ -1,5 +1,7 @@
 #include "values/decimal.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +10,40 @@
 namespace tvor {
 
 namespace {
+
+// Digit counts come from one byte each in a field descriptor.
+constexpr int POWER_LIMIT = 255;
+
+// 10^e for -255 <= e <= 255, each the very double std::pow gives, so that a
+// lookup and a call never differ in one bit (pow of a negative power of ten is
+// not always the nearest double, so these are not written as literals).
+class PowersOfTen {
+ public:
+  PowersOfTen() {
+    for (int e = -POWER_LIMIT; e <= POWER_LIMIT; ++e) table_[e + POWER_LIMIT] = std::pow(10.0, e);
+  }
+  double operator()(int e) const {
+    if (e < -POWER_LIMIT || e > POWER_LIMIT) return std::pow(10.0, e);
+    return table_[e + POWER_LIMIT];
+  }
+
+ private:
+  std::array<double, 2 * POWER_LIMIT + 1> table_{};
+};
+
+double ten_to(int e) {
+  static const PowersOfTen powers;
+  return powers(e);
+}
+
+// 128-bit unsigned arithmetic, a GCC and Clang extension on 64-bit hosts.
+__extension__ typedef unsigned __int128 Wide;
+
+// Exact powers of ten as doubles and as integers, 10^0 .. 10^22.
+constexpr int EXACT_POWER_MAX = 22;
+constexpr std::array<double, EXACT_POWER_MAX + 1> EXACT_TEN = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Nibble k of a DECIMAL: 0 is the low nibble of byte 0, then the high and low
 // nibbles of byte 1, and so on.
@@ -39,6 +75,87 @@ int digit_of(double d) {
   return static_cast<int>(d);
 }
 
+// Integer digits of x (0 <= x < 10^I) taken one by one in binary: each digit
+// is floor(x / 10^i) of the rounded quotient, which just below a power of ten
+// can give a digit of 10.
+bool integer_digits_in_binary(double& x, uint8_t* out, int I, int& k) {
+  bool any_digit = false;
+  for (int i = I - 1; i >= 0; --i) {
+    const double p = ten_to(i);
+    const double d = std::floor(x / p);
+    x -= d * p;
+    if (x < 0) x = 0;
+    const int digit = digit_of(d);
+    any_digit |= (digit & 0x0F) != 0;
+    put_nibble(out, k++, digit);
+  }
+  return any_digit;
+}
+
+// The integer digits of x as the binary steps give them, taken from x as a
+// whole number: below 2^53 every x - d * 10^i is exact, and a quotient x_i /
+// 10^i never rounds up to the next digit, because x_i stays at least one of
+// its own units in the last place below that multiple of 10^i, more than the
+// half unit of the quotient scaled back. Leaves x as its fraction. False when
+// x or the field is too large for that.
+bool integer_digits_exact(double& x, uint8_t* out, int I, int& k, bool& any_digit) {
+  if (I > 19 || !(x < 9007199254740992.0)) return false;
+  const uint64_t whole = static_cast<uint64_t>(x);
+  const double fraction = x - static_cast<double>(whole);
+  uint64_t rest = whole;
+  for (int i = I - 1; i >= 0; --i) {
+    const uint64_t p = static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
+    const uint64_t digit = rest / p;
+    rest -= digit * p;
+    put_nibble(out, k++, static_cast<int>(digit));
+  }
+  any_digit = whole != 0;
+  x = fraction;
+  return true;
+}
+
+// Rounds |y| (1 <= |y| < 10^14) to 14 significant digits, half to even on the
+// exact binary value, and gives the double nearest to the rounded decimal:
+// what printing "%.14g" and reading it back give, without the text. The
+// scaled value y * 10^f is exact in 128 bits (53 + 31 bits); the rounded
+// digits N < 2^53 and 10^f are exact doubles, so N / 10^f is one correctly
+// rounded division.
+double round_fourteen_digits_exact(double y) {
+  const double a = std::fabs(y);
+  int top = 13;
+  while (a < EXACT_TEN[static_cast<size_t>(top)]) --top;
+  const int f = 13 - top;
+  int exponent = 0;
+  const double mantissa = std::frexp(a, &exponent);  // a = mantissa * 2^exponent
+  const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
+  Wide scaled = m;
+  for (int i = 0; i < f; ++i) scaled *= 5;
+  // a * 10^f = scaled * 2^(exponent - 53 + f); a < 2^47 keeps the shift positive.
+  const int shift = 53 - exponent - f;
+  Wide n = scaled >> shift;
+  const Wide dropped = scaled - (n << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  if (dropped > half || (dropped == half && (n & 1) != 0)) ++n;
+  const double rounded = static_cast<double>(static_cast<uint64_t>(n)) / EXACT_TEN[static_cast<size_t>(f)];
+  return y < 0 ? -rounded : rounded;
+}
+
+// y through 14-digit text and back: the general format written and read by
+// the exact, locale-free conversions.
+double round_fourteen_digits(double y) {
+  const double a = std::fabs(y);
+  if (a >= 1.0 && a < 1e14) return round_fourteen_digits_exact(y);
+  char text[40];
+  const auto written = std::to_chars(text, text + sizeof text, y, std::chars_format::general, 14);
+  double back = 0.0;
+  const auto read = std::from_chars(text, written.ptr, back);
+  if (read.ec != std::errc{}) {
+    *written.ptr = '\0';
+    back = std::strtod(text, nullptr);
+  }
+  return back;
+}
+
 }  // namespace
 
 size_t decimal_size(int integer_digits, int decimal_digits) {
@@ -56,26 +173,20 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
     out[0] = 0x80;
     x = -x;
   }
-  const double last_place = std::pow(10.0, -D);
+  const double last_place = ten_to(-D);
   x += 0.5 * last_place;
   if (x < last_place) {
     out[0] = 0;
     return;
   }
-  x = std::fmod(x, std::pow(10.0, I));
+  // fmod of a smaller x is x itself.
+  const double field_limit = ten_to(I);
+  if (x >= field_limit) x = std::fmod(x, field_limit);
   int k = 0;
   bool any_digit = false;
-  for (int i = I - 1; i >= 0; --i) {
-    const double p = std::pow(10.0, i);
-    const double d = std::floor(x / p);
-    x -= d * p;
-    if (x < 0) x = 0;
-    const int digit = digit_of(d);
-    any_digit |= (digit & 0x0F) != 0;
-    put_nibble(out, k++, digit);
-  }
+  if (!integer_digits_exact(x, out, I, k, any_digit)) any_digit = integer_digits_in_binary(x, out, I, k);
   for (int i = 1; i <= D; ++i) {
-    const double p = std::pow(10.0, i);
+    const double p = ten_to(i);
     const double d = std::floor(x * p);
     x -= d / p;
     if (x < 0) x = 0;
@@ -93,18 +204,27 @@ double unpack_decimal(const uint8_t* in, int integer_digits, int decimal_digits)
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
   double sum = 0.0;
   int k = 0;
-  for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * std::pow(10.0, i);
-  for (int i = 1; i <= D; ++i) sum += get_nibble(in, k++) * std::pow(10.0, -i);
+  if (I <= 15) {
+    // Whole numbers below 2^53 add up exactly, so integer sums are the same.
+    uint64_t whole = 0;
+    for (int i = I - 1; i >= 0; --i)
+      whole += static_cast<uint64_t>(get_nibble(in, k++)) * static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
+    sum = static_cast<double>(whole);
+  } else {
+    for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * ten_to(i);
+  }
+  for (int i = 1; i <= D; ++i) sum += get_nibble(in, k++) * ten_to(-i);
   if (in[0] & 0x80) sum = -sum;
-  return round_to_multiple(sum, std::pow(10.0, -D));
+  return round_to_multiple(sum, ten_to(-D));
 }
 
 double round_to_multiple(double x, double unit) {
   if (unit == 0.0 || x == 0.0) return 0.0;
   double q = x / unit;
   if (unit < 1.0) {
-    // Going through 14-digit text takes off the binary noise of the division.
-    q = std::strtod(real_to_text(q * 10.0).c_str(), nullptr);
+    // Going through 14 significant digits takes off the binary noise of the
+    // division.
+    q = round_fourteen_digits(q * 10.0);
     q += q >= 0 ? 5.0 : -5.0;
     q = std::trunc(q);
     q = std::trunc(q / 10.0);

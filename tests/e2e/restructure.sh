@@ -203,6 +203,37 @@ RECORD NUMBER: 15" "$report"
   verify "file with duplicates" DUPFILE.DAT
 fi
 
+# ---- keys of every type, K05 after an INDEX, NOCASE and OPT
+fresh
+cat > KEYS.TAL <<'TAL'
+KEYFILE  FILE,PRE(KY)
+KL       KEY(KY:L)
+KR       KEY(KY:R),DUP
+KS       KEY(KY:S),DUP,NOCASE
+IX       INDEX(KY:B)
+KP       KEY(KY:P),DUP,OPT
+KB       KEY(KY:B,KY:W),DUP
+KD       KEY(KY:D,KY:S),DUP
+         RECORD
+L          LONG
+R          REAL
+S          STRING(10)
+P          STRING(@N5)
+B          BYTE
+W          SHORT
+D          DECIMAL(7,2)
+         . .
+TAL
+sed 's/STRING(10)/STRING(12)/' KEYS.TAL > NEWKEYS.TAL
+for n in 5 3 -2 9 1 0 7; do
+  echo "L=$n|R=$n.5|S=Name$n|P=$((n * 3))|B=$((n + 10))|W=$((-n))|D=$n.25"
+done | "$GEN" KEYS.TAL KEYFILE KEYFILE.DAT || fail "generator"
+if expect_rc "keys of every type" 0 -- "$TVOR_BIN" NEWKEYS KEYFILE /V; then
+  verify "keys of every type" KEYFILE.DAT
+  [ -s KEYFILE.K05 ] && [ ! -e KEYFILE.K04 ] && [ -s KEYFILE.K07 ] && ok "K05 follows the INDEX" ||
+    { fail "key file names after an INDEX"; ls; }
+fi
+
 # ---- failures
 fresh
 expect_rc "missing source" 4 -- "$TVOR_BIN" NOSUCH NOSUCHFILE /V &&

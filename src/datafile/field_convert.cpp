@@ -142,10 +142,11 @@ void convert_from_integer(const FieldConversion& plan, int64_t v, uint8_t* out) 
 }
 
 void convert_from_real(const FieldConversion& plan, double x, uint8_t* out) {
+  char text[REAL_TEXT_SIZE];
   switch (plan.out_type) {
     case FT_STRING:
-    case FT_GROUP: text_out(real_to_text(x), out, plan.out_length); break;
-    case FT_PICTURE: picture_out(plan, real_to_text(x), out); break;
+    case FT_GROUP: text_out({text, real_to_chars(x, text)}, out, plan.out_length); break;
+    case FT_PICTURE: picture_out(plan, {text, real_to_chars(x, text)}, out); break;
     default: store_real_as(plan, x, out); break;
   }
 }

@@ -1,7 +1,11 @@
 #include "values/decimal.h"
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "values/numbers.h"
 
@@ -9,20 +13,57 @@ namespace tvor {
 
 namespace {
 
-// Nibble k of a DECIMAL: 0 is the low nibble of byte 0, then the high and low
-// nibbles of byte 1, and so on.
-void put_nibble(uint8_t* out, int k, int digit) {
-  const uint8_t d = static_cast<uint8_t>(digit & 0x0F);
-  if (k == 0) {
-    out[0] = static_cast<uint8_t>((out[0] & 0xF0) | d);
-    return;
+// Digit counts come from one byte each in a field descriptor.
+constexpr int POWER_LIMIT = 255;
+
+// 10^e for -255 <= e <= 255, each the very double std::pow gives, so that a
+// lookup and a call never differ in one bit (pow of a negative power of ten is
+// not always the nearest double, so these are not written as literals).
+class PowersOfTen {
+ public:
+  PowersOfTen() {
+    for (int e = -POWER_LIMIT; e <= POWER_LIMIT; ++e) table_[e + POWER_LIMIT] = std::pow(10.0, e);
   }
-  uint8_t& byte = out[(k + 1) / 2];
-  if (k % 2 == 1) {
-    byte = static_cast<uint8_t>((byte & 0x0F) | (d << 4));
-  } else {
-    byte = static_cast<uint8_t>((byte & 0xF0) | d);
+  double operator()(int e) const {
+    if (e < -POWER_LIMIT || e > POWER_LIMIT) return std::pow(10.0, e);
+    return table_[e + POWER_LIMIT];
   }
+
+ private:
+  std::array<double, 2 * POWER_LIMIT + 1> table_{};
+};
+
+const PowersOfTen& powers_of_ten() {
+  static const PowersOfTen powers;
+  return powers;
+}
+
+double ten_to(int e) { return powers_of_ten()(e); }
+
+// 128-bit unsigned arithmetic, a GCC and Clang extension on 64-bit hosts.
+__extension__ typedef unsigned __int128 Wide;
+
+// Exact powers of ten as doubles and as integers, 10^0 .. 10^22.
+constexpr int EXACT_POWER_MAX = 22;
+constexpr std::array<double, EXACT_POWER_MAX + 1> EXACT_TEN = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// 5^0 .. 5^13.
+constexpr std::array<uint64_t, 14> FIVE_TO = {1,        5,         25,         125,        625,
+                                             3125,     15625,     78125,      390625,     1953125,
+                                             9765625,  48828125,  244140625,  1220703125};
+
+// Stores digits (low four bits each) into a DECIMAL whose bytes are clear
+// but for the sign: the first in the low nibble of byte 0, then the high and
+// low nibbles of byte 1, and so on.
+void store_nibbles(uint8_t* out, const uint8_t* digits, int count) {
+  if (count <= 0) return;
+  out[0] = static_cast<uint8_t>(out[0] | (digits[0] & 0x0F));
+  int k = 1;
+  uint8_t* byte = out + 1;
+  for (; k + 1 < count; k += 2) *byte++ = static_cast<uint8_t>((digits[k] & 0x0F) << 4 | (digits[k + 1] & 0x0F));
+  if (k < count) *byte = static_cast<uint8_t>((digits[k] & 0x0F) << 4);
 }
 
 int get_nibble(const uint8_t* in, int k) {
@@ -39,6 +80,86 @@ int digit_of(double d) {
   return static_cast<int>(d);
 }
 
+// Integer digits of x (0 <= x < 10^I) taken one by one in binary: each digit
+// is floor(x / 10^i) of the rounded quotient, which just below a power of ten
+// can give a digit of 10.
+bool integer_digits_in_binary(double& x, uint8_t* digits, int I) {
+  bool any_digit = false;
+  for (int i = I - 1, k = 0; i >= 0; --i) {
+    const double p = ten_to(i);
+    const double d = std::floor(x / p);
+    x -= d * p;
+    if (x < 0) x = 0;
+    const int digit = digit_of(d);
+    any_digit |= (digit & 0x0F) != 0;
+    digits[k++] = static_cast<uint8_t>(digit & 0x0F);
+  }
+  return any_digit;
+}
+
+// The integer digits of x as the binary steps give them, taken from x as a
+// whole number: below 2^53 every x - d * 10^i is exact, and a quotient x_i /
+// 10^i never rounds up to the next digit, because x_i stays at least one of
+// its own units in the last place below that multiple of 10^i, more than the
+// half unit of the quotient scaled back. Leaves x as its fraction. False when
+// x or the field is too large for that.
+bool integer_digits_exact(double& x, uint8_t* digits, int I, bool& any_digit) {
+  if (I > 19 || !(x < 9007199254740992.0)) return false;
+  const uint64_t whole = static_cast<uint64_t>(x);
+  const double fraction = x - static_cast<double>(whole);
+  uint64_t rest = whole;
+  for (int k = I - 1; k >= 0; --k) {
+    digits[k] = static_cast<uint8_t>(rest % 10);
+    rest /= 10;
+  }
+  any_digit = whole != 0;
+  x = fraction;
+  return true;
+}
+
+// Rounds |y| (1 <= |y| < 10^14) to 14 significant digits, half to even on the
+// exact binary value, and gives the double nearest to the rounded decimal:
+// what printing "%.14g" and reading it back give, without the text. The
+// scaled value y * 10^f is exact in 128 bits (53 + 31 bits); the rounded
+// digits N < 2^53 and 10^f are exact doubles, so N / 10^f is one correctly
+// rounded division.
+double round_fourteen_digits_exact(double y) {
+  const double a = std::fabs(y);
+  int top = 13;
+  while (a < EXACT_TEN[static_cast<size_t>(top)]) --top;
+  const int f = 13 - top;
+  // a = m * 2^(stored exponent - 1075), a normal number as a >= 1.
+  const uint64_t bits = std::bit_cast<uint64_t>(a);
+  const uint64_t m = (bits & 0x000FFFFFFFFFFFFFu) | 0x0010000000000000u;
+  const int stored_exponent = static_cast<int>(bits >> 52);
+  const Wide scaled = static_cast<Wide>(m) * FIVE_TO[static_cast<size_t>(f)];
+  // a * 10^f = scaled * 2^(stored exponent - 1075 + f); a < 2^47 keeps the
+  // shift positive.
+  const int shift = 1075 - stored_exponent - f;
+  Wide n = scaled >> shift;
+  const Wide dropped = scaled - (n << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  if (dropped > half || (dropped == half && (n & 1) != 0)) ++n;
+  const double rounded = static_cast<double>(static_cast<uint64_t>(n)) / EXACT_TEN[static_cast<size_t>(f)];
+  return y < 0 ? -rounded : rounded;
+}
+
+// y through 14-digit text and back: the general format written and read by
+// the exact, locale-free conversions.
+double round_fourteen_digits(double y) {
+  const double a = std::fabs(y);
+  if (a >= 1.0 && a < 1e14) return round_fourteen_digits_exact(y);
+  char text[40];
+  const auto written = std::to_chars(text, text + sizeof text, y, std::chars_format::general, 14);
+  double back = 0.0;
+  const auto read = std::from_chars(text, written.ptr, back);
+  if (read.ec != std::errc{}) {
+    *written.ptr = '\0';
+    back = std::strtod(text, nullptr);
+  }
+  return back;
+}
+
 }  // namespace
 
 size_t decimal_size(int integer_digits, int decimal_digits) {
@@ -50,39 +171,42 @@ size_t decimal_size(int integer_digits, int decimal_digits) {
 void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits) {
   const int I = integer_digits < 0 ? 0 : integer_digits;
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
+  const PowersOfTen& ten = powers_of_ten();
   std::memset(out, 0, decimal_size(I, D));
   if (!std::isfinite(x)) return;
   if (x < 0) {
     out[0] = 0x80;
     x = -x;
   }
-  const double last_place = std::pow(10.0, -D);
+  const double last_place = ten(-D);
   x += 0.5 * last_place;
   if (x < last_place) {
     out[0] = 0;
     return;
   }
-  x = std::fmod(x, std::pow(10.0, I));
-  int k = 0;
-  bool any_digit = false;
-  for (int i = I - 1; i >= 0; --i) {
-    const double p = std::pow(10.0, i);
-    const double d = std::floor(x / p);
-    x -= d * p;
-    if (x < 0) x = 0;
-    const int digit = digit_of(d);
-    any_digit |= (digit & 0x0F) != 0;
-    put_nibble(out, k++, digit);
+  // fmod of a smaller x is x itself.
+  const double field_limit = ten(I);
+  if (x >= field_limit) x = std::fmod(x, field_limit);
+  // Descriptors give at most 255 + 255 digits; larger counts take the heap.
+  uint8_t local[2 * POWER_LIMIT + 2];
+  std::vector<uint8_t> heap;
+  uint8_t* digits = local;
+  if (I + D > static_cast<int>(sizeof local)) {
+    heap.resize(static_cast<size_t>(I) + static_cast<size_t>(D));
+    digits = heap.data();
   }
+  bool any_digit = false;
+  if (!integer_digits_exact(x, digits, I, any_digit)) any_digit = integer_digits_in_binary(x, digits, I);
   for (int i = 1; i <= D; ++i) {
-    const double p = std::pow(10.0, i);
+    const double p = ten(i);
     const double d = std::floor(x * p);
     x -= d / p;
     if (x < 0) x = 0;
     const int digit = digit_of(d);
     any_digit |= (digit & 0x0F) != 0;
-    put_nibble(out, k++, digit);
+    digits[I + i - 1] = static_cast<uint8_t>(digit & 0x0F);
   }
+  store_nibbles(out, digits, I + D);
   // Digits dropped above the field can leave nothing but zeros; zero never
   // carries a sign.
   if (!any_digit) out[0] &= 0x7F;
@@ -91,20 +215,30 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
 double unpack_decimal(const uint8_t* in, int integer_digits, int decimal_digits) {
   const int I = integer_digits < 0 ? 0 : integer_digits;
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
+  const PowersOfTen& ten = powers_of_ten();
   double sum = 0.0;
   int k = 0;
-  for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * std::pow(10.0, i);
-  for (int i = 1; i <= D; ++i) sum += get_nibble(in, k++) * std::pow(10.0, -i);
+  if (I <= 15) {
+    // Whole numbers below 2^53 add up exactly, so integer sums are the same.
+    uint64_t whole = 0;
+    for (int i = I - 1; i >= 0; --i)
+      whole += static_cast<uint64_t>(get_nibble(in, k++)) * static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
+    sum = static_cast<double>(whole);
+  } else {
+    for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * ten(i);
+  }
+  for (int i = 1; i <= D; ++i) sum += get_nibble(in, k++) * ten(-i);
   if (in[0] & 0x80) sum = -sum;
-  return round_to_multiple(sum, std::pow(10.0, -D));
+  return round_to_multiple(sum, ten(-D));
 }
 
 double round_to_multiple(double x, double unit) {
   if (unit == 0.0 || x == 0.0) return 0.0;
   double q = x / unit;
   if (unit < 1.0) {
-    // Going through 14-digit text takes off the binary noise of the division.
-    q = std::strtod(real_to_text(q * 10.0).c_str(), nullptr);
+    // Going through 14 significant digits takes off the binary noise of the
+    // division.
+    q = round_fourteen_digits(q * 10.0);
     q += q >= 0 ? 5.0 : -5.0;
     q = std::trunc(q);
     q = std::trunc(q / 10.0);

@@ -1,5 +1,6 @@
 #include "values/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +18,93 @@ std::string_view up_to_zero(std::string_view text) {
   return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
-std::string upper_trimmed(std::string_view text) {
-  std::string t(text);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  for (char& c : t) c = to_upper(c);
-  return t;
+// A text upper-cased with its trailing blanks removed; kept on the stack
+// when short, as every field text is.
+class UpperTrimmed {
+ public:
+  explicit UpperTrimmed(std::string_view text) {
+    size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') --n;
+    char* dest = local_;
+    if (n > sizeof local_) {
+      heap_.resize(n);
+      dest = heap_.data();
+    }
+    upper_copy(text.data(), n, dest);
+    view_ = {dest, n};
+  }
+  UpperTrimmed(const UpperTrimmed&) = delete;
+  UpperTrimmed& operator=(const UpperTrimmed&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  char local_[128];
+  std::string heap_;
+  std::string_view view_;
+};
+
+// Clinger's exact case: a number of at most 19 significant digits below
+// 2^53 scaled by at most 10^22 is one correctly rounded multiplication or
+// division of two exact doubles, the value strtod gives. False when the text
+// is outside that case.
+bool exact_decimal_value(std::string_view number, double& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  long scale = 0;
+  bool point = false;
+  for (; i < number.size(); ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    if (mantissa == 0 && c == '0') {
+      if (point) --scale;
+      continue;
+    }
+    if (++digits > 19) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    if (point) --scale;
+  }
+  if (i < number.size()) {  // the exponent, "E" and optional sign
+    ++i;
+    bool exponent_negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) exponent_negative = number[i++] == '-';
+    long exponent = 0;
+    for (; i < number.size(); ++i) {
+      exponent = exponent * 10 + (number[i] - '0');
+      if (exponent > 1000) return false;
+    }
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  if (mantissa > (uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+  static constexpr double TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double v = static_cast<double>(mantissa);
+  if (scale > 0) v *= TEN[scale];
+  if (scale < 0) v /= TEN[-scale];
+  value = negative ? -v : v;
+  return true;
+}
+
+// The double a decimal number text (already checked: sign, digits, point,
+// exponent) stands for, rounded as strtod rounds it. from_chars takes no "+"
+// and reports a result beyond the range instead of giving infinity or zero,
+// so those few go to strtod.
+double decimal_text_value(std::string_view number) {
+  double value = 0.0;
+  if (exact_decimal_value(number, value)) return value;
+  std::string_view digits = number;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (read.ec == std::errc{} && read.ptr == digits.data() + digits.size()) return value;
+  const std::string copy(number);
+  return std::strtod(copy.c_str(), nullptr);
 }
 
 int radix_of_letter(char c) {
@@ -70,7 +153,8 @@ int32_t text_to_long(std::string_view text, bool* error) {
     if (error != nullptr) *error = failed;
     return v;
   };
-  std::string t = upper_trimmed(up_to_zero(text));
+  const UpperTrimmed upper(up_to_zero(text));
+  const std::string_view t = upper.view();
   if (t.empty()) return finish(0);
   const char letter = t.back();
   const int letter_radix = radix_of_letter(letter);
@@ -118,7 +202,8 @@ double text_to_real(std::string_view text, bool* error, bool* real_literal) {
   };
   text = up_to_zero(text);
   if (text.size() > 99) text = text.substr(0, 99);
-  std::string t = upper_trimmed(text);
+  const UpperTrimmed upper(text);
+  const std::string_view t = upper.view();
   if (t.empty()) return finish(0.0);
   const char last = t.back();
   if (last == 'E') {
@@ -140,7 +225,12 @@ double text_to_real(std::string_view text, bool* error, bool* real_literal) {
     if (digits == 0) failed = true;
     return finish(value);
   }
-  literal = t.find_first_of(".E") != std::string::npos;
+  for (const char c : t) {
+    if (c == '.' || c == 'E') {
+      literal = true;
+      break;
+    }
+  }
 
   // Check the decimal grammar ourselves: strtod also takes "INF", "NAN" and
   // hexadecimal floats, which are no numbers in this system.
@@ -169,14 +259,20 @@ double text_to_real(std::string_view text, bool* error, bool* real_literal) {
     if (digits_at(p) > 0) end = p;
   }
   if (end != t.size()) failed = true;
-  std::string number = t.substr(start, end - start);
-  return finish(std::strtod(number.c_str(), nullptr));
+  return finish(decimal_text_value(t.substr(start, end - start)));
+}
+
+size_t real_to_chars(double x, char* out) {
+  // The general format of to_chars is printf's "%.14g", exact and
+  // locale-free.
+  const auto written = std::to_chars(out, out + REAL_TEXT_SIZE - 1, x, std::chars_format::general, 14);
+  *written.ptr = '\0';
+  return static_cast<size_t>(written.ptr - out);
 }
 
 std::string real_to_text(double x) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.14g", x);
-  return buffer;
+  char buffer[REAL_TEXT_SIZE];
+  return std::string(buffer, real_to_chars(x, buffer));
 }
 
 }  // namespace tvor

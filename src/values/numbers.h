@@ -3,6 +3,7 @@
 // that does not read sets an error indicator the caller may turn into 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,5 +45,12 @@ double text_to_real(std::string_view text, bool* error = nullptr, bool* real_lit
 // x in the general format with 14 significant digits ("1234.5", "-7",
 // "1e+20", "1e-05"); non-finite values give "inf", "-inf" or "nan".
 std::string real_to_text(double x);
+
+// Room real_to_chars needs, the terminating zero included.
+constexpr size_t REAL_TEXT_SIZE = 32;
+
+// real_to_text into out (REAL_TEXT_SIZE bytes), zero-terminated, without a
+// heap string. Returns the length.
+size_t real_to_chars(double x, char* out);
 
 }  // namespace tvor

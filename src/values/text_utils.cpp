@@ -19,6 +19,18 @@ char convert_case(char c, const char* from, const char* to) {
   return to[static_cast<const char*>(hit) - from];
 }
 
+// The built-in alphabets are plain ASCII; with them case conversion needs no
+// search. Both are compared with their terminating zero.
+constexpr char DEFAULT_UPPER[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char DEFAULT_LOWER[] = "abcdefghijklmnopqrstuvwxyz";
+
+bool default_alphabets(const OptionsBlock& o) {
+  return std::memcmp(o.upper_alphabet, DEFAULT_UPPER, sizeof DEFAULT_UPPER) == 0 &&
+         std::memcmp(o.lower_alphabet, DEFAULT_LOWER, sizeof DEFAULT_LOWER) == 0;
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 uint8_t collated(char c) { return options_block().collation[static_cast<uint8_t>(c)]; }
 
 int sign_of_difference(uint8_t a, uint8_t b) { return a < b ? -1 : 1; }
@@ -41,7 +53,17 @@ int compare_mapped(const char* a, const char* b, size_t n, Map map) {
 
 char to_upper(char c) {
   const OptionsBlock& o = options_block();
+  if (default_alphabets(o)) return ascii_upper(c);
   return convert_case(c, o.lower_alphabet, o.upper_alphabet);
+}
+
+void upper_copy(const char* src, size_t n, char* dest) {
+  const OptionsBlock& o = options_block();
+  if (default_alphabets(o)) {
+    for (size_t i = 0; i < n; ++i) dest[i] = ascii_upper(src[i]);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) dest[i] = convert_case(src[i], o.lower_alphabet, o.upper_alphabet);
 }
 
 char to_lower(char c) {
@@ -51,7 +73,7 @@ char to_lower(char c) {
 
 void upper_text(char* text, size_t n) {
   if (n == 0) n = std::strlen(text);
-  for (size_t i = 0; i < n; ++i) text[i] = to_upper(text[i]);
+  upper_copy(text, n, text);
 }
 
 void lower_text(char* text, size_t n) {

@@ -14,6 +14,10 @@ namespace tvor {
 // The upper-case partner of c, or c itself.
 char to_upper(char c);
 
+// Writes the upper-case forms of n characters of src to dest (which may be
+// src itself).
+void upper_copy(const char* src, size_t n, char* dest);
+
 // The lower-case partner of c, or c itself.
 char to_lower(char c);
 

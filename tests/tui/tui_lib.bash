@@ -32,7 +32,8 @@ tui_screen() { tui capture-pane -t t -p; }
 tui_wait_for() {
   local deadline=$((SECONDS + TUI_TIMEOUT))
   while ((SECONDS < deadline)); do
-    if tui_screen | grep -qF -- "$1"; then return 0; fi
+    # Captured first: with pipefail, grep -q leaving early could fail the capture.
+    [[ "$(tui_screen)" == *"$1"* ]] && return 0
     sleep 0.05
   done
   echo "FAIL: '$1' never appeared; screen:"; tui_screen
@@ -71,8 +72,9 @@ tui_check_terminal_usable() {
   tui send-keys -t t "clear; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|icrnl)$' | tr '\n' ' '; echo; echo us\"able\"" Enter
   tui_wait_for "usable"
   local modes
-  modes=$(tui_screen | grep -E 'icanon' | head -1)
+  modes=$(grep -E 'icanon' <<<"$(tui_screen)" | head -1 || true)
   case "$modes" in
+    "") echo "FAIL: terminal modes not read; screen:"; tui_screen; exit 1 ;;
     *-icanon*|*-echo\ *|*-icrnl*) echo "FAIL: terminal modes not restored: $modes"; exit 1 ;;
   esac
 }

@@ -190,8 +190,18 @@ int RunSteps::compile_and_build(SessionState& state) {
                         out);
     } else if (!trimmed(files_.owner_id).empty()) {
       // OWNER(variable): the owner ID given on the command line stands for
-      // the variable's value, as no prompt can ask for it here.
+      // the variable's value, so a batch never waits for it.
       prepare_owner_key(files_.owner_id, out);
+    } else if (!state.silent_batch) {
+      out.name = trimmed(files_.output_name);
+      int asked = owner_id_prompt(out, 8, 18);
+      out.name.clear();
+      wipe_secret(out.owner_id.data(), out.owner_id.size());
+      out.owner_id.clear();
+      if (asked != 0) {
+        state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));
+        return COMPILE_NO_OWNER_ID;
+      }
     } else {
       wipe_secret(declared.file.owner_id.data(), declared.file.owner_id.size());
       state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));
@@ -354,9 +364,47 @@ int RunSteps::select_file(std::string& name, std::string_view default_ext, int, 
   return ::tvor::select_file(name, default_ext);
 }
 
-int RunSteps::owner_id_prompt(FileControl&, int, int) {
-  // The owner ID comes from the command line only: no prompt is drawn here.
-  return -1;
+int RunSteps::owner_id_prompt(FileControl& file, int row, int column) {
+  if (state_.silent_batch) return -1;
+  const ColourSettings& c = colour_settings();
+  std::string title = std::string(MSG_OWNER_TITLE) + name_part(trimmed(file.name));
+  SavedArea saved;
+  open_window(row, column, 5, 56, &saved, c[COLOUR_MAIN_FRAME], c[COLOUR_MAIN_INTERIOR],
+              title.c_str(), c[COLOUR_WINDOW_STYLE]);
+  put_text(MSG_OWNER_LABEL.data(), row + 3, column + 2, static_cast<int>(MSG_OWNER_LABEL.size()),
+           c[COLOUR_MAIN_LABELS], TF_ATTR);
+  // The owner ID is never shown: every typed character is a dot.
+  std::string owner;
+  int result = 1;
+  while (result == 1) {
+    std::string dots(std::min<size_t>(owner.size(), 42), '.');
+    pad_blanks(dots, 42);
+    put_text(dots.c_str(), row + 3, column + 12, 42, c[COLOUR_FIELD], TF_ATTR);
+    screen_refresh();
+    uint16_t key = get_key_or(KEY_ESC);
+    if (key == KEY_ENTER || key == KEY_DOWN) {
+      result = 0;
+    } else if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q ||
+               (key == KEY_UP && owner.empty())) {
+      result = -1;
+    } else if (key == KEY_BACKSPACE) {
+      if (!owner.empty()) owner.pop_back();
+    } else if (key >= 0x20 && key < 0x100 && owner.size() < 255) {
+      owner.push_back(static_cast<char>(key));
+    } else {
+      error_tone();
+    }
+  }
+  restore_area(saved);
+  screen_refresh();
+  if (result == 0) {
+    // The opening of the file takes the owner ID and makes its key from it.
+    rtrim(owner);
+    file.owner_id = owner;
+    file.owner_key = make_owner_key(owner);
+  }
+  wipe_secret(owner.data(), owner.size());
+  return result;
 }
 
 bool RunSteps::memo_create_prompt(int, int) { return false; }

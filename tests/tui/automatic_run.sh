@@ -30,6 +30,20 @@ tui send-keys -t t "clear; $TVOR_BIN CUST CUSTOMERS; echo EXIT=\$?" Enter
 tui_wait_for "EXIT=0"
 tui_check_terminal_usable
 [ -s "$TUI_WORK/CUST.K03" ] || { echo "FAIL: the new BYCITY key file is missing"; exit 1; }
+# OWNER(variable) and an input file with an owner ID: both owner IDs are asked
+# for in prompts that show dots only, and the file is rescrambled.
+printf "SECFILE FILE,PRE(SEC),NAME('SEC')\n OWNER(PASSWORD),ENCRYPT\n RECORD\nID LONG\n . .\n" > "$TUI_WORK/SEC.TAL"
+sed 's/OWNER(PASSWORD)/OWNER(\x27alpha\x27)/' "$TUI_WORK/SEC.TAL" > "$TUI_WORK/OLDSEC.TAL"
+(cd "$TUI_WORK" && printf 'ID=1\nID=2\n' | "$(dirname "$TVOR_BIN")/bench/bench_restructure_data" OLDSEC.TAL SECFILE SEC.DAT)
+tui send-keys -t t "clear; $TVOR_BIN SEC SECFILE; echo EXIT=\$?" Enter
+tui_wait_for "Owner ID required for SEC.DAT"
+tui send-keys -t t "beta"
+tui_wait_for "Owner ID: ...."
+if tui_screen | grep -qF "beta"; then echo "FAIL: the owner ID shows in clear"; exit 1; fi
+# Typed ahead: the input file's prompt takes the keys when it comes up.
+tui send-keys -t t Enter "alpha" Enter
+tui_wait_for "EXIT=0"
+tui_check_terminal_usable
 echo "automatic run: ok"
 # The pane's shell writes its history as the server goes: let it finish first.
 tui kill-server

@@ -1,6 +1,7 @@
 #include "session/session_steps.h"
 
 #include "compiler/compiler.h"
+#include "compiler/error_window.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
 #include "datafile/messages.h"
@@ -12,7 +13,9 @@
 #include "runtime/file_services.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
+#include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
+#include "runtime/sound.h"
 #include "runtime/window.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
@@ -47,6 +50,49 @@ std::string with_data_extension(const std::string& name) {
   std::string text = trimmed(name);
   force_ext(text, ".DAT");
   return text;
+}
+
+// The Compiler Errors window: 15 rows by 75 at row 7, column 4, eight
+// message lines from row 10, the summary first. The screen is switched on for
+// it even in silent batch and put back afterwards. Returns the error_choice.
+int compiler_errors_window(const std::vector<std::string>& lines) {
+  RuntimeSettings& settings = runtime_settings();
+  const bool screen_was_off = settings.screen_off;
+  settings.screen_off = false;
+  const ColourSettings& c = colour_settings();
+  const uint8_t colour = c[COLOUR_MESSAGE_WINDOW];
+  SavedArea saved;
+  open_window(7, 4, 15, 75, &saved, colour, colour, ERROR_WINDOW_TITLE, c[COLOUR_WINDOW_STYLE]);
+  auto centred = [](std::string text) {
+    pad_blanks(text, 69);
+    centre_text(text);
+    return text;
+  };
+  // Without a parent shell there is no one to correct the errors for.
+  std::string esc_line = centred(settings.shell_block ? ERROR_WINDOW_ESC_SHELL : ERROR_WINDOW_ESC);
+  std::string enter_line = centred(ERROR_WINDOW_ENTER);
+  put_text(esc_line.c_str(), 19, 7, 69, colour, TF_ATTR);
+  put_text(enter_line.c_str(), 20, 7, 69, colour, TF_ATTR);
+  const int count = static_cast<int>(lines.size());
+  int top = 0;
+  int choice = 0;
+  while (choice == 0) {
+    for (int i = 0; i < ERROR_WINDOW_LINES; ++i) {
+      std::string line = top + i < count ? lines[static_cast<size_t>(top + i)] : std::string();
+      line = line.substr(0, 68);
+      pad_blanks(line, 68);
+      put_text(line.c_str(), 10 + i, 6, 68, colour, TF_ATTR);
+    }
+    screen_refresh();
+    ErrorWindowStep step = error_window_key(top, count, get_key_or(KEY_ENTER));
+    if (step.action == ErrorWindowStep::beep) error_tone();
+    if (step.action == ErrorWindowStep::leave) choice = step.choice;
+    top = step.top;
+  }
+  restore_area(saved);
+  screen_refresh();
+  settings.screen_off = screen_was_off;
+  return choice;
 }
 
 }  // namespace
@@ -98,10 +144,12 @@ int RunSteps::compile_and_build(SessionState& state) {
   request.wanted_label = trimmed(state.label);
   request.wanted_occurrence = state.label_occurrence;
   CompileOptions options;
-  // No Compiler Errors window is drawn yet: the compile goes on as after
-  // Enter. With the screen off or no terminal to answer, the messages go to
-  // standard error as well.
-  options.silent_batch = state.silent_batch || !terminal_input_is_tty();
+  // With no terminal to answer the window, the compile goes on as after
+  // Enter and its messages go to standard error.
+  if (terminal_input_is_tty())
+    options.error_window = compiler_errors_window;
+  else
+    options.silent_batch = true;
   CompileResult result;
   if (request.wanted_label.empty()) {
     tables.release();

@@ -14,6 +14,18 @@ tui send-keys -t t Enter
 tui_wait_for "EXIT=4"
 tui_check_terminal_usable
 
+# A source with errors: the Compiler Errors window lists them; Enter goes on
+# to "Source errors", and the failed run ends with 4 after a key.
+printf 'BADFILE FILE\n RECORD\nA WIBBLE\n .\n .\n' > "$TUI_WORK/BAD.TAL"
+tui send-keys -t t "clear; $TVOR_BIN BAD BADFILE; echo EXIT=\$?" Enter
+tui_wait_for "Compiler Errors"
+tui_expect_all "'WIBBLE' IS INVALID IN A 'RECORD'" "Press Enter to continue"
+tui send-keys -t t Enter
+tui_wait_for "Source errors"
+tui send-keys -t t Enter
+tui_wait_for "EXIT=4"
+tui_check_terminal_usable
+
 tui send-keys -t t "clear; $TVOR_BIN CUST CUSTOMERS; echo EXIT=\$?" Enter
 tui_wait_for "EXIT=0"
 tui_check_terminal_usable

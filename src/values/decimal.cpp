@@ -1,13 +1,13 @@
 #include "values/decimal.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "values/numbers.h"
+#include "values/significant_digits.h"
 
 namespace tvor {
 
@@ -40,19 +40,11 @@ const PowersOfTen& powers_of_ten() {
 
 double ten_to(int e) { return powers_of_ten()(e); }
 
-// 128-bit unsigned arithmetic, a GCC and Clang extension on 64-bit hosts.
-__extension__ typedef unsigned __int128 Wide;
-
 // Exact powers of ten as doubles and as integers, 10^0 .. 10^22.
 constexpr int EXACT_POWER_MAX = 22;
 constexpr std::array<double, EXACT_POWER_MAX + 1> EXACT_TEN = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// 5^0 .. 5^13.
-constexpr std::array<uint64_t, 14> FIVE_TO = {1,        5,         25,         125,        625,
-                                             3125,     15625,     78125,      390625,     1953125,
-                                             9765625,  48828125,  244140625,  1220703125};
 
 // Stores digits (low four bits each) into a DECIMAL whose bytes are clear
 // but for the sign: the first in the low nibble of byte 0, then the high and
@@ -117,38 +109,16 @@ bool integer_digits_exact(double& x, uint8_t* digits, int I, bool& any_digit) {
   return true;
 }
 
-// Rounds |y| (1 <= |y| < 10^14) to 14 significant digits, half to even on the
-// exact binary value, and gives the double nearest to the rounded decimal:
-// what printing "%.14g" and reading it back give, without the text. The
-// scaled value y * 10^f is exact in 128 bits (53 + 31 bits); the rounded
-// digits N < 2^53 and 10^f are exact doubles, so N / 10^f is one correctly
-// rounded division.
-double round_fourteen_digits_exact(double y) {
-  const double a = std::fabs(y);
-  int top = 13;
-  while (a < EXACT_TEN[static_cast<size_t>(top)]) --top;
-  const int f = 13 - top;
-  // a = m * 2^(stored exponent - 1075), a normal number as a >= 1.
-  const uint64_t bits = std::bit_cast<uint64_t>(a);
-  const uint64_t m = (bits & 0x000FFFFFFFFFFFFFu) | 0x0010000000000000u;
-  const int stored_exponent = static_cast<int>(bits >> 52);
-  const Wide scaled = static_cast<Wide>(m) * FIVE_TO[static_cast<size_t>(f)];
-  // a * 10^f = scaled * 2^(stored exponent - 1075 + f); a < 2^47 keeps the
-  // shift positive.
-  const int shift = 1075 - stored_exponent - f;
-  Wide n = scaled >> shift;
-  const Wide dropped = scaled - (n << shift);
-  const Wide half = static_cast<Wide>(1) << (shift - 1);
-  if (dropped > half || (dropped == half && (n & 1) != 0)) ++n;
-  const double rounded = static_cast<double>(static_cast<uint64_t>(n)) / EXACT_TEN[static_cast<size_t>(f)];
-  return y < 0 ? -rounded : rounded;
-}
-
 // y through 14-digit text and back: the general format written and read by
 // the exact, locale-free conversions.
 double round_fourteen_digits(double y) {
   const double a = std::fabs(y);
-  if (a >= 1.0 && a < 1e14) return round_fourteen_digits_exact(y);
+  // The rounded digits N < 2^53 and 10^scale are exact doubles, so one
+  // correctly rounded division gives what reading the text back gives.
+  if (FourteenDigits r; fourteen_digits(a, r)) {
+    const double rounded = static_cast<double>(r.digits) / EXACT_TEN[static_cast<size_t>(r.scale)];
+    return y < 0 ? -rounded : rounded;
+  }
   char text[40];
   const auto written = std::to_chars(text, text + sizeof text, y, std::chars_format::general, 14);
   double back = 0.0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "values/significant_digits.h"
 #include "values/text_utils.h"
 
 namespace tvor {
@@ -263,6 +264,30 @@ double text_to_real(std::string_view text, bool* error, bool* real_literal) {
 }
 
 size_t real_to_chars(double x, char* out) {
+  // From 1 to below 10^14 "%.14g" is the plain form: the 14 rounded digits
+  // with the point before the last `scale` of them, trailing zeros and a
+  // bare point dropped. A rounding that carries to 10^14 may need the
+  // exponent form and goes the general way.
+  if (FourteenDigits r; fourteen_digits(std::fabs(x), r) && r.digits < 100000000000000u) {
+    char digits[14];
+    uint64_t rest = r.digits;
+    for (int i = 13; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    int end = 14;
+    const int whole = 14 - r.scale;
+    while (end > whole && digits[end - 1] == '0') --end;
+    char* p = out;
+    if (x < 0) *p++ = '-';
+    for (int i = 0; i < whole; ++i) *p++ = digits[i];
+    if (end > whole) {
+      *p++ = '.';
+      for (int i = whole; i < end; ++i) *p++ = digits[i];
+    }
+    *p = '\0';
+    return static_cast<size_t>(p - out);
+  }
   // The general format of to_chars is printf's "%.14g", exact and
   // locale-free.
   const auto written = std::to_chars(out, out + REAL_TEXT_SIZE - 1, x, std::chars_format::general, 14);

@@ -301,8 +301,12 @@ std::string read_value(std::string_view display, const Picture* picture) {
     return read_free_number(display.substr(0, std::min(display.size(), limit)));
   }
   // Positions past the end of a short text read as blanks.
-  std::string text(display.substr(0, std::min<size_t>(display.size(), picture->width)));
-  text.resize(picture->width, ' ');
+  char padded[PICTURE_MAX_WIDTH];
+  const size_t width = picture->width;
+  const size_t n = std::min(display.size(), width);
+  std::memcpy(padded, display.data(), n);
+  std::memset(padded + n, ' ', width - n);
+  const std::string_view text(padded, width);
   switch (picture_kind(*picture)) {
     case PIC_NUMERIC:
     case PIC_SCIENTIFIC: return read_numeric(text, *picture);

@@ -407,8 +407,37 @@ int RunSteps::owner_id_prompt(FileControl& file, int row, int column) {
   return result;
 }
 
-bool RunSteps::memo_create_prompt(int, int) { return false; }
+bool RunSteps::memo_create_prompt(int row, int column) {
+  if (state_.silent_batch) return false;
+  const uint8_t colour = colour_settings()[COLOUR_MAIN_INTERIOR];
+  const int width = static_cast<int>(MSG_CREATE_MEMO_PROMPT.size());
+  put_text(MSG_CREATE_MEMO_PROMPT.data(), row, column, width, colour, TF_ATTR);
+  screen_refresh();
+  bool create = get_key_or(KEY_ESC) == KEY_CTRL_ENTER;
+  std::string blanks(static_cast<size_t>(width), ' ');
+  put_text(blanks.c_str(), row, column, width, colour, TF_ATTR);
+  screen_refresh();
+  return create;
+}
 
-int RunSteps::memo_loss_prompt(uint32_t, bool) { return 0; }
+int RunSteps::memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) {
+  if (state_.silent_batch) return 0;
+  const ColourSettings& c = colour_settings();
+  const uint8_t colour = c[COLOUR_MESSAGE_WINDOW];
+  std::string title = std::to_string(memos_cleared) + " of " + std::to_string(state_.memos_seen) +
+                      (offer_abort ? " Memos Will be Cleared" : " Memos Have been Cleared");
+  std::string prompt =
+      offer_abort ? "Press Ctrl-Esc to Abort or Any Key to Continue" : "Press Any Key to Continue";
+  pad_blanks(prompt, 46);
+  centre_text(prompt);
+  SavedArea saved;
+  open_window(10, 16, 5, 50, &saved, colour, colour, title.c_str(), c[COLOUR_WINDOW_STYLE]);
+  put_text(prompt.c_str(), 13, 18, 46, colour, TF_ATTR);
+  screen_refresh();
+  uint16_t key = get_key_or(KEY_ENTER);
+  restore_area(saved);
+  screen_refresh();
+  return key == KEY_CTRL_ESC ? 1 : 0;
+}
 
 }  // namespace tvor

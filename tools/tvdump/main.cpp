@@ -19,6 +19,7 @@
 #include "dump.h"
 #include "platform/dos_namespace.h"
 #include "runtime/far_pool.h"
+#include "runtime/startup.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
   std::filesystem::path folder = std::filesystem::absolute(host, ec).parent_path();
   tvor::init_drive_table(folder.string(), tvor::data_folder(), "");
   tvor::ensure_far_pool();
+  // Key files are built through the national collation and upper-casing of
+  // OPTIONS.CTL, so the check must read the same tables tvor reads.
+  tvor::read_options_file();
 
   tvor::FileControl file;
   file.name = "C:\\" + host.filename().string();

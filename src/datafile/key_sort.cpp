@@ -164,13 +164,12 @@ int KeySorter::finish() {
   if (area_ == NO_ADDRESS) return -1;
   uint8_t* base = far_pointer(area_);
   capacity_ = per_run;
-  heap_.clear();
   for (uint32_t r = 0; r < runs; ++r) {
     runs_[r].buffer = base + static_cast<size_t>(r) * per_run * entry_size_;
     if (refill(runs_[r]) != 0) return -1;
-    if (runs_[r].held > 0) heap_.push_back(r);
   }
-  for (size_t i = heap_.size() / 2; i-- > 0;) sift_down(i);
+  tree_.assign(runs, 0);
+  tree_[0] = build_tree(1);
   merging_ = true;
   return 0;
 }
@@ -188,22 +187,19 @@ int KeySorter::refill(Run& run) {
 }
 
 bool KeySorter::run_less(uint32_t a, uint32_t b) const {
+  const bool a_left = runs_[a].at < runs_[a].held, b_left = runs_[b].at < runs_[b].held;
+  if (!a_left || !b_left) return a_left;
   // Entries are unique (record numbers are), so no tie needs breaking.
   return compare_bytes(head(a), head(b), entry_size_) < 0;
 }
 
-void KeySorter::sift_down(size_t at) {
-  const size_t n = heap_.size();
-  for (;;) {
-    size_t smallest = at;
-    const size_t left = 2 * at + 1;
-    const size_t right = left + 1;
-    if (left < n && run_less(heap_[left], heap_[smallest])) smallest = left;
-    if (right < n && run_less(heap_[right], heap_[smallest])) smallest = right;
-    if (smallest == at) return;
-    std::swap(heap_[at], heap_[smallest]);
-    at = smallest;
-  }
+uint32_t KeySorter::build_tree(size_t node) {
+  const size_t runs = runs_.size();
+  if (node >= runs) return static_cast<uint32_t>(node - runs);
+  const uint32_t a = build_tree(2 * node), b = build_tree(2 * node + 1);
+  const bool a_wins = run_less(a, b);
+  tree_[node] = a_wins ? b : a;
+  return a_wins ? a : b;
 }
 
 int KeySorter::next(const uint8_t*& entry) {
@@ -212,10 +208,10 @@ int KeySorter::next(const uint8_t*& entry) {
     entry = sorted_entry(handed_++);
     return 1;
   }
-  if (heap_.empty()) return 0;
-  const uint32_t top = heap_.front();
-  entry = head(top);
-  Run& run = runs_[top];
+  uint32_t winner = tree_[0];
+  Run& run = runs_[winner];
+  if (run.at >= run.held) return 0;  // the smallest head is past the last entry
+  entry = head(winner);
   if (run.at + 1 < run.held) {
     ++run.at;
   } else {
@@ -223,12 +219,12 @@ int KeySorter::next(const uint8_t*& entry) {
     last_.assign(entry, entry + entry_size_);
     entry = last_.data();
     if (refill(run) != 0) return -1;
-    if (run.held == 0) {
-      heap_.front() = heap_.back();
-      heap_.pop_back();
-    }
   }
-  if (!heap_.empty()) sift_down(0);
+  // Replay the winner's path to the root against the losers stored there.
+  for (size_t node = (runs_.size() + winner) / 2; node > 0; node /= 2) {
+    if (run_less(tree_[node], winner)) std::swap(tree_[node], winner);
+  }
+  tree_[0] = winner;
   return 1;
 }
 
@@ -244,7 +240,7 @@ void KeySorter::release() {
     delete_file(temp_name_);
   }
   runs_.clear();
-  heap_.clear();
+  tree_.clear();
   merging_ = false;
   held_ = 0;
   count_ = 0;

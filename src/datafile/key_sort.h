@@ -7,7 +7,8 @@
 //
 // Entries fill a sort area taken from the far-memory pool. When it is full the
 // run is sorted and appended to the temporary ".KTP" file; at the end the runs
-// are merged with one read buffer each. With everything in one run nothing is
+// are merged with one read buffer each through a loser tree, which settles each
+// entry with one comparison per tree level (a heap needs two). With everything in one run nothing is
 // written and the entries come straight from memory.
 //
 // .KTP file: the sorted runs one after another, each run `count` entries of
@@ -82,8 +83,12 @@ class KeySorter {
   void sort_run();
   int spill_run();
   int refill(Run& run);
+  // Whether run a's head comes before run b's; a run with nothing left comes
+  // after every other.
   bool run_less(uint32_t a, uint32_t b) const;
-  void sift_down(size_t at);
+  // The winner of the subtree under tree node `node`, storing each match's
+  // loser in the node where it was played.
+  uint32_t build_tree(size_t node);
   const uint8_t* head(uint32_t run) const {
     return runs_[run].buffer + static_cast<size_t>(runs_[run].at) * entry_size_;
   }
@@ -106,7 +111,9 @@ class KeySorter {
   FileHandle temp_ = NO_FILE;
   int64_t temp_end_ = 0;
   std::vector<Run> runs_;
-  std::vector<uint32_t> heap_;  // runs with entries left, smallest head on top
+  // Loser tree over the runs: node 0 holds the run with the smallest head,
+  // nodes 1..runs-1 the loser of the match played there; run r is leaf runs+r.
+  std::vector<uint32_t> tree_;
   std::vector<uint8_t> last_;   // an entry handed out whose buffer was refilled
   bool merging_ = false;
 };

@@ -42,6 +42,58 @@ int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
   return 0;
 }
 
+// Below this many elements a bucket is finished by comparison sorting.
+constexpr size_t RADIX_CUTOFF = 64;
+
+// Sorts by the 64-bit number `key(element)` byte by byte, most significant
+// first, exchanging elements in place (no second buffer, so the sort area holds
+// as many entries as before); buckets still equal after all eight bytes, and
+// small ones, are finished with `less`. `less` must order by the same number
+// first, so the result is the one a comparison sort gives.
+template <class T, class Key, class Less>
+void radix_sort(T* first, T* last, unsigned byte, Key key, Less less) {
+  for (;;) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n < 2) return;
+    if (n < RADIX_CUTOFF || byte == 8) {
+      std::sort(first, last, less);
+      return;
+    }
+    const unsigned shift = 56 - 8 * byte;
+    size_t count[256] = {};
+    for (T* p = first; p != last; ++p) ++count[(key(*p) >> shift) & 0xFF];
+    if (count[(key(*first) >> shift) & 0xFF] == n) {
+      ++byte;  // all share this byte: look at the next one
+      continue;
+    }
+    size_t next[256], end[256];
+    size_t at = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      next[b] = at;
+      at += count[b];
+      end[b] = at;
+    }
+    // Each element goes straight into its bucket, displacing one that goes on.
+    for (unsigned b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        T moving = first[next[b]];
+        unsigned d = static_cast<unsigned>((key(moving) >> shift) & 0xFF);
+        while (d != b) {
+          std::swap(moving, first[next[d]++]);
+          d = static_cast<unsigned>((key(moving) >> shift) & 0xFF);
+        }
+        first[next[b]++] = moving;
+      }
+    }
+    size_t begin = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (count[b] > 1) radix_sort(first + begin, first + end[b], byte + 1, key, less);
+      begin = end[b];
+    }
+    return;
+  }
+}
+
 // Room the pool can give a buffer: its largest block less the block overhead,
 // at most `limit`.
 uint32_t pool_room(uint32_t limit) {
@@ -97,16 +149,19 @@ int KeySorter::add(const uint8_t* entry) {
 
 void KeySorter::sort_run() {
   if (compact()) {
-    std::sort(values_, values_ + held_);
+    radix_sort(values_, values_ + held_, 0, [](uint64_t v) { return v; },
+               [](uint64_t a, uint64_t b) { return a < b; });
     return;
   }
   const uint8_t* entries = entries_;
   const uint32_t size = entry_size_;
-  std::sort(slots_, slots_ + held_, [entries, size](const Slot& a, const Slot& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
-                         entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
-  });
+  radix_sort(
+      slots_, slots_ + held_, 0, [](const Slot& s) { return s.prefix; },
+      [entries, size](const Slot& a, const Slot& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
+                             entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
+      });
 }
 
 const uint8_t* KeySorter::sorted_entry(uint32_t i) {

@@ -47,27 +47,31 @@ constexpr size_t RADIX_CUTOFF = 64;
 
 // Sorts by the 64-bit number `key(element)` byte by byte, most significant
 // first, exchanging elements in place (no second buffer, so the sort area holds
-// as many entries as before); buckets still equal after all eight bytes, and
-// small ones, are finished with `less`. `less` must order by the same number
-// first, so the result is the one a comparison sort gives.
-template <class T, class Key, class Less>
-void radix_sort(T* first, T* last, unsigned byte, Key key, Less less) {
+// as many entries as before). Small buckets are finished with `less`, which
+// must order by the same number first, so the result is the one a comparison
+// sort gives; buckets equal in all eight bytes go to `equal(first, last)`.
+template <class T, class Key, class Less, class Equal>
+void radix_sort(T* first, T* last, unsigned byte, Key key, Less less, Equal equal) {
   for (;;) {
     const size_t n = static_cast<size_t>(last - first);
     if (n < 2) return;
-    if (n < RADIX_CUTOFF || byte == 8) {
+    if (n < RADIX_CUTOFF) {
       std::sort(first, last, less);
       return;
     }
+    if (byte == 8) {
+      equal(first, last);
+      return;
+    }
     const unsigned shift = 56 - 8 * byte;
-    size_t count[256] = {};
+    uint32_t count[256] = {};  // a run holds fewer than 2^32 entries
     for (T* p = first; p != last; ++p) ++count[(key(*p) >> shift) & 0xFF];
     if (count[(key(*first) >> shift) & 0xFF] == n) {
       ++byte;  // all share this byte: look at the next one
       continue;
     }
-    size_t next[256], end[256];
-    size_t at = 0;
+    uint32_t next[256], end[256];
+    uint32_t at = 0;
     for (unsigned b = 0; b < 256; ++b) {
       next[b] = at;
       at += count[b];
@@ -87,7 +91,7 @@ void radix_sort(T* first, T* last, unsigned byte, Key key, Less less) {
     }
     size_t begin = 0;
     for (unsigned b = 0; b < 256; ++b) {
-      if (count[b] > 1) radix_sort(first + begin, first + end[b], byte + 1, key, less);
+      if (count[b] > 1) radix_sort(first + begin, first + end[b], byte + 1, key, less, equal);
       begin = end[b];
     }
     return;
@@ -149,18 +153,34 @@ int KeySorter::add(const uint8_t* entry) {
 
 void KeySorter::sort_run() {
   if (compact()) {
-    radix_sort(values_, values_ + held_, 0, [](uint64_t v) { return v; },
-               [](uint64_t a, uint64_t b) { return a < b; });
+    // Compact entries are whole in the number, and unique.
+    radix_sort(
+        values_, values_ + held_, 0, [](uint64_t v) { return v; },
+        [](uint64_t a, uint64_t b) { return a < b; }, [](uint64_t*, uint64_t*) {});
     return;
   }
+  sort_slots(slots_, slots_ + held_, 0);
+}
+
+void KeySorter::sort_slots(Slot* first, Slot* last, uint32_t offset) {
   const uint8_t* entries = entries_;
   const uint32_t size = entry_size_;
+  const uint32_t rest = offset + 8;  // bytes after the slot's number
   radix_sort(
-      slots_, slots_ + held_, 0, [](const Slot& s) { return s.prefix; },
-      [entries, size](const Slot& a, const Slot& b) {
+      first, last, 0, [](const Slot& s) { return s.prefix; },
+      [entries, size, rest](const Slot& a, const Slot& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return compare_bytes(entries + static_cast<size_t>(a.index) * size + 8,
-                             entries + static_cast<size_t>(b.index) * size + 8, size - 8) < 0;
+        if (rest >= size) return false;
+        return compare_bytes(entries + static_cast<size_t>(a.index) * size + rest,
+                             entries + static_cast<size_t>(b.index) * size + rest, size - rest) < 0;
+      },
+      [this, entries, size, rest](Slot* from, Slot* to) {
+        // Equal so far: take the entries' next 8 bytes as the number and go on.
+        if (rest >= size) return;
+        for (Slot* s = from; s != to; ++s) {
+          s->prefix = prefix_of(entries + static_cast<size_t>(s->index) * size + rest, size - rest);
+        }
+        sort_slots(from, to, rest);
       });
 }
 

@@ -63,7 +63,7 @@ class KeySorter {
 
  private:
   struct Slot {
-    uint64_t prefix;  // the entry's first 8 bytes, most significant first
+    uint64_t prefix;  // 8 bytes of the entry, most significant first (the first 8 until sorted)
     uint32_t index;
     uint32_t unused;
   };
@@ -81,6 +81,9 @@ class KeySorter {
   // into a buffer that the next call reuses).
   const uint8_t* sorted_entry(uint32_t i);
   void sort_run();
+  // Sorts slots whose entries are equal before byte `offset`; their numbers
+  // hold the entries' bytes from `offset` on.
+  void sort_slots(Slot* first, Slot* last, uint32_t offset);
   int spill_run();
   int refill(Run& run);
   // Whether run a's head comes before run b's; a run with nothing left comes

@@ -42,7 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto mode : {tvor::ResolveMode::existing, tvor::ResolveMode::create, tvor::ResolveMode::directory}) {
     std::string host;
     if (tvor::resolve_dos_path(name, mode, host) == tvor::DOS_OK) {
-      if (host.compare(0, root.size(), root) != 0 || host.find("/..") != std::string::npos) std::abort();
+      // A name may name another drive (Z: is the program's data folder), but
+      // never a place outside the folder of the drive it resolved on.
+      bool inside = host.compare(0, root.size(), root) == 0;
+      for (char letter = 'A'; !inside && letter <= 'Z'; ++letter) {
+        const std::string folder = tvor::drive_folder(letter);
+        inside = !folder.empty() && host.compare(0, folder.size(), folder) == 0;
+      }
+      if (!inside || host.find("/..") != std::string::npos) std::abort();
     }
   }
   tvor::valid_path(name);

@@ -167,7 +167,10 @@ std::string data_folder() {
   std::string exe = executable_folder();
   if (!exe.empty()) {
     if (folder_exists(exe + "/share/tvor")) return exe + "/share/tvor";
-    if (folder_exists(exe + "/../share/tvor")) return exe + "/../share/tvor";
+    // The installed layout (bin/ beside share/), named without "..": a drive's
+    // folder is the prefix every name on it must keep.
+    const std::string parent = exe.substr(0, exe.find_last_of('/'));
+    if (!parent.empty() && folder_exists(parent + "/share/tvor")) return parent + "/share/tvor";
   }
 #ifdef TVOR_INSTALL_SHARE
   if (folder_exists(TVOR_INSTALL_SHARE)) return TVOR_INSTALL_SHARE;

@@ -304,7 +304,7 @@ std::string read_value(std::string_view display, const Picture* picture) {
   char padded[PICTURE_MAX_WIDTH];
   const size_t width = picture->width;
   const size_t n = std::min(display.size(), width);
-  std::memcpy(padded, display.data(), n);
+  if (n != 0) std::memcpy(padded, display.data(), n);  // an empty view may have no data
   std::memset(padded + n, ' ', width - n);
   const std::string_view text(padded, width);
   switch (picture_kind(*picture)) {

@@ -13,12 +13,42 @@ std::string family_name(std::string_view name, std::string_view extension) {
   return result;
 }
 
+namespace {
+
+// The DOS stamp of a file (date in the high half, so stamps compare in time
+// order), or -1 when it cannot be found.
+int64_t file_stamp(const std::string& name) {
+  FindRecord found;
+  if (find_first(name, found) != 0) return -1;
+  return (static_cast<int64_t>(found.date) << 16) | found.time;
+}
+
+bool looks_like_memo_file(const std::string& name) {
+  FileHandle handle = open_file(name, OPEN_READ);
+  if (handle == NO_FILE) return false;
+  uint8_t header[MEMO_HEADER_SIZE];
+  const bool ok = read_at(handle, header, MEMO_HEADER_SIZE, 0) == static_cast<int32_t>(MEMO_HEADER_SIZE) &&
+                  get_u16(header) == MEMO_SIGNATURE;
+  close_file(handle);
+  return ok;
+}
+
+}  // namespace
+
 int finish_memo_replacement(std::string_view name) {
   // The new data file is put in place before its memo file. A .M00 without a
   // .T00 beside it means the data file went in and the memo file did not: the
   // data file's links point into the .M00, so it goes in now.
   const std::string work_memo = family_name(name, ".M00");
   if (file_exists(work_memo) != 1 || file_exists(family_name(name, ".T00")) != -1) return 0;
+  // The new data file is written last, so its memo file is never younger than
+  // it. A younger .M00 was left by a run that never put its data file in
+  // place (its .T00 removed by hand): it must not replace the memo file the
+  // data file really uses.
+  const int64_t memo_stamp = file_stamp(work_memo);
+  const int64_t data_stamp = file_stamp(std::string(name));
+  if (memo_stamp < 0 || data_stamp < 0 || memo_stamp > data_stamp) return 0;
+  if (!looks_like_memo_file(work_memo)) return 0;
   return rename_replace(work_memo, family_name(name, ".MEM"));
 }
 

@@ -189,6 +189,13 @@ int create_output_files(FileSteps& steps, bool create_mode) {
   out.handle = create_file(trimmed(out.name), 0);
   if (out.handle == NO_FILE) return -1;
   if (write_header_and_descriptors(out) != 0) return -1;
+  if (steps.replace && !steps.memo_needed) {
+    // A work memo file left by an earlier failed run must not outlive this
+    // run's work data file: once the data file is in place, opening it would
+    // take that .M00 for its own and put it over the memo file in use.
+    const std::string stale = family_name(trimmed(steps.output_name), ".M00");
+    if (file_exists(stale) == 1 && delete_file(stale) != 0) return -1;
+  }
   if (steps.memo_needed) {
     close_file(steps.output_memo_handle);
     steps.output_memo_handle =

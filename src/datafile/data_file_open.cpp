@@ -27,8 +27,9 @@ bool looks_like_memo_file(const std::string& name) {
   FileHandle handle = open_file(name, OPEN_READ);
   if (handle == NO_FILE) return false;
   uint8_t header[MEMO_HEADER_SIZE];
-  const bool ok = read_at(handle, header, MEMO_HEADER_SIZE, 0) == static_cast<int32_t>(MEMO_HEADER_SIZE) &&
-                  get_u16(header) == MEMO_SIGNATURE;
+  const bool ok =
+      read_at(handle, header, MEMO_HEADER_SIZE, 0) == static_cast<int32_t>(MEMO_HEADER_SIZE) &&
+      get_u16(header) == MEMO_SIGNATURE;
   close_file(handle);
   return ok;
 }

@@ -9,21 +9,13 @@
 #include <string>
 
 #include "compiler/compiler.h"
+#include "compiler_fuzz_folder.h"
 #include "platform/dos_namespace.h"
 #include "runtime/far_pool.h"
 
 namespace {
 
-const std::string& work_folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tvor_fuzz_decl_XXXXXX";
-    std::string made = mkdtemp(pattern);
-    tvor::init_drive_table(made, tvor::data_folder(), "");
-    tvor::init_far_pool(64u << 20);
-    return made;
-  }();
-  return folder;
-}
+const std::string& work_folder() { return compiler_fuzz_folder(); }
 
 const char* const LABELS[] = {"A", "B", "C", "G", "K", "CUS:A", "NAME", "X", "", "", "LONGERLABELXYZ"};
 const char* const STATEMENTS[] = {

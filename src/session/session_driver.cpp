@@ -5,8 +5,12 @@
 namespace tvor {
 namespace {
 
-bool is_label_letter(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_label_rest(char c) { return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool is_label_letter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool is_label_rest(char c) {
+  return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
 
 enum class Next { loop_top, new_pass, step1, step2, step3, step4, step5, final_stage, end };
 
@@ -18,15 +22,32 @@ class Driver {
     Next next = Next::new_pass;
     while (next != Next::end) {
       switch (next) {
-        case Next::new_pass: next = start_pass(); break;
-        case Next::loop_top: next = loop_top(); break;
-        case Next::step1: next = step1(); break;
-        case Next::step2: next = step2(); break;
-        case Next::step3: next = step3(); break;
-        case Next::step4: next = step4(); break;
-        case Next::step5: next = step5(); break;
-        case Next::final_stage: next = final_stage(); break;
-        case Next::end: break;
+        case Next::new_pass:
+          next = start_pass();
+          break;
+        case Next::loop_top:
+          next = loop_top();
+          break;
+        case Next::step1:
+          next = step1();
+          break;
+        case Next::step2:
+          next = step2();
+          break;
+        case Next::step3:
+          next = step3();
+          break;
+        case Next::step4:
+          next = step4();
+          break;
+        case Next::step5:
+          next = step5();
+          break;
+        case Next::final_stage:
+          next = final_stage();
+          break;
+        case Next::end:
+          break;
       }
     }
     return exit_code_;
@@ -72,16 +93,23 @@ class Driver {
         s_.no_memory_recorded = true;
         cursor_ = 1;
         return Next::loop_top;
-      case 1: return Next::step1;
-      case 2: return Next::step2;
-      case 3: return Next::step3;
-      case 4: return Next::step4;
-      case 5: return Next::step5;
+      case 1:
+        return Next::step1;
+      case 2:
+        return Next::step2;
+      case 3:
+        return Next::step3;
+      case 4:
+        return Next::step4;
+      case 5:
+        return Next::step5;
       case -2:
         s_.run_through = true;
         return Next::step3;
-      case -1: return end_with(EXIT_SESSION_DONE);
-      default: return Next::loop_top;
+      case -1:
+        return end_with(EXIT_SESSION_DONE);
+      default:
+        return Next::loop_top;
     }
   }
 
@@ -92,12 +120,23 @@ class Driver {
     bool accepted = result == 1 || result == -2;
     if (!accepted) {
       switch (result) {
-        case 0: s_.messages.error(session_text::INSUFFICIENT_MEMORY); break;
-        case 2: s_.messages.error(session_text::INPUT_NOT_FOUND); break;
-        case 3: s_.messages.error(session_text::INVALID_FILENAME); break;
-        case 4: s_.messages.error(session_text::INVALID_DIRECTORY); break;
-        case 5: s_.messages.error(session_text::NOTHING_TO_DISPLAY); break;
-        default: break;
+        case 0:
+          s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+          break;
+        case 2:
+          s_.messages.error(session_text::INPUT_NOT_FOUND);
+          break;
+        case 3:
+          s_.messages.error(session_text::INVALID_FILENAME);
+          break;
+        case 4:
+          s_.messages.error(session_text::INVALID_DIRECTORY);
+          break;
+        case 5:
+          s_.messages.error(session_text::NOTHING_TO_DISPLAY);
+          break;
+        default:
+          break;
       }
       return fail_to(1);
     }
@@ -125,7 +164,8 @@ class Driver {
         }
         s_.run_through = true;
         return Next::step3;
-      case COMPILE_HAND_OVER: return end_with(EXIT_SESSION_DONE);
+      case COMPILE_HAND_OVER:
+        return end_with(EXIT_SESSION_DONE);
       case -1:
         if (s_.silent_batch) return end_with(EXIT_SESSION_FAILED);
         // The label pick list belongs to the interactive form; an automatic
@@ -143,7 +183,8 @@ class Driver {
       case COMPILE_NO_OWNER_ID:
         s_.messages.error(s_.failure_text);
         return fail_to(1);
-      default: return fail_to(1);
+      default:
+        return fail_to(1);
     }
   }
 
@@ -183,10 +224,14 @@ class Driver {
   Next step5() {
     if (s_.input_state == 0) return Next::final_stage;
     switch (steps_.mapping_screen(s_)) {
-      case 1: return end_with(EXIT_SESSION_DONE);
-      case 2: return fail_to(4);
-      case 3: return Next::final_stage;
-      default: return Next::loop_top;
+      case 1:
+        return end_with(EXIT_SESSION_DONE);
+      case 2:
+        return fail_to(4);
+      case 3:
+        return Next::final_stage;
+      default:
+        return Next::loop_top;
     }
   }
 
@@ -203,11 +248,11 @@ class Driver {
     s_.messages.status(session_text::CONVERTING_RECORDS);
     if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
     s_.messages.clear();
-    int placed = steps_.put_new_files_in_place(s_);
-    if (placed < 0) return session_text::CANNOT_RENAME;
-    if (placed == 1) return {};
-    s_.messages.clear();
+    // The key files are built from the new data file while it still bears
+    // its work name, so that the whole new family goes in together.
     if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;
+    s_.messages.clear();
+    if (steps_.put_new_files_in_place(s_) < 0) return session_text::CANNOT_RENAME;
     return {};
   }
 

@@ -59,6 +59,8 @@ class SessionSteps {
   // Final stage. Each 0 for success, -1 for failure unless noted.
   virtual int create_output_files(SessionState& state, bool create_mode) = 0;
   virtual int convert_records(SessionState& state) = 0;
+  // Convert mode builds the key files before anything is put in place; the
+  // whole new family then goes in together.
   // 0 done, 1 the user aborted at the memo-loss prompt (nothing renamed), -1.
   virtual int put_new_files_in_place(SessionState& state) = 0;
   virtual int build_key_files(SessionState& state) = 0;

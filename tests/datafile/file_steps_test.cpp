@@ -1,9 +1,10 @@
 // The input check, output acceptance, creation and putting in place, run on
 // real files in a temporary drive with the batch (and a scripted) prompt set.
+#include "datafile/file_steps.h"
+
 #include <gtest/gtest.h>
 
 #include "data_file_fixture.h"
-#include "datafile/file_steps.h"
 #include "datafile/messages.h"
 
 namespace tvor {
@@ -33,7 +34,9 @@ class FileStepsTest : public TempDrive {
     TempDrive::SetUp();
     std::filesystem::create_directory(host("DATA"));
   }
-  static std::string last(const SilentBatchUi& ui) { return ui.messages.empty() ? "" : ui.messages.back(); }
+  static std::string last(const SilentBatchUi& ui) {
+    return ui.messages.empty() ? "" : ui.messages.back();
+  }
 };
 
 TEST_F(FileStepsTest, InputCheckResultsInBatch) {
@@ -112,7 +115,8 @@ TEST_F(FileStepsTest, OwnerPromptAndMemoCreationInteractively) {
       << "links of the old memo now point past the end of the empty memo file";
   record[1] = record[2] = record[3] = record[4] = 0;
   ASSERT_EQ(read_memo(memo_steps.input.memo_handle, memo_steps.input, record.data()), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(memo_steps.input)), 300), std::string(300, ' '));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(memo_steps.input)), 300),
+            std::string(300, ' '));
 }
 
 TEST_F(FileStepsTest, MemoThatExistsButCannotBeOpenedIsNeverReplaced) {
@@ -200,7 +204,8 @@ TEST_F(FileStepsTest, ConvertOntoItselfLeavesNoWorkFiles) {
   EXPECT_TRUE(exists("DATA/CUST.M00"));
   {
     RecordWriter writer(steps.output);
-    for (uint32_t n = 1; n <= 3; ++n) ASSERT_EQ(writer.append(testing::sample_record(100 + n).data()), n);
+    for (uint32_t n = 1; n <= 3; ++n)
+      ASSERT_EQ(writer.append(testing::sample_record(100 + n).data()), n);
     ASSERT_EQ(writer.flush(), 0);
   }
   ASSERT_EQ(rewrite_header(steps.output), 0);
@@ -211,7 +216,7 @@ TEST_F(FileStepsTest, ConvertOntoItselfLeavesNoWorkFiles) {
   EXPECT_FALSE(exists("DATA/CUST.T00"));
   EXPECT_FALSE(exists("DATA/CUST.M00"));
   EXPECT_EQ(bytes_of("DATA/CUST.MEM").size(), 6u);
-  EXPECT_NE(steps.output.handle, NO_FILE);  // open again for key building
+  EXPECT_FALSE(exists("DATA/CUST.WRJ")) << "the rename journal is gone";
   clean_up_files(steps);
   FileControl again;
   again.name = "C:\\DATA\\CUST.DAT";

@@ -1,4 +1,6 @@
 // The session driver's control flow and exit codes, driven with fake steps.
+#include "session/session_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +9,6 @@
 
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
-#include "session/session_driver.h"
 
 namespace tvor {
 namespace {
@@ -65,53 +66,103 @@ struct Case {
 
 TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
   const char* convert_ok =
-      "release source compile input output mapping screen create convert rename keys cleanup";
+      "release source compile input output mapping screen create convert keys rename cleanup";
   const Case cases[] = {
       {"batch convert", true, {}, 0, convert_ok, ""},
-      {"batch create mode", true, {{"input", 0}}, 0,
-       "release source compile input output create(new) rename cleanup", ""},
+      {"batch create mode",
+       true,
+       {{"input", 0}},
+       0,
+       "release source compile input output create(new) rename cleanup",
+       ""},
       {"missing source", true, {{"source", 2}}, 4, "release source", "Input file not found"},
       {"source dialog left", true, {{"source", -1}}, 4, "release source", ""},
       {"source errors", true, {{"compile", -2}}, 4, "release source compile", "Source errors"},
       {"label not found", true, {{"compile", -1}}, 4, "release source compile", ""},
-      {"compile out of memory", true, {{"compile", -3}}, 1, "release source compile",
+      {"compile out of memory",
+       true,
+       {{"compile", -3}},
+       1,
+       "release source compile",
        "Insufficient memory"},
-      {"hand-over to correct errors", true, {{"compile", COMPILE_HAND_OVER}}, 0,
-       "release source compile", ""},
+      {"hand-over to correct errors",
+       true,
+       {{"compile", COMPILE_HAND_OVER}},
+       0,
+       "release source compile",
+       ""},
       {"input refused", true, {{"input", -1}}, 4, "release source compile input", ""},
       {"output refused", true, {{"output", 0}}, 4, "release source compile input output", ""},
-      {"mapping out of memory fails the step", true, {{"mapping", -1}}, 4,
-       "release source compile input output mapping", "Insufficient memory"},
-      {"create fails: exit 5", true, {{"create", -1}}, 5,
+      {"mapping out of memory fails the step",
+       true,
+       {{"mapping", -1}},
+       4,
+       "release source compile input output mapping",
+       "Insufficient memory"},
+      {"create fails: exit 5",
+       true,
+       {{"create", -1}},
+       5,
        "release source compile input output mapping screen create cleanup",
        "Cannot create data file"},
-      {"conversion fails: exit 5", true, {{"convert", -1}}, 5,
+      {"conversion fails: exit 5",
+       true,
+       {{"convert", -1}},
+       5,
        "release source compile input output mapping screen create convert cleanup",
        "Cannot write to data file"},
-      {"rename fails: exit 5", true, {{"rename", -1}}, 5,
-       "release source compile input output mapping screen create convert rename cleanup",
-       "Cannot rename data file"},
-      {"key build fails: exit 5", true, {{"keys", -1}}, 5, convert_ok, "Cannot create key file"},
-      {"create mode create fails", true, {{"input", 0}, {"create(new)", -1}}, 5,
-       "release source compile input output create(new) cleanup", "Cannot create data file"},
-      {"memo prompt abort: no key files", true, {{"rename", 1}}, 0,
-       "release source compile input output mapping screen create convert rename cleanup", ""},
+      {"rename fails: exit 5", true, {{"rename", -1}}, 5, convert_ok, "Cannot rename data file"},
+      {"key build fails before anything is renamed: exit 5",
+       true,
+       {{"keys", -1}},
+       5,
+       "release source compile input output mapping screen create convert keys cleanup",
+       "Cannot create key file"},
+      {"create mode create fails",
+       true,
+       {{"input", 0}, {"create(new)", -1}},
+       5,
+       "release source compile input output create(new) cleanup",
+       "Cannot create data file"},
+      {"memo prompt abort: nothing renamed", true, {{"rename", 1}}, 0, convert_ok, ""},
       {"batch shows no duplicate notice", true, {{"duplicates", 1}}, 0, convert_ok, ""},
-      {"automatic run shows the notice", false, {{"duplicates", 1}}, 0,
-       "release source compile input output mapping screen create convert rename keys notice "
+      {"automatic run shows the notice",
+       false,
+       {{"duplicates", 1}},
+       0,
+       "release source compile input output mapping screen create convert keys rename notice "
        "cleanup",
        ""},
-      {"automatic run failure waits for a key, exit 4", false, {{"convert", -1}}, 4,
+      {"automatic run failure waits for a key, exit 4",
+       false,
+       {{"convert", -1}},
+       4,
        "release source compile input output mapping screen create convert cleanup key",
        "Cannot write to data file"},
-      {"automatic run, no label: key, exit 4", false, {{"compile", -1}}, 4,
-       "release source compile key", "No file label found"},
-      {"automatic run, source errors", false, {{"compile", -2}}, 4, "release source compile key",
+      {"automatic run, no label: key, exit 4",
+       false,
+       {{"compile", -1}},
+       4,
+       "release source compile key",
+       "No file label found"},
+      {"automatic run, source errors",
+       false,
+       {{"compile", -2}},
+       4,
+       "release source compile key",
        "Source errors"},
-      {"mapping screen ends the program", false, {{"screen", 1}}, 0,
-       "release source compile input output mapping screen", ""},
-      {"mapping screen back to output", false, {{"screen", 2}}, 4,
-       "release source compile input output mapping screen key", ""},
+      {"mapping screen ends the program",
+       false,
+       {{"screen", 1}},
+       0,
+       "release source compile input output mapping screen",
+       ""},
+      {"mapping screen back to output",
+       false,
+       {{"screen", 2}},
+       4,
+       "release source compile input output mapping screen key",
+       ""},
   };
   runtime_settings() = RuntimeSettings{};
   runtime_settings().sound_on = false;
@@ -169,11 +220,11 @@ TEST(SessionDriver, LabelCheck) {
       {"AB:CUSTOMERFILE", 0, "AB:CUSTOMERFILE "},  // 12 after the colon
       {"A:B", 0, "A:B             "},
       {"ABC:X_1", 0, "ABC:X_1         "},
-      {"ABCD:NAME", -2, "ABCD:NAME"},            // colon at position 5
+      {"ABCD:NAME", -2, "ABCD:NAME"},  // colon at position 5
       {"1ABC", -2, "1ABC"},
-      {"AB:1X", -2, "AB:1X"},                    // digit after the colon
+      {"AB:1X", -2, "AB:1X"},  // digit after the colon
       {"AB:", -2, "AB:"},
-      {"ABCDEFGHIJKLM", -2, "ABCDEFGHIJKLM"},    // 13 without a colon
+      {"ABCDEFGHIJKLM", -2, "ABCDEFGHIJKLM"},  // 13 without a colon
       {"ABCDEFGHIJKL", 0, "ABCDEFGHIJKL    "},
       {"A:B:C", -2, "A:B:C"},
       {"CUST FILE", -2, "CUST FILE"},

@@ -67,12 +67,13 @@ int do_renames(std::string_view data_name, const std::vector<FamilyRename>& rena
   return result;
 }
 
-// The renames, once more after a failure, then the folder flushed and the
-// journal deleted.
+// The renames (a failed one tried once more), the folder flushed, the journal
+// deleted and the folder flushed again.
 int complete(std::string_view data_name, const std::string& journal,
              const std::vector<FamilyRename>& renames) {
   if (do_renames(data_name, renames) != 0 && do_renames(data_name, renames) != 0) return -1;
-  if (flush_folder(journal) != 0) return -1;
+  // The journal goes only once the renames are on disk.
+  if (flush_folder(journal) != 0 && flush_folder(journal) != 0) return -1;
   if (delete_file(journal) != 0) return -1;
   return flush_folder(journal);
 }

@@ -305,7 +305,10 @@ void clean_up_files(FileSteps& steps) {
     delete_if_there(trimmed(steps.output.name));
     if (steps.memo_needed)
       delete_if_there(steps.replace ? trimmed(steps.work_memo_name) : trimmed(steps.memo_name));
-    for (const FamilyRename& r : key_renames(steps)) delete_if_there(r.work_name);
+    // By number: a failed key build may have released the descriptor lists.
+    for (unsigned k = 1; k <= steps.output.header.key_count; ++k)
+      delete_if_there(key_work_name(final_name, k));
+    delete_if_there(report_work_name(final_name));
     delete_if_there(family_name(final_name, ".KTP"));
   }
   steps.new_files_written = false;

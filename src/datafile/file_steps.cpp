@@ -62,8 +62,10 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
       return -1;
     case SELECT_NOT_FOUND:
+      // Silent batch takes it as create mode, a normal run: nothing to say.
+      if (ui.silent_batch()) return 0;
       ui.show_error(MSG_INPUT_NOT_FOUND);
-      return ui.silent_batch() ? 0 : -1;
+      return -1;
     case SELECT_INVALID:
       ui.show_error(MSG_INVALID_FILENAME);
       return -1;
@@ -100,7 +102,11 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         if (status == STATUS_OWNER_INVALID) ui.show_error(MSG_INVALID_OWNER);
         wipe_secret(steps.input.owner_id.data(), steps.input.owner_id.size());
         steps.input.owner_id.clear();
-        if (ui.silent_batch()) return -1;
+        if (ui.silent_batch()) {
+          if (status == STATUS_OWNER_REQUIRED)
+            ui.show_error(std::string(MSG_OWNER_TITLE) + name_part(trimmed(steps.input.name)));
+          return -1;
+        }
         if (ui.owner_id_prompt(steps.input, 8, 12) != 0) return -1;
         ui.clear_message();
         continue;

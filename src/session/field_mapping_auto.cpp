@@ -10,7 +10,9 @@ std::string trimmed_name(const FieldDescriptor& field) {
   return fixed_text(field.name, sizeof field.name);
 }
 
-std::string prefix_text(const char* prefix) { return fixed_text(prefix, 3); }
+std::string prefix_text(const char* prefix) {
+  return fixed_text(prefix, 3);
+}
 
 std::string padded(std::string text, size_t width) {
   text.resize(width < text.size() ? text.size() : width, ' ');

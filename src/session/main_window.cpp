@@ -8,7 +8,8 @@
 
 namespace tvor {
 
-const char* const MAIN_FIELD_TEXTS[4] = {"Source File:", "Label      :", "Input File :", "Output File:"};
+const char* const MAIN_FIELD_TEXTS[4] = {
+    "Source File:", "Label      :", "Input File :", "Output File:"};
 
 void draw_field_texts() {
   const ColourSettings& c = colour_settings();
@@ -44,8 +45,9 @@ int wait_on_main_window() {
 }
 
 void clear_lower_area() {
-  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN, LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1,
-             LOWER_AREA_WIDTH, colour_settings()[COLOUR_MAIN_INTERIOR]);
+  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN,
+             LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1, LOWER_AREA_WIDTH,
+             colour_settings()[COLOUR_MAIN_INTERIOR]);
 }
 
 }  // namespace tvor

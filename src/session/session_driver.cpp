@@ -1,5 +1,6 @@
 #include "session/session_driver.h"
 
+#include "runtime/file_services.h"
 #include "session/main_window.h"
 
 namespace tvor {
@@ -167,7 +168,15 @@ class Driver {
       case COMPILE_HAND_OVER:
         return end_with(EXIT_SESSION_DONE);
       case -1:
-        if (s_.silent_batch) return end_with(EXIT_SESSION_FAILED);
+        if (s_.silent_batch) {
+          // Also a FILE that an unclosed OMIT swallowed: the exit code alone
+          // would not say why.
+          std::string label = s_.label;
+          rtrim(label);
+          s_.messages.error(std::string(session_text::LABEL_NOT_FOUND) + label +
+                            std::string(session_text::LABEL_NOT_FOUND_IN) + s_.source);
+          return end_with(EXIT_SESSION_FAILED);
+        }
         // The label pick list belongs to the interactive form; an automatic
         // run that cannot find its label ends here.
         s_.messages.error(session_text::NO_FILE_LABEL);

@@ -232,5 +232,39 @@ TEST_F(CrashSafetyTest, KilledAtRandomMoments) {
   }
 }
 
+// A stop between the renames: the next opening does the rest of the journal;
+// a journal cut short (nothing renamed yet) is dropped and renames nothing.
+TEST_F(CrashSafetyTest, TheNextOpeningCompletesTheJournal) {
+  write_old();
+  const std::vector<uint8_t> journal = encode_rename_journal(
+      {{"CUST.T00", "CUST.DAT"}, {"CUST.M00", "CUST.MEM"}, {"CUST.W01", "CUST.K01"}});
+  ASSERT_FALSE(journal.empty());
+  for (bool whole : {true, false}) {
+    write_old();
+    // The data file went in before the stop; memo and key file did not.
+    std::vector<uint8_t> new_memo_file = old[1];
+    new_memo_file.back() ^= 1;
+    put_bytes("CUST.M00", new_memo_file);
+    put_bytes("CUST.W01", old[2]);
+    put_bytes("CUST.WRJ",
+              whole ? journal : std::vector<uint8_t>(journal.begin(), journal.begin() + 30));
+    FileControl file;
+    file.name = "CUST.DAT";
+    if (whole) {
+      EXPECT_EQ(open_data_file(file), STATUS_GOOD);
+      EXPECT_EQ(bytes_of("CUST.MEM"), new_memo_file);
+      EXPECT_EQ(bytes_of("CUST.K01"), old[2]);
+      EXPECT_FALSE(exists("CUST.M00"));
+      EXPECT_FALSE(exists("CUST.W01"));
+    } else {
+      EXPECT_EQ(open_data_file(file), STATUS_GOOD);
+      EXPECT_EQ(bytes_of("CUST.MEM"), old[1]);
+      EXPECT_TRUE(exists("CUST.W01"));
+    }
+    EXPECT_FALSE(exists("CUST.WRJ")) << whole;
+    close_data_file(file);
+  }
+}
+
 }  // namespace
 }  // namespace tvor

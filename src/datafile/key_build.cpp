@@ -65,10 +65,12 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
   return 0;
 }
 
+}  // namespace
+
 // Takes the sorted entries into the tree, reporting equal keys of a key
 // without DUP.
-int write_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
-               KeySorter& sorter, DuplicateReport& report) {
+int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
+                   KeySorter& sorter, DuplicateReport& report) {
   KeyTreeWriter writer;
   if (writer.start(handle, key.key_flags, key.part_count, key.key_length, sorter.count()) != 0) {
     return -1;
@@ -100,8 +102,6 @@ int write_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key
   return writer.finish();
 }
 
-}  // namespace
-
 std::string key_file_name(std::string_view data_file_name, unsigned key_number) {
   std::string name(data_file_name);
   rtrim(name);
@@ -122,19 +122,29 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
   OwnedFile handle(create_file(create_name, 0));
   if (!handle.is_open()) return -1;
 
-  KeyCollation collation;
-  collation.table = settings.collation ? settings.collation : options_block().collation;
-  collation.upper = upper_byte;
-  const KeyShape shape(key, parts, collation);
+  const KeyShape shape(key, parts, key_collation(settings));
   KeySorter sorter(key.key_length + KEY_ENTRY_NUMBER_SIZE, std::string(temp_name),
                    settings.sort_area_limit);
   int result = -1;
   if (sorter.start() == 0 && collect_entries(source, key, shape, sorter) == 0 &&
       sorter.finish() == 0) {
     if (stats) *stats = {sorter.count(), sorter.runs_written()};
-    result = write_tree(handle.get(), key, key_file_name, sorter, report);
+    result = write_key_tree(handle.get(), key, key_file_name, sorter, report);
   }
   sorter.release();
+  return close_key_file(handle, create_name, result);
+}
+
+}  // namespace
+
+KeyCollation key_collation(const KeyBuildSettings& settings) {
+  KeyCollation collation;
+  collation.table = settings.collation ? settings.collation : options_block().collation;
+  collation.upper = upper_byte;
+  return collation;
+}
+
+int close_key_file(OwnedFile& handle, std::string_view create_name, int result) {
   // On disk before anything may rely on it.
   if (result == 0 && flush_file(handle.get()) != 0) result = -1;
   if (handle.close() != 0) result = -1;
@@ -142,7 +152,13 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
   return result;
 }
 
-}  // namespace
+int open_key_report(DuplicateReport& report, const KeyBuildSettings& settings) {
+  if (settings.family_work_names.empty()) return 0;
+  // A report left by a stopped run must not be put in place with this one.
+  report.create_as = report_work_name(settings.family_work_names);
+  if (file_exists(report.create_as) == 1 && delete_file(report.create_as) != 0) return -1;
+  return 0;
+}
 
 int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
                    std::string_view key_file_name, std::string_view temp_name,
@@ -164,13 +180,9 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   force_ext(temp_name, "KTP");
   rtrim(temp_name);
   const bool work_names = !settings.family_work_names.empty();
-  if (work_names) {
-    // A report left by a stopped run must not be put in place with this one.
-    report.create_as = report_work_name(settings.family_work_names);
-    if (file_exists(report.create_as) == 1 && delete_file(report.create_as) != 0) {
-      close_duplicate_report(report);
-      return -1;
-    }
+  if (open_key_report(report, settings) != 0) {
+    close_duplicate_report(report);
+    return -1;
   }
   size_t first_part = 0;
   int result = 0;

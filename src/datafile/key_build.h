@@ -20,7 +20,9 @@
 #include "datafile/data_file_format.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_sort.h"
+#include "datafile/key_value.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -80,6 +82,23 @@ int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, cons
 int build_key_files(const KeyRecordSource& source, std::string_view data_file_name,
                     const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
                     DuplicateReport& report, const KeyBuildSettings& settings = {});
+
+// The pieces of a build, shared with the key collection
+// (datafile/key_collect.h).
+//
+// The collation of the settings (the runtime's table when none is given).
+KeyCollation key_collation(const KeyBuildSettings& settings);
+// Takes the entries of a finished sorter into the tree of the key file open
+// at `handle`, reporting equal keys of a key without DUP under the name
+// `key_file_name`. 0 or -1.
+int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
+                   KeySorter& sorter, DuplicateReport& report);
+// Flushes and closes a key file written with `result` (0 so far, or -1) and
+// deletes it when anything failed. The final result.
+int close_key_file(OwnedFile& handle, std::string_view create_name, int result);
+// Points the report at its work name when the settings ask for work names,
+// deleting one left by a stopped run. 0 or -1.
+int open_key_report(DuplicateReport& report, const KeyBuildSettings& settings);
 
 // Builds the key files of an open data file (its handle open for reading, or
 // closed: the file is then opened by name for the build), unscrambling records

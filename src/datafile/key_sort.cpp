@@ -111,7 +111,9 @@ uint32_t pool_room(uint32_t limit) {
 KeySorter::KeySorter(uint32_t entry_size, std::string temp_name, uint32_t area_limit)
     : entry_size_(entry_size), temp_name_(std::move(temp_name)), area_limit_(area_limit) {}
 
-KeySorter::~KeySorter() { release(); }
+KeySorter::~KeySorter() {
+  release();
+}
 
 int KeySorter::start() {
   const uint32_t room = pool_room(area_limit_);
@@ -193,20 +195,22 @@ const uint8_t* KeySorter::sorted_entry(uint32_t i) {
 
 int KeySorter::spill_run() {
   sort_run();
-  if (temp_ == NO_FILE) {
+  if (shared_ == nullptr && temp_ == NO_FILE) {
     temp_ = create_file(temp_name_, 0);
     if (temp_ == NO_FILE) return -1;
     temp_end_ = 0;
   }
-  const int64_t run_offset = temp_end_;
+  const FileHandle file = spill_handle();
+  int64_t& temp_end = shared_ ? shared_->end : temp_end_;
+  const int64_t run_offset = temp_end;
   std::vector<uint8_t> out;
   out.reserve(std::max(WRITE_CHUNK, entry_size_));
   for (uint32_t i = 0; i < held_; ++i) {
     const uint8_t* e = sorted_entry(i);
     out.insert(out.end(), e, e + entry_size_);
     if (out.size() + entry_size_ > WRITE_CHUNK || i + 1 == held_) {
-      if (write_at(temp_, out.data(), static_cast<uint32_t>(out.size()), temp_end_) != 0) return -1;
-      temp_end_ += static_cast<int64_t>(out.size());
+      if (write_at(file, out.data(), static_cast<uint32_t>(out.size()), temp_end) != 0) return -1;
+      temp_end += static_cast<int64_t>(out.size());
       out.clear();
     }
   }
@@ -216,7 +220,7 @@ int KeySorter::spill_run() {
 }
 
 int KeySorter::finish() {
-  if (temp_ == NO_FILE) {
+  if (runs_.empty()) {
     sort_run();
     handed_ = 0;
     return 0;
@@ -231,7 +235,8 @@ int KeySorter::finish() {
   const uint32_t runs = static_cast<uint32_t>(runs_.size());
   // The merge buffers may use the full default bound even when a small sort
   // area was asked for: many short runs still need one entry of room each.
-  const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
+  const uint32_t room =
+      pool_room(merge_limit_ != 0 ? merge_limit_ : std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
   const uint32_t per_run = room / entry_size_ / runs;
   if (per_run == 0) return -1;
   area_bytes_ = per_run * entry_size_ * runs;
@@ -255,7 +260,8 @@ int KeySorter::refill(Run& run) {
   run.held = n;
   if (n == 0) return 0;
   const uint32_t bytes = n * entry_size_;
-  if (read_at(temp_, run.buffer, bytes, run.offset) != static_cast<int32_t>(bytes)) return -1;
+  if (read_at(spill_handle(), run.buffer, bytes, run.offset) != static_cast<int32_t>(bytes))
+    return -1;
   run.offset += bytes;
   run.left -= n;
   return 0;

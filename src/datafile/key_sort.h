@@ -8,8 +8,8 @@
 // Entries fill a sort area taken from the far-memory pool. When it is full the
 // run is sorted and appended to the temporary ".KTP" file; at the end the runs
 // are merged with one read buffer each through a loser tree, which settles each
-// entry with one comparison per tree level (a heap needs two). With everything in one run nothing is
-// written and the entries come straight from memory.
+// entry with one comparison per tree level (a heap needs two). With everything in one run nothing
+// is written and the entries come straight from memory.
 //
 // .KTP file: the sorted runs one after another, each run `count` entries of
 // entry_size bytes in sort-entry form; nothing else.
@@ -34,6 +34,14 @@ constexpr uint32_t DEFAULT_SORT_AREA_LIMIT = 32u * 1024 * 1024;
 constexpr uint32_t SORT_SLOT_SIZE = 16;
 constexpr uint32_t COMPACT_ENTRY_MAX = 8;
 
+// A temporary file that several sorters append their runs to (each reads
+// back only its own runs): the sorters of one key collection share the one
+// ".KTP" file. Created and deleted by its owner.
+struct SpillFile {
+  FileHandle handle = NO_FILE;
+  int64_t end = 0;
+};
+
 class KeySorter {
  public:
   // temp_name: the DOS name of the temporary file, created on first spill.
@@ -46,6 +54,17 @@ class KeySorter {
   // Takes the sort area: the largest free pool block less 12 bytes, at most
   // the area limit. 0, or -1 when it holds fewer than two entries.
   int start();
+  // Runs go to `file` (open, owned by the caller) instead of a temporary
+  // file of the sorter's own. Before the first add.
+  void share_spill_file(SpillFile* file) { shared_ = file; }
+  // Caps the merge buffers (by default the larger of the area limit and
+  // DEFAULT_SORT_AREA_LIMIT): sorters that hold their areas side by side
+  // keep their sum bounded. Before finish.
+  void set_merge_limit(uint32_t bytes) { merge_limit_ = bytes; }
+  // Sort area bytes one entry of entry_size takes.
+  static uint32_t area_bytes_per_entry(uint32_t entry_size) {
+    return entry_size <= COMPACT_ENTRY_MAX ? 8 : entry_size + SORT_SLOT_SIZE;
+  }
   // Adds one entry of entry_size bytes. 0, or -1 when a run cannot be written.
   int add(const uint8_t* entry);
   // Sorts the last run and, when runs were written, prepares the merge.
@@ -68,15 +87,16 @@ class KeySorter {
     uint32_t unused;
   };
   struct Run {
-    int64_t offset;      // of its next unread entry in the temporary file
-    uint32_t left;       // entries not yet read from the file
+    int64_t offset;  // of its next unread entry in the temporary file
+    uint32_t left;   // entries not yet read from the file
     uint8_t* buffer;
-    uint32_t held;       // entries in the buffer
-    uint32_t at;         // next one to hand out
+    uint32_t held;  // entries in the buffer
+    uint32_t at;    // next one to hand out
   };
 
   bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
-  uint32_t bytes_per_entry() const { return compact() ? 8 : entry_size_ + SORT_SLOT_SIZE; }
+  uint32_t bytes_per_entry() const { return area_bytes_per_entry(entry_size_); }
+  FileHandle spill_handle() const { return shared_ ? shared_->handle : temp_; }
   // The i-th entry of the sorted run in memory (compact entries are unpacked
   // into a buffer that the next call reuses).
   const uint8_t* sorted_entry(uint32_t i);
@@ -107,17 +127,19 @@ class KeySorter {
   uint64_t* values_ = nullptr;  // compact entries, most significant byte first
   uint8_t unpacked_[COMPACT_ENTRY_MAX];
   uint32_t capacity_ = 0;
-  uint32_t held_ = 0;      // entries in the current run
-  uint32_t count_ = 0;     // entries added in all
-  uint32_t handed_ = 0;    // in-memory read position
+  uint32_t held_ = 0;    // entries in the current run
+  uint32_t count_ = 0;   // entries added in all
+  uint32_t handed_ = 0;  // in-memory read position
 
   FileHandle temp_ = NO_FILE;
   int64_t temp_end_ = 0;
+  SpillFile* shared_ = nullptr;
+  uint32_t merge_limit_ = 0;  // 0: the default
   std::vector<Run> runs_;
   // Loser tree over the runs: node 0 holds the run with the smallest head,
   // nodes 1..runs-1 the loser of the match played there; run r is leaf runs+r.
   std::vector<uint32_t> tree_;
-  std::vector<uint8_t> last_;   // an entry handed out whose buffer was refilled
+  std::vector<uint8_t> last_;  // an entry handed out whose buffer was refilled
   bool merging_ = false;
 };
 

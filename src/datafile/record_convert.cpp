@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/block_pipe.h"
 #include "datafile/byte_order.h"
 #include "datafile/field_convert.h"
 #include "datafile/field_mapping.h"
@@ -354,8 +355,13 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
                       plan);
 
   const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / std::max(in_length, out_length));
-  std::vector<uint8_t> in_block(static_cast<size_t>(per_block) * in_length);
-  std::vector<uint8_t> out_block(in_place ? 0 : static_cast<size_t>(per_block) * out_length);
+  // With a pipe the output blocks (and an unchanged layout's read blocks)
+  // are the pipe's, handed on once written.
+  BlockPipe* const pipe = run.blocks;
+  const size_t pipe_bytes = static_cast<size_t>(per_block) * (in_place ? in_length : out_length);
+  std::vector<uint8_t> in_block(in_place && pipe ? 0 : static_cast<size_t>(per_block) * in_length);
+  std::vector<uint8_t> out_block(in_place || pipe ? 0
+                                                  : static_cast<size_t>(per_block) * out_length);
   // One byte more than the texts, so that even a memo size of 0 has a buffer.
   const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
   const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
@@ -366,12 +372,15 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   uint32_t done = 0;
   while (done < total) {
     const uint32_t want = std::min(per_block, total - done);
-    const int64_t got = read_records(input, done + 1, want, in_block.data());
+    uint8_t* const piped = pipe ? pipe->acquire(pipe_bytes) : nullptr;
+    if (pipe && !piped) return -1;  // the key collection failed: the run is lost anyway
+    uint8_t* const read_into = in_place && piped ? piped : in_block.data();
+    const int64_t got = read_records(input, done + 1, want, read_into);
     if (got < 0) return -1;  // unreadable input: nothing may be claimed as converted
-    uint8_t* out_records = in_place ? in_block.data() : out_block.data();
+    uint8_t* out_records = in_place ? read_into : (piped ? piped : out_block.data());
     for (uint32_t j = 0; j < got; ++j) {
       const uint32_t number = done + 1 + j;
-      uint8_t* in_record = in_block.data() + static_cast<size_t>(j) * in_length;
+      uint8_t* in_record = read_into + static_cast<size_t>(j) * in_length;
       uint8_t* out_record = out_records + static_cast<size_t>(j) * out_length;
       if (report && (number == 1 || number % CONVERT_PROGRESS_INTERVAL == 0 || number == total))
         run.progress(number);
@@ -428,6 +437,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     if (got > 0 && write_at(output.handle, out_records, static_cast<uint32_t>(got) * out_length,
                             static_cast<int64_t>(record_offset(oh, done + 1))) != 0)
       return -1;
+    if (piped && got > 0) pipe->publish({out_records, done + 1, static_cast<uint32_t>(got)});
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
     if (got < want) break;  // a short input file ends the conversion normally

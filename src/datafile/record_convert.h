@@ -23,6 +23,7 @@
 namespace tvor {
 
 struct FileControl;
+class BlockPipe;
 
 // The session's status hook is called with the record number at most once
 // every this many records (and for the first and the last one).
@@ -36,6 +37,10 @@ struct RecordConversion {
   // Called with a record number while records are converted or rescrambled
   // ("Converting record #n"); may be empty.
   std::function<void(uint32_t)> progress;
+  // When set, every block of output records goes into this pipe once it is
+  // written, as the file holds it (the key files are collected from it on
+  // another thread). The conversion never closes it.
+  BlockPipe* blocks = nullptr;
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo

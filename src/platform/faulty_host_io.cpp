@@ -1,5 +1,6 @@
 // Fault injection over another HostIo, for crash and disk-full tests.
 #include <cerrno>
+#include <mutex>
 
 #include "platform/host_io.h"
 
@@ -14,6 +15,7 @@ int64_t FaultyHostIo::admit_write(size_t count) {
 }
 
 int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
+  std::lock_guard<std::mutex> lock(mutex_);
   ++opens;
   if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
   return inner_.open(path, flags, mode);
@@ -25,6 +27,7 @@ int64_t FaultyHostIo::read(int fd, void* buffer, size_t count) {
   return inner_.read(fd, buffer, count);
 }
 int64_t FaultyHostIo::write(int fd, const void* buffer, size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
   int64_t allowed = admit_write(count);
   if (allowed < 0) return allowed;
   int64_t n = inner_.write(fd, buffer, static_cast<size_t>(allowed));
@@ -35,6 +38,7 @@ int64_t FaultyHostIo::pread(int fd, void* buffer, size_t count, int64_t offset) 
   return inner_.pread(fd, buffer, count, offset);
 }
 int64_t FaultyHostIo::pwrite(int fd, const void* buffer, size_t count, int64_t offset) {
+  std::lock_guard<std::mutex> lock(mutex_);
   int64_t allowed = admit_write(count);
   if (allowed < 0) return allowed;
   int64_t n = inner_.pwrite(fd, buffer, static_cast<size_t>(allowed), offset);
@@ -45,6 +49,7 @@ int64_t FaultyHostIo::seek(int fd, int64_t offset, int whence) {
   return inner_.seek(fd, offset, whence);
 }
 int FaultyHostIo::fsync(int fd) {
+  std::lock_guard<std::mutex> lock(mutex_);
   ++fsyncs;
   if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
   return inner_.fsync(fd);
@@ -56,11 +61,13 @@ int FaultyHostIo::fstat(int fd, HostStat& out) {
   return inner_.fstat(fd, out);
 }
 int FaultyHostIo::fsync_dir(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   ++fsyncs;
   if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
   return inner_.fsync_dir(path);
 }
 int FaultyHostIo::rename(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
   ++renames;
   if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
   return inner_.rename(from, to);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,10 @@ namespace tvor {
 struct HostStat {
   bool is_dir = false;
   bool is_regular = false;
-  bool writable = true;     // owner write permission bit
+  bool writable = true;  // owner write permission bit
   uint64_t size = 0;
-  int64_t mtime = 0;        // seconds since the epoch
-  uint64_t device = 0;      // st_dev: two paths name one file when device and inode agree
+  int64_t mtime = 0;    // seconds since the epoch
+  uint64_t device = 0;  // st_dev: two paths name one file when device and inode agree
   uint64_t inode = 0;
 };
 
@@ -134,6 +135,8 @@ class FaultyHostIo : public HostIo {
   // How many of `count` bytes may be written now; -errno when none may.
   int64_t admit_write(size_t count);
   HostIo& inner_;
+  // The counted calls may come from the key builder's worker thread too.
+  std::mutex mutex_;
 };
 
 }  // namespace tvor

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "platform/host_io.h"
@@ -13,18 +14,27 @@
 namespace tvor {
 namespace {
 
-int dos_error = 0;  // the `last DOS error`
+// The `last DOS error` belongs to the thread that made the call, as errno
+// does: the key builder's worker thread reads and writes its own files while
+// the conversion goes on.
+thread_local int dos_error = 0;
+// Only the session's own thread may offer a device error to the handler (a
+// dialog on the screen); on a worker thread it simply fails the call.
+thread_local bool offers_critical_errors = true;
 CriticalErrorHandler critical_handler;
+std::mutex handle_drives_mutex;   // files are opened while a worker reads and writes
 std::vector<char> handle_drives;  // the drive each open handle lives on
 
 void remember_drive(FileHandle h, char drive) {
   if (h < 0) return;
+  std::lock_guard<std::mutex> lock(handle_drives_mutex);
   if (static_cast<size_t>(h) >= handle_drives.size())
     handle_drives.resize(static_cast<size_t>(h) + 1, 0);
   handle_drives[static_cast<size_t>(h)] = drive;
 }
 
 char drive_of_handle(FileHandle h) {
+  std::lock_guard<std::mutex> lock(handle_drives_mutex);
   return (h >= 0 && static_cast<size_t>(h) < handle_drives.size())
              ? handle_drives[static_cast<size_t>(h)]
              : 0;
@@ -65,10 +75,13 @@ void set_last_dos_error(int code) {
 void set_critical_error_handler(CriticalErrorHandler handler) {
   critical_handler = std::move(handler);
 }
+void decline_critical_errors_on_this_thread() {
+  offers_critical_errors = false;
+}
 
 bool offer_host_error(int64_t result, char drive) {
   int code = dos_error_from_errno(static_cast<int>(-result));
-  if (is_critical_dos_error(code) && critical_handler &&
+  if (is_critical_dos_error(code) && offers_critical_errors && critical_handler &&
       critical_handler(code, drive != 0 ? drive : current_drive()) == CRITICAL_RETRY)
     return true;
   set_last_dos_error(code);

@@ -56,6 +56,9 @@ constexpr int CRITICAL_ABORT = 2;
 constexpr int CRITICAL_FAIL = 3;
 using CriticalErrorHandler = std::function<int(int dos_error, char drive)>;
 void set_critical_error_handler(CriticalErrorHandler handler);
+// Called first on a worker thread: its device errors fail the call at once
+// instead of reaching the handler (which talks to the user on the screen).
+void decline_critical_errors_on_this_thread();
 
 // ---- file operations ----
 

@@ -263,8 +263,35 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   return result;
 }
 
+std::unique_ptr<KeyCollection> RunSteps::start_key_collection(SessionState& state) {
+  const FileControl& out = files_.output;
+  const std::vector<KeyDescriptor> keys = key_descriptors(out);
+  if (keys.empty()) return nullptr;
+  std::string temp_name = trimmed(out.name);
+  force_ext(temp_name, "KTP");
+  rtrim(temp_name);
+  auto collection = std::make_unique<KeyCollection>();
+  if (collection->start(keys, key_parts(out), out.header.record_length,
+                        (out.header.file_flags & FILE_ENCRYPT) != 0, out.owner_key, temp_name,
+                        key_build_settings(state)) != 0)
+    return nullptr;
+  return collection;
+}
+
 int RunSteps::convert_records(SessionState& state) {
+  collected_keys_.reset();
+  key_collection_failed_ = false;
+  std::unique_ptr<KeyCollection> collection = start_key_collection(state);
+  std::unique_ptr<BackgroundKeyCollection> worker;
+  if (collection) {
+    worker = std::make_unique<BackgroundKeyCollection>(*collection);
+    if (worker->start() != 0) {
+      worker.reset();
+      collection.reset();  // no second thread: the keys are read from the data file
+    }
+  }
   RecordConversion run;
+  if (worker) run.blocks = &worker->pipe();
   run.flags = state.layout_flags;
   run.output_memo = files_.output_memo_handle;
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
@@ -274,6 +301,16 @@ int RunSteps::convert_records(SessionState& state) {
     };
   }
   int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  if (worker) {
+    // A failed collection fails the key build; the conversion stopped early
+    // for it, and its own result no longer matters.
+    if (worker->finish() != 0) {
+      key_collection_failed_ = true;
+      result = 0;
+    } else if (result == 0) {
+      collected_keys_ = std::move(collection);
+    }
+  }
   state.memos_seen = run.memos_handled;
   state.memos_cleared = run.memos_unreadable;
   files_.memos_cleared = run.memos_unreadable;
@@ -285,7 +322,29 @@ int RunSteps::put_new_files_in_place(SessionState&) {
 }
 
 int RunSteps::build_key_files(SessionState& state) {
-  return build_keys_of(files_.output, state);
+  if (key_collection_failed_) {
+    key_collection_failed_ = false;
+    return -1;
+  }
+  if (!collected_keys_) return build_keys_of(files_.output, state);
+  DuplicateReport report;
+  int result = collected_keys_->write_key_files(trimmed(files_.output.name), report,
+                                                key_build_settings(state));
+  collected_keys_.reset();
+  state.duplicates_found = report.duplicates_found;
+  return result < 0 ? -1 : 0;
+}
+
+KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
+  KeyBuildSettings settings;
+  settings.on_key_start = [&state](unsigned number, bool only_key) {
+    std::string text(session_text::BUILDING_KEY_FILE);
+    if (!only_key) text += " #" + std::to_string(number);
+    state.messages.status(text);
+    screen_refresh();
+  };
+  settings.family_work_names = trimmed(files_.output_name);
+  return settings;
 }
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
@@ -296,14 +355,7 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   source.record_count = file.header.record_count;
   source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
   source.owner_key = file.owner_key;
-  KeyBuildSettings settings;
-  settings.on_key_start = [&state](unsigned number, bool only_key) {
-    std::string text(session_text::BUILDING_KEY_FILE);
-    if (!only_key) text += " #" + std::to_string(number);
-    state.messages.status(text);
-    screen_refresh();
-  };
-  settings.family_work_names = trimmed(files_.output_name);
+  const KeyBuildSettings settings = key_build_settings(state);
   DuplicateReport report;
   int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
                                        key_parts(file), report, settings);
@@ -333,6 +385,8 @@ void RunSteps::duplicate_notice(SessionState&) {
 }
 
 void RunSteps::clean_up(SessionState&) {
+  collected_keys_.reset();  // its .KTP goes before the files are cleaned up
+  key_collection_failed_ = false;
   clean_up_files(files_);
   make_field_mapping(mapping_);
 }

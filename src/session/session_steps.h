@@ -4,9 +4,11 @@
 // file steps (which show their messages on the session's message line).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "datafile/file_steps.h"
+#include "datafile/key_collect.h"
 #include "datafile/prompts.h"
 #include "runtime/record_list.h"
 #include "session/command_line.h"
@@ -57,11 +59,19 @@ class RunSteps : public SessionSteps, public DataFileUi {
 
  private:
   int build_keys_of(FileControl& file, SessionState& state);
+  KeyBuildSettings key_build_settings(SessionState& state) const;
+  // Starts collecting the output file's key entries on a worker thread while
+  // the records are converted; null when the file has no KEY or the
+  // collection cannot start (the keys are then built from the data file).
+  std::unique_ptr<KeyCollection> start_key_collection(SessionState& state);
 
   SessionState& state_;
   FileSteps files_;
   FixedList mapping_{};
   FixedList input_field_list_{};
+  // The key entries collected during the conversion, for build_key_files.
+  std::unique_ptr<KeyCollection> collected_keys_;
+  bool key_collection_failed_ = false;
 };
 
 }  // namespace tvor

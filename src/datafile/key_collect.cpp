@@ -1,0 +1,194 @@
+#include "datafile/key_collect.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "datafile/family_replacement.h"
+#include "datafile/key_file_format.h"
+#include "datafile/owner_key.h"
+#include "runtime/far_pool.h"
+
+namespace tvor {
+namespace {
+
+void put_number_big_endian(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+KeyCollection::~KeyCollection() {
+  release();
+}
+
+int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
+                         uint32_t record_length, bool encrypted, uint16_t owner_key,
+                         std::string temp_name, const KeyBuildSettings& settings, uint32_t budget) {
+  release();
+  if (record_length < RECORD_PREFIX_SIZE) return -1;
+  record_length_ = record_length;
+  encrypted_ = encrypted;
+  owner_key_ = owner_key;
+  temp_name_ = std::move(temp_name);
+  ensure_far_pool();
+  if (far_total_free() < KEY_BUILD_MIN_FREE) return -1;
+
+  const KeyCollation collation = key_collation(settings);
+  size_t first_part = 0;
+  uint64_t weights = 0;
+  uint32_t longest = 0;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const KeyDescriptor& key = keys[k];
+    const size_t part_at = first_part;
+    first_part += key.part_count;
+    if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
+    if (first_part > parts.size()) {
+      keys_.clear();
+      return -1;
+    }
+    Key entry;
+    entry.number = static_cast<unsigned>(k + 1);
+    entry.descriptor = key;
+    entry.optional = (key.key_flags & KEY_NOT_OPT) == 0;
+    entry.shape = std::make_unique<KeyShape>(key, parts.data() + part_at, collation);
+    weights += KeySorter::area_bytes_per_entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
+    longest = std::max<uint32_t>(longest, key.key_length + KEY_ENTRY_NUMBER_SIZE);
+    keys_.push_back(std::move(entry));
+  }
+  real_keys_ = static_cast<unsigned>(keys_.size());
+  if (keys_.empty()) return 0;
+  entry_.assign(longest, 0);
+
+  spill_.handle = create_file(temp_name_, 0);
+  spill_.end = 0;
+  if (spill_.handle == NO_FILE) {
+    release();
+    return -1;
+  }
+  for (Key& key : keys_) {
+    const uint32_t size = key.descriptor.key_length + KEY_ENTRY_NUMBER_SIZE;
+    // Each sorter's share of the budget goes by the bytes its entries take,
+    // so that all keys spill at about the same record.
+    const uint64_t share = budget * uint64_t{KeySorter::area_bytes_per_entry(size)} / weights;
+    const uint32_t area =
+        static_cast<uint32_t>(std::min<uint64_t>(share, settings.sort_area_limit));
+    key.sorter = std::make_unique<KeySorter>(size, temp_name_, area);
+    key.sorter->share_spill_file(&spill_);
+    key.sorter->set_merge_limit(std::max<uint32_t>(area, 64 * 1024));
+    if (key.sorter->start() != 0) {
+      release();
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int KeyCollection::add_records(uint8_t* records, uint32_t first, uint32_t count) {
+  const uint32_t data_length = record_length_ - RECORD_PREFIX_SIZE;
+  uint8_t* entry = entry_.data();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* record = records + static_cast<size_t>(i) * record_length_;
+    if (record_is_deleted(record)) continue;
+    uint8_t* data = record + RECORD_PREFIX_SIZE;
+    if (encrypted_) scramble(owner_key_, data, data_length);
+    for (Key& key : keys_) {
+      if (key.optional && key.shape->is_null(data, data_length)) continue;
+      key.shape->build(data, data_length, entry);
+      put_number_big_endian(entry + key.descriptor.key_length, first + i);
+      if (key.sorter->add(entry) != 0) return -1;
+    }
+  }
+  return 0;
+}
+
+int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateReport& report,
+                                   const KeyBuildSettings& settings) {
+  if (open_key_report(report, settings) != 0) {
+    close_duplicate_report(report);
+    release();
+    return -1;
+  }
+  const bool work_names = !settings.family_work_names.empty();
+  int result = 0;
+  for (Key& key : keys_) {
+    if (settings.on_key_start) settings.on_key_start(key.number, real_keys_ == 1);
+    const std::string name = key_file_name(data_file_name, key.number);
+    const std::string create_name =
+        work_names ? key_work_name(settings.family_work_names, key.number) : name;
+    OwnedFile handle(create_file(create_name, 0));
+    if (!handle.is_open()) {
+      result = -1;
+      break;
+    }
+    int written = -1;
+    if (key.sorter->finish() == 0)
+      written = write_key_tree(handle.get(), key.descriptor, name, *key.sorter, report);
+    key.sorter->release();  // its memory goes to the next key's merge
+    result = close_key_file(handle, create_name, written);
+    if (result != 0) break;
+  }
+  if (close_duplicate_report(report) != 0) result = -1;
+  release();
+  return result;
+}
+
+uint32_t KeyCollection::runs_written() const {
+  uint32_t runs = 0;
+  for (const Key& key : keys_)
+    if (key.sorter) runs += key.sorter->runs_written();
+  return runs;
+}
+
+void KeyCollection::release() {
+  for (Key& key : keys_)
+    if (key.sorter) key.sorter->release();
+  keys_.clear();
+  real_keys_ = 0;
+  if (spill_.handle != NO_FILE) {
+    close_file(spill_.handle);
+    spill_.handle = NO_FILE;
+    delete_file(temp_name_);
+  }
+}
+
+BackgroundKeyCollection::~BackgroundKeyCollection() {
+  finish();
+}
+
+int BackgroundKeyCollection::start() {
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    return -1;
+  }
+  started_ = true;
+  return 0;
+}
+
+int BackgroundKeyCollection::finish() {
+  pipe_.close();
+  if (started_) {
+    worker_.join();
+    started_ = false;
+  }
+  return result_;
+}
+
+void BackgroundKeyCollection::work() {
+  decline_critical_errors_on_this_thread();
+  int result = 0;
+  BlockPipe::Block block;
+  while (pipe_.next(block)) {
+    if (result == 0 && collection_.add_records(block.records, block.first, block.count) != 0) {
+      result = -1;
+      pipe_.fail();
+    }
+    pipe_.give_back(block.records);
+  }
+  result_ = result;
+}
+
+}  // namespace tvor

@@ -1,6 +1,7 @@
 #include "datafile/key_collect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 #include "datafile/family_replacement.h"
@@ -77,7 +78,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
         static_cast<uint32_t>(std::min<uint64_t>(share, settings.sort_area_limit));
     key.sorter = std::make_unique<KeySorter>(size, temp_name_, area);
     key.sorter->share_spill_file(&spill_);
-    key.sorter->set_merge_limit(std::max<uint32_t>(area, 64 * 1024));
+    key.sorter->merge_in_sort_area();
     if (key.sorter->start() != 0) {
       release();
       return -1;
@@ -105,30 +106,74 @@ int KeyCollection::add_records(uint8_t* records, uint32_t first, uint32_t count)
 }
 
 int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateReport& report,
-                                   const KeyBuildSettings& settings) {
+                                   const KeyBuildSettings& settings, FileHandle flush_first) {
   if (open_key_report(report, settings) != 0) {
     close_duplicate_report(report);
     release();
     return -1;
   }
+  // Every key file is created here, in key order, before any is written.
   const bool work_names = !settings.family_work_names.empty();
+  std::vector<std::string> names, create_names;
+  std::vector<OwnedFile> handles(keys_.size());
   int result = 0;
-  for (Key& key : keys_) {
-    if (settings.on_key_start) settings.on_key_start(key.number, real_keys_ == 1);
-    const std::string name = key_file_name(data_file_name, key.number);
-    const std::string create_name =
-        work_names ? key_work_name(settings.family_work_names, key.number) : name;
-    OwnedFile handle(create_file(create_name, 0));
-    if (!handle.is_open()) {
-      result = -1;
-      break;
+  for (size_t i = 0; i < keys_.size() && result == 0; ++i) {
+    names.push_back(key_file_name(data_file_name, keys_[i].number));
+    create_names.push_back(work_names ? key_work_name(settings.family_work_names, keys_[i].number)
+                                      : names.back());
+    handles[i].reset(create_file(create_names.back(), 0));
+    if (!handles[i].is_open()) result = -1;
+  }
+  std::vector<int> written(keys_.size(), -1);
+  if (result == 0) {
+    // A key with DUP reports nothing, so it may be written on the helper
+    // thread; the keys that report are written here, in key order, so that
+    // the report holds its sections in that order. Then this thread helps
+    // with the DUP keys left.
+    std::vector<size_t> free_keys;
+    for (size_t i = 0; i < keys_.size(); ++i)
+      if (keys_[i].descriptor.key_flags & KEY_DUP) free_keys.push_back(i);
+    std::atomic<size_t> next_free{0};
+    std::atomic<bool> helper_flushed{true};
+    auto write_one = [&](size_t i) {
+      Key& key = keys_[i];
+      int r = -1;
+      if (key.sorter->finish() == 0)
+        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report);
+      if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
+      written[i] = r;
+    };
+    auto take_free_keys = [&] {
+      for (size_t n; (n = next_free.fetch_add(1)) < free_keys.size();) write_one(free_keys[n]);
+    };
+    std::thread helper;
+    try {
+      helper = std::thread([&] {
+        decline_critical_errors_on_this_thread();
+        // The new data file goes to the disk while the key files are made.
+        if (flush_first != NO_FILE && flush_file(flush_first) != 0) helper_flushed = false;
+        take_free_keys();
+      });
+    } catch (const std::system_error&) {
+      // No second thread: all keys are written here.
     }
-    int written = -1;
-    if (key.sorter->finish() == 0)
-      written = write_key_tree(handle.get(), key.descriptor, name, *key.sorter, report);
-    key.sorter->release();  // its memory goes to the next key's merge
-    result = close_key_file(handle, create_name, written);
-    if (result != 0) break;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i].descriptor.key_flags & KEY_DUP) continue;
+      if (settings.on_key_start) settings.on_key_start(keys_[i].number, real_keys_ == 1);
+      write_one(i);
+      if (written[i] != 0) break;  // the helper still finishes its keys
+    }
+    if (settings.on_key_start && !free_keys.empty() && next_free.load() < free_keys.size())
+      settings.on_key_start(keys_[free_keys[next_free.load()]].number, real_keys_ == 1);
+    take_free_keys();
+    if (helper.joinable()) helper.join();
+    if (!helper_flushed) result = -1;
+  }
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    keys_[i].sorter->release();
+    if (!handles[i].is_open()) continue;
+    if (close_key_file(handles[i], create_names[i], result == 0 ? written[i] : -1) != 0)
+      result = -1;
   }
   if (close_duplicate_report(report) != 0) result = -1;
   release();

@@ -48,15 +48,20 @@ class KeyCollection {
   // link and data; scrambled data is unscrambled in place), the first one
   // numbered `first`. 0, or -1 when a sorted run cannot be written.
   int add_records(uint8_t* records, uint32_t first, uint32_t count);
-  // Writes every key file, in key order, under the names build_key_files
-  // uses for the data file `data_file_name`, and closes the report. 0, or -1
-  // as soon as one key fails (its file deleted).
+  // Writes every key file under the names build_key_files uses for the data
+  // file `data_file_name`, and closes the report; `flush_first`, when given,
+  // is flushed to the disk meanwhile. The keys without DUP are written in key
+  // order on this thread (they alone write to the report); keys with DUP go
+  // to a helper thread and to this one once it is free. Every file is
+  // flushed and closed; 0, or -1 when any key (or the flush) failed, and
+  // then every key file is deleted.
   int write_key_files(std::string_view data_file_name, DuplicateReport& report,
-                      const KeyBuildSettings& settings);
+                      const KeyBuildSettings& settings, FileHandle flush_first = NO_FILE);
   // Frees the sort areas, closes and deletes the temporary file.
   void release();
 
   uint32_t runs_written() const;
+  uint32_t record_length() const { return record_length_; }
 
  private:
   struct Key {
@@ -79,6 +84,7 @@ class KeyCollection {
 // The collection's add_records on a worker thread, fed by `pipe()`.
 class BackgroundKeyCollection {
  public:
+  // Blocks are collected into `collection` (started).
   explicit BackgroundKeyCollection(KeyCollection& collection) : collection_(collection) {}
   ~BackgroundKeyCollection();  // finish()
   BackgroundKeyCollection(const BackgroundKeyCollection&) = delete;

@@ -201,17 +201,21 @@ int KeySorter::spill_run() {
     temp_end_ = 0;
   }
   const FileHandle file = spill_handle();
-  int64_t& temp_end = shared_ ? shared_->end : temp_end_;
-  const int64_t run_offset = temp_end;
-  std::vector<uint8_t> out;
-  out.reserve(std::max(WRITE_CHUNK, entry_size_));
+  // The run's place in the file is taken at once: sorters sharing the file
+  // may spill from two threads.
+  const int64_t run_bytes = static_cast<int64_t>(held_) * entry_size_;
+  const int64_t run_offset = shared_ ? shared_->end.fetch_add(run_bytes) : temp_end_;
+  if (!shared_) temp_end_ += run_bytes;
+  int64_t at = run_offset;
+  std::vector<uint8_t> out(std::max(WRITE_CHUNK, entry_size_));
+  size_t used = 0;
   for (uint32_t i = 0; i < held_; ++i) {
-    const uint8_t* e = sorted_entry(i);
-    out.insert(out.end(), e, e + entry_size_);
-    if (out.size() + entry_size_ > WRITE_CHUNK || i + 1 == held_) {
-      if (write_at(file, out.data(), static_cast<uint32_t>(out.size()), temp_end) != 0) return -1;
-      temp_end += static_cast<int64_t>(out.size());
-      out.clear();
+    std::memcpy(out.data() + used, sorted_entry(i), entry_size_);
+    used += entry_size_;
+    if (used + entry_size_ > out.size() || i + 1 == held_) {
+      if (write_at(file, out.data(), static_cast<uint32_t>(used), at) != 0) return -1;
+      at += static_cast<int64_t>(used);
+      used = 0;
     }
   }
   runs_.push_back({run_offset, held_, nullptr, 0, 0});
@@ -226,22 +230,27 @@ int KeySorter::finish() {
     return 0;
   }
   if (held_ > 0 && spill_run() != 0) return -1;
-  // The sort area becomes the merge buffers.
-  far_free(area_, area_bytes_);
-  area_ = NO_ADDRESS;
   entries_ = nullptr;
   slots_ = nullptr;
   values_ = nullptr;
   const uint32_t runs = static_cast<uint32_t>(runs_.size());
-  // The merge buffers may use the full default bound even when a small sort
-  // area was asked for: many short runs still need one entry of room each.
-  const uint32_t room =
-      pool_room(merge_limit_ != 0 ? merge_limit_ : std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
-  const uint32_t per_run = room / entry_size_ / runs;
-  if (per_run == 0) return -1;
-  area_bytes_ = per_run * entry_size_ * runs;
-  area_ = far_allocate(area_bytes_);
-  if (area_ == NO_ADDRESS) return -1;
+  uint32_t per_run;
+  if (merge_in_area_) {
+    per_run = area_bytes_ / entry_size_ / runs;
+    if (per_run == 0) return -1;
+  } else {
+    // The sort area becomes the merge buffers.
+    far_free(area_, area_bytes_);
+    area_ = NO_ADDRESS;
+    // The merge buffers may use the full default bound even when a small sort
+    // area was asked for: many short runs still need one entry of room each.
+    const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
+    per_run = room / entry_size_ / runs;
+    if (per_run == 0) return -1;
+    area_bytes_ = per_run * entry_size_ * runs;
+    area_ = far_allocate(area_bytes_);
+    if (area_ == NO_ADDRESS) return -1;
+  }
   uint8_t* base = far_pointer(area_);
   capacity_ = per_run;
   for (uint32_t r = 0; r < runs; ++r) {

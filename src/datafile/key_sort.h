@@ -15,6 +15,7 @@
 // entry_size bytes in sort-entry form; nothing else.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ constexpr uint32_t COMPACT_ENTRY_MAX = 8;
 // ".KTP" file. Created and deleted by its owner.
 struct SpillFile {
   FileHandle handle = NO_FILE;
-  int64_t end = 0;
+  std::atomic<int64_t> end{0};
 };
 
 class KeySorter {
@@ -57,10 +58,11 @@ class KeySorter {
   // Runs go to `file` (open, owned by the caller) instead of a temporary
   // file of the sorter's own. Before the first add.
   void share_spill_file(SpillFile* file) { shared_ = file; }
-  // Caps the merge buffers (by default the larger of the area limit and
-  // DEFAULT_SORT_AREA_LIMIT): sorters that hold their areas side by side
-  // keep their sum bounded. Before finish.
-  void set_merge_limit(uint32_t bytes) { merge_limit_ = bytes; }
+  // The merge buffers are cut from the sort area instead of a new pool
+  // block: sorters holding their areas side by side stay within their sum,
+  // and finish() no longer touches the pool (it may then run on a worker
+  // thread while another thread uses the pool). Before finish.
+  void merge_in_sort_area() { merge_in_area_ = true; }
   // Sort area bytes one entry of entry_size takes.
   static uint32_t area_bytes_per_entry(uint32_t entry_size) {
     return entry_size <= COMPACT_ENTRY_MAX ? 8 : entry_size + SORT_SLOT_SIZE;
@@ -134,7 +136,7 @@ class KeySorter {
   FileHandle temp_ = NO_FILE;
   int64_t temp_end_ = 0;
   SpillFile* shared_ = nullptr;
-  uint32_t merge_limit_ = 0;  // 0: the default
+  bool merge_in_area_ = false;
   std::vector<Run> runs_;
   // Loser tree over the runs: node 0 holds the run with the smallest head,
   // nodes 1..runs-1 the loser of the match played there; run r is leaf runs+r.

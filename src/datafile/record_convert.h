@@ -39,7 +39,8 @@ struct RecordConversion {
   std::function<void(uint32_t)> progress;
   // When set, every block of output records goes into this pipe once it is
   // written, as the file holds it (the key files are collected from it on
-  // another thread). The conversion never closes it.
+  // another thread). The conversion never closes it; a failure of the
+  // consumer reaches it as a failed acquire.
   BlockPipe* blocks = nullptr;
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link

@@ -328,8 +328,9 @@ int RunSteps::build_key_files(SessionState& state) {
   }
   if (!collected_keys_) return build_keys_of(files_.output, state);
   DuplicateReport report;
+  // The new data file is flushed on the helper thread meanwhile.
   int result = collected_keys_->write_key_files(trimmed(files_.output.name), report,
-                                                key_build_settings(state));
+                                                key_build_settings(state), files_.output.handle);
   collected_keys_.reset();
   state.duplicates_found = report.duplicates_found;
   return result < 0 ? -1 : 0;

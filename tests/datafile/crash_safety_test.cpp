@@ -17,6 +17,7 @@
 #include "datafile/file_steps.h"
 #include "datafile/file_verify.h"
 #include "datafile/key_build.h"
+#include "key_collect_support.h"
 #include "platform/host_io.h"
 
 namespace tvor {
@@ -38,9 +39,11 @@ std::string new_memo(uint32_t n) {
 
 // The final stage of converting CUST.DAT onto itself with `count` new
 // records and memos: the files created under work names, the records and
-// memos written, the key files built from the work data file, the family put
-// in place. True when every step succeeded.
-bool replace_family(uint32_t count) {
+// memos written, the key files built from the work data file (or, when
+// `collected`, collected on the worker thread from the records in blocks,
+// with a sort budget small enough for many runs), the family put in place.
+// True when every step succeeded.
+bool replace_family(uint32_t count, bool collected = false) {
   FileSteps steps;
   steps.input.name = "C:\\CUST.DAT";
   SilentBatchUi ui;
@@ -68,7 +71,8 @@ bool replace_family(uint32_t count) {
     KeyBuildSettings settings;
     settings.family_work_names = "C:\\CUST.DAT";
     DuplicateReport report;
-    ok = build_key_files(steps.output, report, settings) == 0;
+    ok = collected ? keytest::collect_key_files(steps.output, settings, report, 2048) == 0
+                   : build_key_files(steps.output, report, settings) == 0;
   }
   ok = ok && put_new_files_in_place(steps, ui) == 0;
   clean_up_files(steps);
@@ -159,56 +163,60 @@ TEST_F(CrashSafetyTest, FailingTheNthOperation) {
       {"rename", &FaultyHostIo::fail_rename_at, &FaultyHostIo::renames},
       {"open", &FaultyHostIo::fail_open_at, &FaultyHostIo::opens},
   };
-  for (const Kind& kind : kinds) {
-    for (uint64_t n = 1;; ++n) {
-      write_old();
-      FaultyHostIo faulty;
-      faulty.*kind.fail_at = n;
-      bool done;
-      uint64_t seen;
-      {
-        ScopedHostIo scope(faulty);
-        done = replace_family(NEW_COUNT);
-        seen = faulty.*kind.seen;
-      }
-      const std::string when = std::string(kind.what) + " " + std::to_string(n);
-      // The run has ended: whatever became of it, no work file is left.
-      EXPECT_EQ(work_files_left(), "") << when;
-      if (!done) {
-        EXPECT_FALSE(family_replacement_pending("C:\\CUST.DAT")) << when;
-      }
-      expect_old_or_new(when);
-      if (seen < n) {  // the fault was never reached: the run must have succeeded
-        EXPECT_TRUE(done) << when;
-        EXPECT_NE(bytes_of("CUST.DAT"), old[0]) << when;
-        // Success comes only after the last flush: failing that one fails the run.
-        if (kind.fail_at == &FaultyHostIo::fail_fsync_at) {
-          write_old();
-          FaultyHostIo last;
-          last.fail_fsync_at = n - 1;
-          ScopedHostIo scope(last);
-          EXPECT_FALSE(replace_family(NEW_COUNT)) << "failing the last flush";
+  for (bool collected : {false, true})
+    for (const Kind& kind : kinds) {
+      for (uint64_t n = 1;; ++n) {
+        write_old();
+        FaultyHostIo faulty;
+        faulty.*kind.fail_at = n;
+        bool done;
+        uint64_t seen;
+        {
+          ScopedHostIo scope(faulty);
+          done = replace_family(NEW_COUNT, collected);
+          seen = faulty.*kind.seen;
         }
-        break;
+        const std::string when =
+            std::string(collected ? "collected, " : "") + kind.what + " " + std::to_string(n);
+        // The run has ended: whatever became of it, no work file is left.
+        EXPECT_EQ(work_files_left(), "") << when;
+        if (!done) {
+          EXPECT_FALSE(family_replacement_pending("C:\\CUST.DAT")) << when;
+        }
+        expect_old_or_new(when);
+        if (seen < n) {  // the fault was never reached: the run must have succeeded
+          EXPECT_TRUE(done) << when;
+          EXPECT_NE(bytes_of("CUST.DAT"), old[0]) << when;
+          // Success comes only after the last flush: failing that one fails the run.
+          if (kind.fail_at == &FaultyHostIo::fail_fsync_at) {
+            write_old();
+            FaultyHostIo last;
+            last.fail_fsync_at = n - 1;
+            ScopedHostIo scope(last);
+            EXPECT_FALSE(replace_family(NEW_COUNT, collected)) << "failing the last flush";
+          }
+          break;
+        }
+        ASSERT_LT(n, 5000u) << kind.what;
       }
-      ASSERT_LT(n, 5000u) << kind.what;
     }
-  }
 }
 
 TEST_F(CrashSafetyTest, DiskFullDuringTheFinalStage) {
-  for (int64_t space : {0, 100, 5000, 20000, 60000}) {
-    write_old();
-    FaultyHostIo faulty;
-    faulty.space_left = space;
-    {
-      ScopedHostIo scope(faulty);
-      EXPECT_FALSE(replace_family(NEW_COUNT)) << space;
+  for (bool collected : {false, true})
+    for (int64_t space : {0, 100, 5000, 20000, 60000}) {
+      write_old();
+      FaultyHostIo faulty;
+      faulty.space_left = space;
+      {
+        ScopedHostIo scope(faulty);
+        EXPECT_FALSE(replace_family(NEW_COUNT, collected)) << space;
+      }
+      for (size_t i = 0; i < std::size(FAMILY); ++i)
+        EXPECT_EQ(bytes_of(FAMILY[i]), old[i]) << space << FAMILY[i];
+      EXPECT_EQ(work_files_left(), "")
+          << space << ": the partial work files fill the disk no longer";
     }
-    for (size_t i = 0; i < std::size(FAMILY); ++i)
-      EXPECT_EQ(bytes_of(FAMILY[i]), old[i]) << space << FAMILY[i];
-    EXPECT_EQ(work_files_left(), "") << space << ": the partial work files fill the disk no longer";
-  }
 }
 
 TEST_F(CrashSafetyTest, KilledAtRandomMoments) {
@@ -223,7 +231,7 @@ TEST_F(CrashSafetyTest, KilledAtRandomMoments) {
     write_old();
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(replace_family(NEW_COUNT) ? 0 : 1);
+    if (child == 0) _exit(replace_family(NEW_COUNT, round % 2 == 1) ? 0 : 1);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
     kill(child, SIGKILL);
     int status = 0;

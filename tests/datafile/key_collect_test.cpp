@@ -1,0 +1,97 @@
+// Key files collected on the worker thread while records arrive in blocks
+// must be the very bytes a build from the finished data file writes (key
+// files and duplicate report), whatever the sort budget and the scrambling;
+// a worker that fails stops the producer and leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include "data_file_fixture.h"
+#include "datafile/key_build.h"
+#include "datafile/record_convert.h"
+#include "key_collect_support.h"
+#include "key_test_support.h"
+#include "platform/host_io.h"
+
+namespace tvor {
+namespace {
+
+class KeyCollect : public testing::TempDrive {};
+
+TEST_F(KeyCollect, SameBytesAsABuildFromTheDataFile) {
+  struct Case {
+    uint16_t flags;
+    const char* owner;
+    uint32_t budget;
+    uint32_t per_block;
+  } cases[] = {
+      {0, nullptr, COLLECTION_SORT_BUDGET, 64},
+      {0, nullptr, 16 * 1024, 7},  // many runs in the shared .KTP file
+      {FILE_OWNER | FILE_ENCRYPT, "Owner 7", 16 * 1024, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    testing::write_sample_file("CUST.DAT", c.flags, c.owner, 3000);
+    FileControl file;
+    file.name = "C:\\CUST.DAT";
+    file.owner_id = c.owner ? c.owner : "";
+    ASSERT_EQ(open_data_file(file), STATUS_GOOD);
+    {
+      DuplicateReport report;
+      ASSERT_EQ(build_key_files(file, report), 0);
+    }
+    const std::vector<uint8_t> k1 = bytes_of("CUST.K01"), k2 = bytes_of("CUST.K02"),
+                               bld = bytes_of("CUST.BLD");
+    ASSERT_FALSE(bld.empty());  // the first key has duplicates to report
+    for (const char* name : {"CUST.K01", "CUST.K02", "CUST.BLD"})
+      std::filesystem::remove(host(name));
+
+    DuplicateReport report;
+    uint32_t runs = 0;
+    ASSERT_EQ(keytest::collect_key_files(file, {}, report, c.budget, c.per_block, &runs), 0);
+    if (c.budget < COLLECTION_SORT_BUDGET) {
+      EXPECT_GT(runs, 4u);
+    }
+    EXPECT_EQ(bytes_of("CUST.K01"), k1);
+    EXPECT_EQ(bytes_of("CUST.K02"), k2);
+    EXPECT_EQ(bytes_of("CUST.BLD"), bld);
+    EXPECT_TRUE(report.duplicates_found);
+    EXPECT_FALSE(exists("CUST.KTP"));
+    close_data_file(file);
+  }
+}
+
+TEST_F(KeyCollect, AFailingWorkerStopsTheConversion) {
+  testing::write_sample_file("CUST.DAT", 0, nullptr, 3000);
+  FileControl file;
+  file.name = "C:\\CUST.DAT";
+  ASSERT_EQ(open_data_file(file), STATUS_GOOD);
+  // The worker's first write is its first sorted run.
+  FaultyHostIo faulty;
+  faulty.fail_write_at = 1;
+  {
+    ScopedHostIo scope(faulty);
+    DuplicateReport report;
+    EXPECT_EQ(keytest::collect_key_files(file, {}, report, 16 * 1024), -1);
+  }
+  EXPECT_GE(faulty.writes, 1u);
+  for (const char* name : {"CUST.K01", "CUST.K02", "CUST.BLD", "CUST.KTP"})
+    EXPECT_FALSE(exists(name)) << name;
+
+  // A conversion whose consumer has failed stops at its next block.
+  FileControl output;
+  testing::sample_layout(output, 0);
+  output.name = "C:\\NEW.DAT";
+  output.handle = create_file(output.name, 0);
+  ASSERT_NE(output.handle, NO_FILE);
+  ASSERT_EQ(write_header_and_descriptors(output), 0);
+  BlockPipe pipe;
+  pipe.fail();
+  RecordConversion run;
+  run.blocks = &pipe;
+  FixedList mapping{};
+  EXPECT_EQ(convert_records(file, output, mapping, run), -1);
+  close_file(output.handle);
+  close_data_file(file);
+}
+
+}  // namespace
+}  // namespace tvor

@@ -1,11 +1,10 @@
 // The critical-error dialog: texts, choices, answers, and the screen given back.
-#include "runtime/critical_error.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "runtime/critical_error.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
@@ -25,9 +24,7 @@ uint16_t capture_and_answer() {
   return g_answer_at_end;
 }
 
-std::string at(int row, int column, size_t n) {
-  return g_rows[row].substr(static_cast<size_t>(column - 1), n);
-}
+std::string at(int row, int column, size_t n) { return g_rows[row].substr(static_cast<size_t>(column - 1), n); }
 
 CriticalError disk_error(int drive, bool writing, int code) {
   CriticalError e;
@@ -69,8 +66,7 @@ TEST_F(CriticalErrorTest, WriteProtectedDiskOffersRetryAndAbort) {
   std::string before = screen_row_text(10);
   g_answer_at_end = 'r';
   script_keys({'i', 'f'});  // Ignore and Fail are refused for a disk
-  EXPECT_EQ(critical_error_dialog(disk_error(0, true, CRITICAL_WRITE_PROTECTED)),
-            ErrorAction::Retry);
+  EXPECT_EQ(critical_error_dialog(disk_error(0, true, CRITICAL_WRITE_PROTECTED)), ErrorAction::Retry);
   EXPECT_EQ(at(9, 14, 29), "Error on disk A: during write");
   EXPECT_EQ(at(10, 14, 29), "Write to write protected disk");
   EXPECT_EQ(at(11, 14, 7), "Action:");
@@ -101,10 +97,8 @@ TEST_F(CriticalErrorTest, AnswersAndTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {"lower-case fail on a device", device_error("AUX", 9), 'f', ErrorAction::Fail,
-       "Printer out of paper"},
-      {"not ready disk, read", disk_error(2, false, CRITICAL_NOT_READY), 'R', ErrorAction::Retry,
-       "Device not ready"},
+      {"lower-case fail on a device", device_error("AUX", 9), 'f', ErrorAction::Fail, "Printer out of paper"},
+      {"not ready disk, read", disk_error(2, false, CRITICAL_NOT_READY), 'R', ErrorAction::Retry, "Device not ready"},
       {"general failure", disk_error(3, false, 12), 'r', ErrorAction::Retry, "General failure"},
       {"sector not found", disk_error(3, false, 8), 'r', ErrorAction::Retry, "Sector not found"},
   };

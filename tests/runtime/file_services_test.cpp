@@ -147,8 +147,7 @@ TEST(FileServices, FindFirstAndNextListVisibleEntries) {
   auto names = [](const char* pattern) {
     std::string out;
     FindRecord r;
-    for (int rc = find_first(pattern, r); rc == 0; rc = find_next(r))
-      out += std::string(r.name) + " ";
+    for (int rc = find_first(pattern, r); rc == 0; rc = find_next(r)) out += std::string(r.name) + " ";
     return out;
   };
   EXPECT_EQ(names("C:\\DATA\\*.TAL"), "A.TAL B.TAL ");

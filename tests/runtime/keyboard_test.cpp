@@ -1,11 +1,10 @@
 // Terminal bytes to key codes, from literal sequences of real terminals.
-#include "runtime/keyboard.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "runtime/keyboard.h"
 #include "runtime/screen.h"
 
 namespace tvor {
@@ -35,23 +34,16 @@ TEST(KeyDecoding, PlainTerminalAndFallbacks) {
       {"xterm Ctrl-Backspace sends BS", "\x08", {KEY_CTRL_BACKSPACE}},
       {"Ctrl-Q", "\x11", {KEY_CTRL_Q}},
       {"Ctrl-A Ctrl-Z", "\x01\x1a", {key_ctrl('A'), key_ctrl('Z')}},
-      {"Ctrl-backslash, Ctrl-], Ctrl-6, Ctrl-minus",
-       "\x1c\x1d\x1e\x1f",
+      {"Ctrl-backslash, Ctrl-], Ctrl-6, Ctrl-minus", "\x1c\x1d\x1e\x1f",
        {key_ctrl('\\'), key_ctrl(']'), key_ctrl('6'), key_ctrl('-')}},
       {"NUL is Ctrl-Space", std::string("\0", 1), {KEY_CTRL_SPACE}},
       {"lone Esc", "\x1b", {KEY_ESC}},
       {"Esc Esc", "\x1b\x1b", {KEY_ESC, KEY_ESC}},
       {"Esc letter is Alt-letter", "\x1bx\x1bQ", {key_alt('X'), key_alt('Q')}},
-      {"Esc digit, minus, equals",
-       "\x1b"
-       "5\x1b-\x1b=",
-       {key_alt('5'), key_alt('-'), key_alt('=')}},
+      {"Esc digit, minus, equals", "\x1b" "5\x1b-\x1b=", {key_alt('5'), key_alt('-'), key_alt('=')}},
       {"Alt with punctuation is dropped", "\x1b,a", {'a'}},
       {"UTF-8 to code page 437", "\xc3\xa9\xe2\x95\x94\xc2\xa3", {0x82, 0xC9, 0x9C}},
-      {"characters outside code page 437 are dropped",
-       "\xe4\xb8\xad"
-       "b",
-       {'b'}},
+      {"characters outside code page 437 are dropped", "\xe4\xb8\xad" "b", {'b'}},
   });
 }
 
@@ -59,23 +51,18 @@ TEST(KeyDecoding, XtermClassicSequences) {
   run_cases({
       {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT}},
       {"application cursor keys", "\x1bOA\x1bOH\x1bOF", {KEY_UP, KEY_HOME, KEY_END}},
-      {"home end ins del pgup pgdn",
-       "\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+      {"home end ins del pgup pgdn", "\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
        {KEY_HOME, KEY_END, KEY_INS, KEY_DEL, KEY_PGUP, KEY_PGDN}},
-      {"Ctrl with the cursor block",
-       "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+      {"Ctrl with the cursor block", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
        {KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_CTRL_HOME, KEY_CTRL_END, KEY_CTRL_PGUP, KEY_CTRL_PGDN}},
       {"Ctrl-Up and Alt-Left give nothing", "\x1b[1;5A\x1b[1;3D", {}},
       {"shift-tab", "\x1b[Z", {KEY_SHIFT_TAB}},
       {"F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {key_f(1), key_f(2), key_f(3), key_f(4)}},
-      {"F5-F12",
-       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+      {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
        {key_f(5), key_f(6), key_f(7), key_f(8), key_f(9), key_f(10), key_f(11), key_f(12)}},
-      {"Shift, Ctrl, Alt with function keys",
-       "\x1b[1;2P\x1b[15;5~\x1b[24;3~\x1b[1;6Q",
+      {"Shift, Ctrl, Alt with function keys", "\x1b[1;2P\x1b[15;5~\x1b[24;3~\x1b[1;6Q",
        {key_shift_f(1), key_ctrl_f(5), key_alt_f(12), key_ctrl_f(2)}},
-      {"keypad in application mode",
-       "\x1bOM\x1bOj\x1bOm\x1bOk\x1bOo\x1bOq\x1bOn",
+      {"keypad in application mode", "\x1bOM\x1bOj\x1bOm\x1bOk\x1bOo\x1bOq\x1bOn",
        {KEY_ENTER, KEY_PAD_STAR, KEY_PAD_MINUS, KEY_PAD_PLUS, '/', '1', '.'}},
   });
 }
@@ -106,8 +93,7 @@ TEST(KeyDecoding, KittyProtocol) {
       {"shifted key from alternate", "\x1b[97:65;2u", {'A'}},
       {"Shift-Backspace", "\x1b[127;2u", {KEY_SHIFT_BACKSPACE}},
       {"caps lock bit ignored", "\x1b[13;69u", {KEY_CTRL_ENTER}},
-      {"keypad keys",
-       "\x1b[57414u\x1b[57411u\x1b[57412u\x1b[57413u\x1b[57414;5u",
+      {"keypad keys", "\x1b[57414u\x1b[57411u\x1b[57412u\x1b[57413u\x1b[57414;5u",
        {KEY_ENTER, KEY_PAD_STAR, KEY_PAD_MINUS, KEY_PAD_PLUS, KEY_CTRL_ENTER}},
       {"Shift with keypad minus", "\x1b[57412;2u", {KEY_SHIFT_PAD_MINUS}},
       {"Shift with keypad plus", "\x1b[57413;2u", {KEY_SHIFT_PAD_PLUS}},
@@ -122,13 +108,9 @@ TEST(KeyDecoding, KittyProtocol) {
 
 TEST(KeyDecoding, LinuxConsole) {
   run_cases({
-      {"F1-F5",
-       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
-       {key_f(1), key_f(2), key_f(3), key_f(4), key_f(5)}},
+      {"F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {key_f(1), key_f(2), key_f(3), key_f(4), key_f(5)}},
       {"Home End", "\x1b[1~\x1b[4~", {KEY_HOME, KEY_END}},
-      {"shifted function keys",
-       "\x1b[25~\x1b[29~\x1b[34~",
-       {key_shift_f(1), key_shift_f(4), key_shift_f(8)}},
+      {"shifted function keys", "\x1b[25~\x1b[29~\x1b[34~", {key_shift_f(1), key_shift_f(4), key_shift_f(8)}},
   });
   DecoderOptions ctrl_h;
   ctrl_h.backspace_sends_ctrl_h = true;
@@ -150,14 +132,8 @@ TEST(KeyDecoding, GarbageIsDroppedNotTyped) {
       {"private answers", "\x1b[?1;2c\x1b[>0;1;2cy", {'y'}},
       {"cut-off CSI at the end", "\x1b[1;5", {}},
       {"broken UTF-8", "\xc3(", {'('}},
-      {"lone continuation bytes",
-       "\x80\xbf"
-       "z",
-       {'z'}},
-      {"huge parameters",
-       "\x1b[99999999999999999;5u"
-       "k",
-       {'k'}},
+      {"lone continuation bytes", "\x80\xbf" "z", {'z'}},
+      {"huge parameters", "\x1b[99999999999999999;5u" "k", {'k'}},
       {"control byte inside CSI", "\x1b[1\x01", {key_ctrl('A')}},
   });
 }

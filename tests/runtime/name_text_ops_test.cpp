@@ -10,30 +10,14 @@ TEST(NameOps, ValidPath) {
     const char* path;
     int valid;
   } cases[] = {
-      {"C:\\DIR\\..\\X.DAT", 1},
-      {"c:\\dir\\x.dat", 1},
-      {"X.DAT   ", 1},
-      {"\\A\\B\\C", 1},
-      {"A/B.C", 1},
-      {"NAME8CHR.EXT", 1},
-      {"!#$%&'()-_`{}@.ABC", 0},
-      {"!#$%&'(.)-_", 1},
-      {"!#$%&'()", 1},
-      {"C:", 0},
-      {"C:\\", 0},
-      {"A:\\\\X", 0},
-      {"DIR\\", 0},
-      {"NAMEOF11CHR.DAT", 0},
-      {"X.DATA", 0},
-      {"A.B.C", 0},
-      {"1:\\X.DAT", 0},
-      {"..", 0},
-      {"DIR\\.", 0},
-      {"", 0},
-      {"X Y.DAT", 0},
-      {"A*.DAT", 0},
-      {"A\tB", 0},
-      {".DAT", 0},
+      {"C:\\DIR\\..\\X.DAT", 1},  {"c:\\dir\\x.dat", 1},   {"X.DAT   ", 1},
+      {"\\A\\B\\C", 1},            {"A/B.C", 1},              {"NAME8CHR.EXT", 1},
+      {"!#$%&'()-_`{}@.ABC", 0},   {"!#$%&'(.)-_", 1},        {"!#$%&'()", 1},
+      {"C:", 0},                   {"C:\\", 0},               {"A:\\\\X", 0},
+      {"DIR\\", 0},                {"NAMEOF11CHR.DAT", 0},    {"X.DATA", 0},
+      {"A.B.C", 0},                {"1:\\X.DAT", 0},          {"..", 0},
+      {"DIR\\.", 0},               {"", 0},                   {"X Y.DAT", 0},
+      {"A*.DAT", 0},               {"A\tB", 0},               {".DAT", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(valid_path(c.path), c.valid) << c.path;
   EXPECT_EQ(valid_path(std::string("X.DAT\0../..", 11)), 1);
@@ -43,9 +27,9 @@ TEST(NameOps, ValidName) {
   struct Case {
     const char* name;
     int valid;
-  } cases[] = {{"CUSTOMER.DAT", 1}, {"A", 1},    {"A.", 1},  {"A.B  ", 1},
-               {"customer.dat", 0}, {"A B", 0},  {"", 0},    {"ABCDEFGHI", 0},
-               {"A.BCDE", 0},       {"A..B", 0}, {"A/B", 0}, {"\x01", 0}};
+  } cases[] = {{"CUSTOMER.DAT", 1}, {"A", 1},      {"A.", 1},      {"A.B  ", 1},
+               {"customer.dat", 0}, {"A B", 0},    {"", 0},        {"ABCDEFGHI", 0},
+               {"A.BCDE", 0},       {"A..B", 0},   {"A/B", 0},     {"\x01", 0}};
   for (const auto& c : cases) EXPECT_EQ(valid_name(c.name), c.valid) << c.name;
 }
 
@@ -96,8 +80,7 @@ TEST(TextOps, TrimPadCentreAndSearch) {
   struct Centre {
     const char* in;
     const char* out;
-  } centres[] = {
-      {"ab      ", "   ab   "}, {"  abc     ", "    abc   "}, {"x", "x"}, {"    ", "    "}};
+  } centres[] = {{"ab      ", "   ab   "}, {"  abc     ", "    abc   "}, {"x", "x"}, {"    ", "    "}};
   for (const auto& c : centres) {
     std::string t = c.in;
     centre_text(t);
@@ -142,8 +125,8 @@ TEST(TextOps, ExpandTabs) {
       {"a\tb", 12, "a       b   "},
       {"\tx", 10, "        x "},
       {"abcdefgh\tx", 12, "abcdefgh    "},  // a tab at a multiple of 8 still gives blanks
-      {"s='\t'\tz", 12, "s='\t'   z   "},   // tabs inside quotes stay (one column)
-      {"\"a\tb", 10, "\"a      b "},        // an unclosed quote is an ordinary character
+      {"s='\t'\tz", 12, "s='\t'   z   "},  // tabs inside quotes stay (one column)
+      {"\"a\tb", 10, "\"a      b "},      // an unclosed quote is an ordinary character
       {"abcdef", 3, "abc"},
   };
   for (const auto& c : cases) {

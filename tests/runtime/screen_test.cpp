@@ -1,6 +1,4 @@
 // The screen grid and windows, read back from the grid.
-#include "runtime/screen.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 
 #include "runtime/colour_settings.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/screen.h"
 #include "runtime/window.h"
 
 namespace tvor {
@@ -76,8 +75,7 @@ TEST_F(ScreenTest, PutTextAttributeOptions) {
   const Case cases[] = {
       {"no attribute option keeps the cell's", 0x4E, 0x1F, 0, 0x4E},
       {"keep background takes the foreground", 0x4E, 0x1A, TF_KEEP_BG, 0x4A},
-      {"attribute with keep background gives black background", 0x4E, 0x1A, TF_ATTR | TF_KEEP_BG,
-       0x0A},
+      {"attribute with keep background gives black background", 0x4E, 0x1A, TF_ATTR | TF_KEEP_BG, 0x0A},
       {"bright", 0x17, 0x00, TF_BRIGHT, 0x1F},
       {"blink", 0x17, 0x00, TF_BLINK, 0x97},
       {"swap keeps intensity and blink", 0x9E, 0x00, TF_SWAP, 0xE9},
@@ -110,8 +108,8 @@ TEST_F(ScreenTest, MonochromeMapping) {
     uint8_t in;
     uint8_t out;
   };
-  const Case cases[] = {{0x1F, 0x0F},        {0x4B, 0x0F}, {0x70, 0x70}, {0x07, 0x07},
-                        {0x11, 0x00},        {0x01, 0x01}, {0x7F, 0x78}, {0x9E, 0x8F},
+  const Case cases[] = {{0x1F, 0x0F}, {0x4B, 0x0F}, {0x70, 0x70}, {0x07, 0x07},
+                        {0x11, 0x00}, {0x01, 0x01}, {0x7F, 0x78}, {0x9E, 0x8F},
                         {0x70 | 0x80, 0xF0}, {0x40, 0x70}};
   EXPECT_EQ(map_attribute(0x1F), 0x1F) << "colour displays map nothing";
   runtime_settings().display_class = MONO_ATTRIBUTES;
@@ -177,9 +175,8 @@ TEST_F(ScreenTest, ColourShadowDarkens) {
     uint8_t expect;
   };
   const Case cases[] = {
-      {"yellow", 'a', 0x1E, 0x08},      {"light cyan", 'a', 0x4B, 0x03},
-      {"full block", 0xDB, 0x1F, 0x00}, {"grey", 'a', 0x17, 0x08},
-      {"white", 'a', 0x0F, 0x07},       {"half block", 0xDF, 0x2E, 0x00},
+      {"yellow", 'a', 0x1E, 0x08}, {"light cyan", 'a', 0x4B, 0x03}, {"full block", 0xDB, 0x1F, 0x00},
+      {"grey", 'a', 0x17, 0x08},   {"white", 'a', 0x0F, 0x07},      {"half block", 0xDF, 0x2E, 0x00},
   };
   for (const Case& c : cases) {
     reset_screen();
@@ -228,8 +225,7 @@ TEST_F(ScreenTest, ShadowedWindowRestoresCompletely) {
   restore_area(area);
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(screen_row_text(r), before[r]) << "row " << r;
-    for (int c = 1; c <= 80; ++c)
-      ASSERT_EQ(screen_attribute_at(r, c), before_attr[r][c]) << r << "," << c;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen_attribute_at(r, c), before_attr[r][c]) << r << "," << c;
   }
   EXPECT_EQ(cursor_row(), 3);
   EXPECT_EQ(cursor_column(), 4);

@@ -23,8 +23,8 @@ TEST(SearchList, FindsTheFirstKeyNotBelow) {
     const char* key;
     int position;  // 1-based, 0 = none
     bool found;
-  } cases[] = {{"AA", 1, false}, {"AB", 1, true}, {"AC", 2, false}, {"AD", 2, true},
-               {"AE", 4, false}, {"BA", 4, true}, {"ZZ", 5, true},  {"~~", 0, false}};
+  } cases[] = {{"AA", 1, false}, {"AB", 1, true},  {"AC", 2, false}, {"AD", 2, true},
+               {"AE", 4, false}, {"BA", 4, true},  {"ZZ", 5, true},  {"~~", 0, false}};
   for (const auto& c : cases) {
     bool found = true;
     ListNode n = search_list(list, c.key, 1, 2, found);

@@ -5,7 +5,6 @@
 #include "runtime/startup.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../platform/temp_tree.h"
 #include "platform/shell_area.h"
@@ -94,8 +95,7 @@ TEST_F(Startup, OptionsFileOnThePath) {
       {"signature only", true, bytes_of({0x86, 0xA7, 0x00, 0x00}, 0, 0), 0, 0},
       {"signature and 100 bytes", true, bytes_of({0x86, 0xA7, 0x00, 0x00}, 100, 0x55), 0, 100},
       {"100 bytes in all", true, bytes_of({0x86, 0xA7, 0x00, 0x00}, 96, 0x55), 0, 96},
-      {"longer than a block", true, whole_file_with_collation(0x55) + std::string(2000, 'Z'), 0,
-       256},
+      {"longer than a block", true, whole_file_with_collation(0x55) + std::string(2000, 'Z'), 0, 256},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,8 +106,7 @@ TEST_F(Startup, OptionsFileOnThePath) {
     const OptionsBlock& block = options_block();
     for (size_t i = 0; i < 256; ++i)
       ASSERT_EQ(block.collation[i], i < c.changed ? 0x55 : i) << "collation byte " << i;
-    EXPECT_EQ(std::string(block.upper_alphabet, strnlen(block.upper_alphabet, 51)),
-              "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+    EXPECT_EQ(std::string(block.upper_alphabet, strnlen(block.upper_alphabet, 51)), "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
         << "beyond the file nothing changes";
     EXPECT_EQ(am_text(), "AM");
   }
@@ -170,8 +169,7 @@ TEST_F(Startup, ShellBlockGivesTheColoursAndTheFileIsNotRead) {
   install_shell_block(block.data(), block.size(), nullptr);
   runtime_settings().shell_block = find_shell_block();
   read_colour_settings();
-  for (size_t i = 0; i < COLOUR_SETTINGS_SIZE; ++i)
-    ASSERT_EQ(colour_settings()[i], 0x20 + i) << "byte " << i;
+  for (size_t i = 0; i < COLOUR_SETTINGS_SIZE; ++i) ASSERT_EQ(colour_settings()[i], 0x20 + i) << "byte " << i;
   const RuntimeSettings& s = runtime_settings();
   EXPECT_EQ(s.colour_file_name, "C:\\TALV\\COLORS.CTL");
   EXPECT_TRUE(s.insert_mode);
@@ -220,8 +218,7 @@ ChildResult run_in_child(const std::function<int()>& body, bool on_terminal) {
     close(fds[1]);
     char buffer[256];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-      result.out.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
   }
   int status = 0;
@@ -244,7 +241,7 @@ TEST_F(Startup, DisplayClassFromTheTerminal) {
       {"dumb", nullptr, true, MONO_ATTRIBUTES},
       {"vt100", nullptr, true, MONO_ATTRIBUTES},  // terminfo without colours
       {"", nullptr, true, MONO_ATTRIBUTES},
-      {"vt100", "YES", true, MONO_ATTRIBUTES},  // TALVSC only clears the retrace wait
+      {"vt100", "YES", true, MONO_ATTRIBUTES},    // TALVSC only clears the retrace wait
       {"xterm", "y", true, 0},
       {"xterm", "N", true, 0},
       {"dumb", nullptr, false, 0},  // no terminal: the screen is never shown, colours kept
@@ -274,9 +271,9 @@ TEST_F(Startup, PoolSizingAndItsFailureText) {
   };
   const std::string no_memory = "\r\nNot enough memory to run\r\n";
   const std::vector<Case> cases = {
-      {"1000", 255, no_memory},    // below the reserve
-      {"46079", 255, no_memory},   // reserve plus minimum, less one byte
-      {"46080", 0, "pool 20480"},  // exactly reserve plus minimum
+      {"1000", 255, no_memory},                      // below the reserve
+      {"46079", 255, no_memory},                     // reserve plus minimum, less one byte
+      {"46080", 0, "pool 20480"},                    // exactly reserve plus minimum
       {"1048576", 0, "pool " + std::to_string(1048576 - 25600)},
   };
   for (const Case& c : cases) {
@@ -320,8 +317,8 @@ TEST_F(Startup, StartRuntimeTakesTheFilesAndRestoresTheBanner) {
         setenv("TVOR_POOL_BYTES", "1048576", 1);
         start_runtime(TVOR_PROGRAM_NUMBER);
         const RuntimeSettings& s = runtime_settings();
-        bool ok = options_block().collation[0] == 0x55 && colour_settings()[9] == 0x17 &&
-                  s.exit_banner && s.console_wanted && !s.console_set_up;
+        bool ok = options_block().collation[0] == 0x55 && colour_settings()[9] == 0x17 && s.exit_banner &&
+                  s.console_wanted && !s.console_set_up;
         runtime_settings().exit_banner = false;
         return ok ? 0 : 1;
       },

@@ -81,12 +81,12 @@ TEST(HelpStreams, CompressedStreamsExpandToTheirBytes) {
 // A two-byte-cell file written by hand from the layout: one topic "X" of
 // 1 x 3 cells, "A" and a run of two blanks, flags as a run cut to 3.
 Bytes hand_made_two_byte() {
-  return {0xDE, 0x49, 27,   0,   0,    0,                       // signature, index offset 27
-          6,    0,    4,    0,   0,    0,   1,   3,   0, 0, 0,  // record: streams 6 and 4, 1 x 3,
-                                                                // no hotspots
-          'A',  0x1F, 0xFF, ' ', 0x1E, 2,                       // first stream
-          0xFF, 0x00, 0x00, 2,                                  // second stream
-          'X',  ' ',  ' ',  ' ', ' ',  ' ', ' ', ' ', 6, 0, 0, 0};
+  return {0xDE, 0x49, 27, 0, 0, 0,          // signature, index offset 27
+          6, 0, 4, 0, 0, 0, 1, 3, 0, 0, 0,  // record: streams 6 and 4, 1 x 3,
+                                            // no hotspots
+          'A', 0x1F, 0xFF, ' ', 0x1E, 2,    // first stream
+          0xFF, 0x00, 0x00, 2,              // second stream
+          'X', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 6, 0, 0, 0};
 }
 
 TEST(HelpReader, ReadsAHandMadeTwoByteFile) {

@@ -11,6 +11,7 @@
 #include "runtime/colour_settings.h"
 #include "runtime/file_select.h"
 #include "runtime/file_services.h"
+#include "runtime/help_context.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
@@ -59,6 +60,9 @@ int compiler_errors_window(const std::vector<std::string>& lines) {
   RuntimeSettings& settings = runtime_settings();
   const bool screen_was_off = settings.screen_off;
   settings.screen_off = false;
+  // F1 in the window explains the compiler's messages.
+  const HelpContext help_was = help_context();
+  help_context().topic = "ERROR";
   const ColourSettings& c = colour_settings();
   const uint8_t colour = c[COLOUR_MESSAGE_WINDOW];
   SavedArea saved;
@@ -91,6 +95,7 @@ int compiler_errors_window(const std::vector<std::string>& lines) {
   }
   restore_area(saved);
   screen_refresh();
+  help_context() = help_was;
   settings.screen_off = screen_was_off;
   return choice;
 }
@@ -224,9 +229,13 @@ int RunSteps::check_input_file(SessionState&) {
   return result;
 }
 
-int RunSteps::accept_output_file(SessionState&) { return ::tvor::accept_output_file(files_, *this); }
+int RunSteps::accept_output_file(SessionState&) {
+  return ::tvor::accept_output_file(files_, *this);
+}
 
-bool RunSteps::layout_has_memo() const { return (files_.output.header.file_flags & FILE_MEMO) != 0; }
+bool RunSteps::layout_has_memo() const {
+  return (files_.output.header.file_flags & FILE_MEMO) != 0;
+}
 
 int RunSteps::automatic_mapping(SessionState&) {
   return ::tvor::automatic_mapping(files_.output.header, field_descriptors(files_.output),
@@ -235,7 +244,8 @@ int RunSteps::automatic_mapping(SessionState&) {
 }
 
 int RunSteps::mapping_screen(SessionState& state) {
-  bool same_file = with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
+  bool same_file =
+      with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
   state.layout_flags = compare_layouts(layout_side(files_.input), layout_side(files_.output),
                                        mapping_input_fields(mapping_), same_file);
   state.messages.status(layout_verdict(state.layout_flags));
@@ -245,8 +255,8 @@ int RunSteps::mapping_screen(SessionState& state) {
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   const LayoutFlags& f = state.layout_flags;
-  files_.memo_needed = create_mode ? state.memo_needed
-                                   : (f.new_memo_file || f.memos_converted || f.memos_copied);
+  files_.memo_needed =
+      create_mode ? state.memo_needed : (f.new_memo_file || f.memos_converted || f.memos_copied);
   if (create_mode)
     files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
   else
@@ -279,7 +289,9 @@ int RunSteps::put_new_files_in_place(SessionState&) {
   return ::tvor::put_new_files_in_place(files_, *this);
 }
 
-int RunSteps::build_key_files(SessionState& state) { return build_keys_of(files_.output, state); }
+int RunSteps::build_key_files(SessionState& state) {
+  return build_keys_of(files_.output, state);
+}
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   KeyRecordSource source;
@@ -355,10 +367,18 @@ void RunSteps::wait_for_key() {
   get_key_or(KEY_ENTER);
 }
 
-bool RunSteps::silent_batch() const { return state_.silent_batch; }
-void RunSteps::show_error(std::string_view text) { state_.messages.error(text); }
-void RunSteps::show_status(std::string_view text) { state_.messages.status(text); }
-void RunSteps::clear_message() { state_.messages.clear(); }
+bool RunSteps::silent_batch() const {
+  return state_.silent_batch;
+}
+void RunSteps::show_error(std::string_view text) {
+  state_.messages.error(text);
+}
+void RunSteps::show_status(std::string_view text) {
+  state_.messages.status(text);
+}
+void RunSteps::clear_message() {
+  state_.messages.clear();
+}
 
 int RunSteps::select_file(std::string& name, std::string_view default_ext, int, int, int) {
   return ::tvor::select_file(name, default_ext);
@@ -373,6 +393,8 @@ int RunSteps::owner_id_prompt(FileControl& file, int row, int column) {
               title.c_str(), c[COLOUR_WINDOW_STYLE]);
   put_text(MSG_OWNER_LABEL.data(), row + 3, column + 2, static_cast<int>(MSG_OWNER_LABEL.size()),
            c[COLOUR_MAIN_LABELS], TF_ATTR);
+  const HelpContext help_was = help_context();
+  help_context() = HelpContext{"OWNER", help_was.form_name, row + 3, column + 12, 42};
   // The owner ID is never shown: every typed character is a dot.
   std::string owner;
   int result = 1;
@@ -397,6 +419,7 @@ int RunSteps::owner_id_prompt(FileControl& file, int row, int column) {
   }
   restore_area(saved);
   screen_refresh();
+  help_context() = help_was;
   if (result == 0) {
     // The opening of the file takes the owner ID and makes its key from it.
     rtrim(owner);

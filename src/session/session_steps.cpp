@@ -229,13 +229,9 @@ int RunSteps::check_input_file(SessionState&) {
   return result;
 }
 
-int RunSteps::accept_output_file(SessionState&) {
-  return ::tvor::accept_output_file(files_, *this);
-}
+int RunSteps::accept_output_file(SessionState&) { return ::tvor::accept_output_file(files_, *this); }
 
-bool RunSteps::layout_has_memo() const {
-  return (files_.output.header.file_flags & FILE_MEMO) != 0;
-}
+bool RunSteps::layout_has_memo() const { return (files_.output.header.file_flags & FILE_MEMO) != 0; }
 
 int RunSteps::automatic_mapping(SessionState&) {
   return ::tvor::automatic_mapping(files_.output.header, field_descriptors(files_.output),
@@ -244,8 +240,7 @@ int RunSteps::automatic_mapping(SessionState&) {
 }
 
 int RunSteps::mapping_screen(SessionState& state) {
-  bool same_file =
-      with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
+  bool same_file = with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
   state.layout_flags = compare_layouts(layout_side(files_.input), layout_side(files_.output),
                                        mapping_input_fields(mapping_), same_file);
   state.messages.status(layout_verdict(state.layout_flags));
@@ -255,8 +250,8 @@ int RunSteps::mapping_screen(SessionState& state) {
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   const LayoutFlags& f = state.layout_flags;
-  files_.memo_needed =
-      create_mode ? state.memo_needed : (f.new_memo_file || f.memos_converted || f.memos_copied);
+  files_.memo_needed = create_mode ? state.memo_needed
+                                   : (f.new_memo_file || f.memos_converted || f.memos_copied);
   if (create_mode)
     files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
   else
@@ -289,9 +284,7 @@ int RunSteps::put_new_files_in_place(SessionState&) {
   return ::tvor::put_new_files_in_place(files_, *this);
 }
 
-int RunSteps::build_key_files(SessionState& state) {
-  return build_keys_of(files_.output, state);
-}
+int RunSteps::build_key_files(SessionState& state) { return build_keys_of(files_.output, state); }
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   KeyRecordSource source;
@@ -367,18 +360,10 @@ void RunSteps::wait_for_key() {
   get_key_or(KEY_ENTER);
 }
 
-bool RunSteps::silent_batch() const {
-  return state_.silent_batch;
-}
-void RunSteps::show_error(std::string_view text) {
-  state_.messages.error(text);
-}
-void RunSteps::show_status(std::string_view text) {
-  state_.messages.status(text);
-}
-void RunSteps::clear_message() {
-  state_.messages.clear();
-}
+bool RunSteps::silent_batch() const { return state_.silent_batch; }
+void RunSteps::show_error(std::string_view text) { state_.messages.error(text); }
+void RunSteps::show_status(std::string_view text) { state_.messages.status(text); }
+void RunSteps::clear_message() { state_.messages.clear(); }
 
 int RunSteps::select_file(std::string& name, std::string_view default_ext, int, int, int) {
   return ::tvor::select_file(name, default_ext);

@@ -46,6 +46,9 @@ uint16_t get_key();
 // As get_key, but at the end of input answers `at_end` instead (unless an
 // end-of-input handler gives a key).
 uint16_t get_key_or(uint16_t at_end);
+// Waits as get_key does until a key is waiting and gives its code without
+// taking it (the key filter sees it when it is taken).
+uint16_t wait_for_key();
 // The next waiting key's code without taking it, or 0 when none waits.
 uint16_t peek_key();
 // Drops every waiting key.

@@ -2,8 +2,6 @@
 
 #include "runtime/colour_settings.h"
 #include "runtime/file_services.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
 
@@ -32,16 +30,6 @@ void draw_main_window() {
   put_text(line, SEPARATOR_ROW, MAIN_WINDOW_COLUMN + 1, 52, frame, TF_ATTR | TF_PAD_REPEAT);
   put_text(right, SEPARATOR_ROW, MAIN_WINDOW_COLUMN + MAIN_WINDOW_WIDTH - 1, 1, frame, TF_ATTR);
   draw_field_texts();
-}
-
-int wait_on_main_window() {
-  draw_main_window();
-  set_cursor(FORM_FIRST_ROW, FORM_FIELD_COLUMN);
-  cursor_normal();
-  for (;;) {
-    uint16_t key = get_key();
-    if (key == KEY_CTRL_Q || key == KEY_CTRL_ESC) return 0;
-  }
 }
 
 void clear_lower_area() {

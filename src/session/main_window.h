@@ -68,10 +68,6 @@ void draw_main_window();
 // Draws the four field texts ("Source File:" ... "Output File:") in byte 11.
 void draw_field_texts();
 
-// Until the form arrives: draws the main window and reads keys until the
-// user leaves with Ctrl-Q or Ctrl-Esc. Returns the exit code 0.
-int wait_on_main_window();
-
 // Blanks rows 10 to 23, columns 16 to 65, in the main window's interior colour.
 void clear_lower_area();
 

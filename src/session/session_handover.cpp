@@ -4,12 +4,14 @@
 
 #include "platform/host_env.h"
 #include "platform/host_io.h"
+#include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/startup.h"
 #include "session/main_window.h"
 #include "session/program_entry.h"
 #include "session/session_driver.h"
 #include "session/session_steps.h"
+#include "session/shell_handover.h"
 
 namespace tvor {
 
@@ -30,17 +32,8 @@ void install_fault_hook() {
   set_host_io(&faulty);
 }
 
-// Until the interactive form exists, the main window waits for the user to
-// leave it with Ctrl-Q or Ctrl-Esc, which ends the session. When standard
-// input ends first, the wait ends the program as a break does (exit 255).
-class MainWindowSteps final : public RunSteps {
- public:
-  using RunSteps::RunSteps;
-  int run_form(int) override {
-    wait_on_main_window();
-    return -1;
-  }
-};
+// The session's key filter: the runtime offers it every key from F1 up.
+uint16_t session_key_filter(uint16_t key) { return shell_key(key); }
 
 }  // namespace
 
@@ -54,8 +47,9 @@ int run_session(StartValues& start) {
   install_fault_hook();
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
+  install_key_filter(session_key_filter);
   SessionState state;
-  MainWindowSteps steps(state);
+  RunSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();
   return run_session_driver(state, steps);

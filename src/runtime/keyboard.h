@@ -35,8 +35,7 @@ uint16_t translate_key(const KeyEvent& event, bool typed_ahead);
 
 // Decodes and translates a whole byte string as typed in one go (tests,
 // scripted sessions); zero codes are left out.
-std::vector<uint16_t> keys_from_bytes(const std::string& bytes,
-                                      const DecoderOptions& options = {});
+std::vector<uint16_t> keys_from_bytes(const std::string& bytes, const DecoderOptions& options = {});
 
 // The next key code, never 0; waits as long as needed, blanks the screen after
 // `idle_timeout` ticks (the key that wakes it is dropped) and passes codes of
@@ -46,6 +45,9 @@ uint16_t get_key();
 // As get_key, but at the end of input answers `at_end` instead (unless an
 // end-of-input handler gives a key).
 uint16_t get_key_or(uint16_t at_end);
+// Waits as get_key does until a key is waiting and gives its code without
+// taking it (the key filter sees it when it is taken).
+uint16_t wait_for_key();
 // The next waiting key's code without taking it, or 0 when none waits.
 uint16_t peek_key();
 // Drops every waiting key.

@@ -12,6 +12,7 @@ namespace tvor {
 namespace {
 
 uint32_t g_tick_offset = 0;  // idle time let pass by scripts
+uint32_t g_tones = 0;        // tones asked for
 
 uint32_t clock_ticks() {
   auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -21,10 +22,16 @@ uint32_t clock_ticks() {
 
 }  // namespace
 
-uint32_t ticks_now() { return clock_ticks() + g_tick_offset; }
-void advance_ticks(uint32_t ticks) { g_tick_offset += ticks; }
+uint32_t ticks_now() {
+  return clock_ticks() + g_tick_offset;
+}
+void advance_ticks(uint32_t ticks) {
+  g_tick_offset += ticks;
+}
 
-uint32_t duration_ticks(uint32_t hundredths) { return hundredths * 10 / 55; }
+uint32_t duration_ticks(uint32_t hundredths) {
+  return hundredths * 10 / 55;
+}
 
 void wait_ticks(uint32_t ticks) {
   uint32_t start = ticks_now();
@@ -34,6 +41,7 @@ void wait_ticks(uint32_t ticks) {
 void sound(unsigned frequency, unsigned hundredths) {
   RuntimeSettings& settings = runtime_settings();
   if (frequency >= 100) {
+    ++g_tones;
     if (!settings.sound_on) return;
     if (!settings.screen_off && terminal_is_set_up()) {
       screen_refresh();
@@ -45,6 +53,12 @@ void sound(unsigned frequency, unsigned hundredths) {
   wait_ticks(duration_ticks(hundredths));
 }
 
-void error_tone() { sound(150, 16); }
+void error_tone() {
+  sound(150, 16);
+}
+
+uint32_t tones_requested() {
+  return g_tones;
+}
 
 }  // namespace tvor

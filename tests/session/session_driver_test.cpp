@@ -24,7 +24,7 @@ class FakeSteps : public SessionSteps {
     auto it = answer.find(step);
     return it == answer.end() ? fallback : it->second;
   }
-  int run_form(int) override { return get("form", -1); }
+  int run_form(SessionState&, int) override { return get("form", -1); }
   int check_source(SessionState&) override { return get("source", 1); }
   int compile_and_build(SessionState&) override { return get("compile", 0); }
   int check_input_file(SessionState&) override { return get("input", 1); }

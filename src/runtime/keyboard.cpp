@@ -370,6 +370,8 @@ void set_end_of_input_handler(EndOfInputHandler handler) {
   keyboard().end_handler = handler;
 }
 
+EndOfInputHandler end_of_input_handler() { return keyboard().end_handler; }
+
 void script_keys(std::initializer_list<uint16_t> codes) {
   Keyboard& k = keyboard();
   k.scripted = true;

@@ -63,20 +63,35 @@ bool error_window_key(ErrorWindowState& state, uint16_t key) {
   switch (key) {
     case KEY_ESC:
     case KEY_CTRL_ESC:
-    case KEY_CTRL_Q: state.choice = 1; return true;
+    case KEY_CTRL_Q:
+      state.choice = 1;
+      return true;
     case KEY_ENTER:
-    case KEY_CTRL_ENTER: state.choice = 2; return true;
-    case KEY_UP: next = state.top - 1; break;
-    case KEY_DOWN: next = state.top + 1; break;
-    case KEY_PGUP: next = state.top - ERROR_WINDOW_LINES; break;
+    case KEY_CTRL_ENTER:
+      state.choice = 2;
+      return true;
+    case KEY_UP:
+      next = state.top - 1;
+      break;
+    case KEY_DOWN:
+      next = state.top + 1;
+      break;
+    case KEY_PGUP:
+      next = state.top - ERROR_WINDOW_LINES;
+      break;
     case KEY_PGDN:
       next = state.count - state.top <= PGDN_NEAR_END ? last_top : state.top + ERROR_WINDOW_LINES;
       break;
     case KEY_HOME:
-    case KEY_CTRL_PGUP: next = 0; break;
+    case KEY_CTRL_PGUP:
+      next = 0;
+      break;
     case KEY_END:
-    case KEY_CTRL_PGDN: next = last_top; break;
-    default: return false;
+    case KEY_CTRL_PGDN:
+      next = last_top;
+      break;
+    default:
+      return false;
   }
   next = std::clamp(next, 0, last_top);
   if (next == state.top) return false;
@@ -103,7 +118,8 @@ int compiler_errors_window(const std::vector<std::string>& lines) {
               ERROR_WINDOW_TITLE, c[COLOUR_WINDOW_STYLE]);
   // Only a parent shell can take the user to the errors to correct them.
   const bool shell = runtime_settings().shell_block != nullptr;
-  std::string esc_line = centred(shell ? ERROR_WINDOW_ESC_SHELL : ERROR_WINDOW_ESC, INSTRUCTION_WIDTH);
+  std::string esc_line =
+      centred(shell ? ERROR_WINDOW_ESC_SHELL : ERROR_WINDOW_ESC, INSTRUCTION_WIDTH);
   std::string enter_line = centred(ERROR_WINDOW_ENTER, INSTRUCTION_WIDTH);
   put_text(esc_line.c_str(), ESC_LINE_ROW, INSTRUCTION_COLUMN, INSTRUCTION_WIDTH, colour, TF_ATTR);
   put_text(enter_line.c_str(), ENTER_LINE_ROW, INSTRUCTION_COLUMN, INSTRUCTION_WIDTH, colour,

@@ -10,7 +10,9 @@ std::string trimmed_name(const FieldDescriptor& field) {
   return fixed_text(field.name, sizeof field.name);
 }
 
-std::string prefix_text(const char* prefix) { return fixed_text(prefix, 3); }
+std::string prefix_text(const char* prefix) {
+  return fixed_text(prefix, 3);
+}
 
 std::string padded(std::string text, size_t width) {
   text.resize(width < text.size() ? text.size() : width, ' ');
@@ -105,7 +107,8 @@ void change_input_field(FieldMappingEntry& entry, unsigned input_number,
   std::string output_name;
   if (entry.output_field >= 1 && entry.output_field <= output_fields.size())
     output_name = displayed_field_name(output_fields[entry.output_field - 1u], output_header);
-  std::string line = mapping_half(entry.output_field, output_name.empty() ? NO_LABEL_TEXT : output_name);
+  std::string line =
+      mapping_half(entry.output_field, output_name.empty() ? NO_LABEL_TEXT : output_name);
   if (input_number == 0 || input_number > input_fields.size()) {
     entry.input_field = 0;
     line += mapping_half(0, NEW_FIELD_TEXT);

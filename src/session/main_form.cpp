@@ -28,10 +28,10 @@ void build_main_form(const MainFormValues& values) {
   begin_form("VOREN", false);
   define_text_field(form_field_row(SOURCE_FIELD), FORM_FIELD_COLUMN, NAME_FIELD_WIDTH,
                     values.source, NAME_FLAGS, "");
-  define_text_field(form_field_row(LABEL_FIELD), FORM_FIELD_COLUMN, LABEL_FIELD_WIDTH,
-                    values.label, NAME_FLAGS, "");
-  define_text_field(form_field_row(INPUT_FIELD), FORM_FIELD_COLUMN, NAME_FIELD_WIDTH,
-                    values.input, FILE_FLAGS, "");
+  define_text_field(form_field_row(LABEL_FIELD), FORM_FIELD_COLUMN, LABEL_FIELD_WIDTH, values.label,
+                    NAME_FLAGS, "");
+  define_text_field(form_field_row(INPUT_FIELD), FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, values.input,
+                    FILE_FLAGS, "");
   define_text_field(form_field_row(OUTPUT_FIELD), FORM_FIELD_COLUMN, NAME_FIELD_WIDTH,
                     values.output, FILE_FLAGS, "");
   define_button_field(SEPARATOR_ROW, BUTTON_COLUMN, "", 0, FF_REQUIRED, "");

@@ -7,12 +7,14 @@
 
 namespace tvor {
 
-const char* const MAIN_FIELD_TEXTS[4] = {"Source File:", "Label      :", "Input File :", "Output File:"};
+const char* const MAIN_FIELD_TEXTS[4] = {
+    "Source File:", "Label      :", "Input File :", "Output File:"};
 
 void draw_field_texts() {
   const ColourSettings& c = colour_settings();
   for (int i = 0; i < 4; ++i)
-    put_text(MAIN_FIELD_TEXTS[i], form_field_row(i + 1), FIELD_TEXT_COLUMN, 0, c[COLOUR_MAIN_LABELS], TF_ATTR);
+    put_text(MAIN_FIELD_TEXTS[i], form_field_row(i + 1), FIELD_TEXT_COLUMN, 0,
+             c[COLOUR_MAIN_LABELS], TF_ATTR);
 }
 
 void draw_main_window() {
@@ -33,8 +35,9 @@ void draw_main_window() {
 }
 
 void clear_lower_area() {
-  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN, LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1,
-             LOWER_AREA_WIDTH, colour_settings()[COLOUR_MAIN_INTERIOR]);
+  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN,
+             LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1, LOWER_AREA_WIDTH,
+             colour_settings()[COLOUR_MAIN_INTERIOR]);
 }
 
 void open_prompt_box(const std::string& title, SavedArea& saved) {

@@ -33,7 +33,9 @@ constexpr int LABEL_FIELD = 2;
 constexpr int INPUT_FIELD = 3;
 constexpr int OUTPUT_FIELD = 4;
 constexpr int GO_FIELD = 5;
-inline int form_field_row(int field) { return FORM_FIRST_ROW + field - 1; }
+inline int form_field_row(int field) {
+  return FORM_FIRST_ROW + field - 1;
+}
 
 // The message windows of the lower area (memo loss, duplicate keys): 5 rows
 // by 50 at row 10, column 16; their texts are centred in 46 columns from

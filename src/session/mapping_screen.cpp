@@ -33,7 +33,9 @@ int last_full_window(const MappingView& view) {
   return std::max(1, view.count - MAPPING_WINDOW_LINES + 1);
 }
 
-int bottom_line(const MappingView& view) { return view.first + MAPPING_WINDOW_LINES - 1; }
+int bottom_line(const MappingView& view) {
+  return view.first + MAPPING_WINDOW_LINES - 1;
+}
 
 std::string entry_line(const FixedList& mapping, int number) {
   uint32_t position = static_cast<uint32_t>(number);
@@ -47,11 +49,15 @@ std::string entry_line(const FixedList& mapping, int number) {
 
 int mapping_key(MappingView& view, uint16_t key) {
   switch (key) {
-    case KEY_ESC: return MAPPING_BACK;
+    case KEY_ESC:
+      return MAPPING_BACK;
     case KEY_CTRL_ESC:
-    case KEY_CTRL_Q: return MAPPING_END_PROGRAM;
-    case KEY_CTRL_ENTER: return MAPPING_CONVERT;
-    case KEY_ENTER: return MAPPING_CHANGE;
+    case KEY_CTRL_Q:
+      return MAPPING_END_PROGRAM;
+    case KEY_CTRL_ENTER:
+      return MAPPING_CONVERT;
+    case KEY_ENTER:
+      return MAPPING_CHANGE;
     case KEY_UP:
       if (view.current <= 1) return MAPPING_BEEP;
       --view.current;
@@ -91,7 +97,8 @@ int mapping_key(MappingView& view, uint16_t key) {
       view.current = view.count;
       view.first = last_full_window(view);
       return MAPPING_MOVED;
-    default: return MAPPING_BEEP;
+    default:
+      return MAPPING_BEEP;
   }
 }
 

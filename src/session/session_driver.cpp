@@ -5,8 +5,12 @@
 namespace tvor {
 namespace {
 
-bool is_label_letter(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_label_rest(char c) { return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool is_label_letter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool is_label_rest(char c) {
+  return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
 
 enum class Next { loop_top, new_pass, step1, step2, step3, step4, step5, final_stage, end };
 
@@ -18,15 +22,32 @@ class Driver {
     Next next = Next::new_pass;
     while (next != Next::end) {
       switch (next) {
-        case Next::new_pass: next = start_pass(); break;
-        case Next::loop_top: next = loop_top(); break;
-        case Next::step1: next = step1(); break;
-        case Next::step2: next = step2(); break;
-        case Next::step3: next = step3(); break;
-        case Next::step4: next = step4(); break;
-        case Next::step5: next = step5(); break;
-        case Next::final_stage: next = final_stage(); break;
-        case Next::end: break;
+        case Next::new_pass:
+          next = start_pass();
+          break;
+        case Next::loop_top:
+          next = loop_top();
+          break;
+        case Next::step1:
+          next = step1();
+          break;
+        case Next::step2:
+          next = step2();
+          break;
+        case Next::step3:
+          next = step3();
+          break;
+        case Next::step4:
+          next = step4();
+          break;
+        case Next::step5:
+          next = step5();
+          break;
+        case Next::final_stage:
+          next = final_stage();
+          break;
+        case Next::end:
+          break;
       }
     }
     return exit_code_;
@@ -80,16 +101,23 @@ class Driver {
         s_.no_memory_recorded = true;
         cursor_ = 1;
         return Next::loop_top;
-      case 1: return Next::step1;
-      case 2: return Next::step2;
-      case 3: return Next::step3;
-      case 4: return Next::step4;
-      case 5: return Next::step5;
+      case 1:
+        return Next::step1;
+      case 2:
+        return Next::step2;
+      case 3:
+        return Next::step3;
+      case 4:
+        return Next::step4;
+      case 5:
+        return Next::step5;
       case -2:
         s_.run_through = true;
         return Next::step3;
-      case -1: return end_with(EXIT_SESSION_DONE);
-      default: return Next::loop_top;
+      case -1:
+        return end_with(EXIT_SESSION_DONE);
+      default:
+        return Next::loop_top;
     }
   }
 
@@ -100,12 +128,23 @@ class Driver {
     bool accepted = result == 1 || result == -2;
     if (!accepted) {
       switch (result) {
-        case 0: s_.messages.error(session_text::INSUFFICIENT_MEMORY); break;
-        case 2: s_.messages.error(session_text::INPUT_NOT_FOUND); break;
-        case 3: s_.messages.error(session_text::INVALID_FILENAME); break;
-        case 4: s_.messages.error(session_text::INVALID_DIRECTORY); break;
-        case 5: s_.messages.error(session_text::NOTHING_TO_DISPLAY); break;
-        default: break;
+        case 0:
+          s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+          break;
+        case 2:
+          s_.messages.error(session_text::INPUT_NOT_FOUND);
+          break;
+        case 3:
+          s_.messages.error(session_text::INVALID_FILENAME);
+          break;
+        case 4:
+          s_.messages.error(session_text::INVALID_DIRECTORY);
+          break;
+        case 5:
+          s_.messages.error(session_text::NOTHING_TO_DISPLAY);
+          break;
+        default:
+          break;
       }
       return fail_to(1);
     }
@@ -135,7 +174,8 @@ class Driver {
           }
           s_.run_through = true;
           return Next::step3;
-        case COMPILE_HAND_OVER: return end_with(EXIT_SESSION_DONE);
+        case COMPILE_HAND_OVER:
+          return end_with(EXIT_SESSION_DONE);
         case -1:
           if (s_.silent_batch) return end_with(EXIT_SESSION_FAILED);
           if (!s_.form_available) {
@@ -156,7 +196,8 @@ class Driver {
         case COMPILE_NO_OWNER_ID:
           s_.messages.error(s_.failure_text);
           return fail_to(1);
-        default: return fail_to(1);
+        default:
+          return fail_to(1);
       }
     }
   }
@@ -177,9 +218,14 @@ class Driver {
     }
     s_.label.clear();
     switch (picked) {
-      case LABEL_PICK_EMPTY: s_.messages.error(session_text::NO_FILE_LABEL); break;
-      case LABEL_PICK_NO_MEMORY: s_.messages.error(session_text::INSUFFICIENT_MEMORY); break;
-      default: break;
+      case LABEL_PICK_EMPTY:
+        s_.messages.error(session_text::NO_FILE_LABEL);
+        break;
+      case LABEL_PICK_NO_MEMORY:
+        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        break;
+      default:
+        break;
     }
     pad_label();
     steps_.show_fields(s_, 1, 2);
@@ -228,10 +274,14 @@ class Driver {
   Next step5() {
     if (s_.input_state == 0) return Next::final_stage;
     switch (steps_.mapping_screen(s_)) {
-      case 1: return end_with(EXIT_SESSION_DONE);
-      case 2: return fail_to(4);
-      case 3: return Next::final_stage;
-      default: return Next::loop_top;
+      case 1:
+        return end_with(EXIT_SESSION_DONE);
+      case 2:
+        return fail_to(4);
+      case 3:
+        return Next::final_stage;
+      default:
+        return Next::loop_top;
     }
   }
 
@@ -283,7 +333,7 @@ class Driver {
 
   SessionState& s_;
   SessionSteps& steps_;
-  int cursor_ = 1;
+  int cursor_ = 0;  // the field to put the cursor on at the next run_form; 0: where it is
   int exit_code_ = EXIT_SESSION_DONE;
 };
 

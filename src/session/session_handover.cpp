@@ -33,7 +33,9 @@ void install_fault_hook() {
 }
 
 // The session's key filter: the runtime offers it every key from F1 up.
-uint16_t session_key_filter(uint16_t key) { return shell_key(key); }
+uint16_t session_key_filter(uint16_t key) {
+  return shell_key(key);
+}
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "session/session_prompts.h"
 
-#include <algorithm>
-
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
 #include "runtime/colour_settings.h"
+#include "runtime/entry_editor.h"
 #include "runtime/file_services.h"
+#include "runtime/form.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
@@ -25,6 +25,25 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+uint16_t answer_esc() {
+  return KEY_ESC;
+}
+
+// A temporary end-of-input handler, the previous one put back on leaving.
+class EndOfInputScope {
+ public:
+  explicit EndOfInputScope(EndOfInputHandler handler) : previous_(end_of_input_handler()) {
+    // A handler already in place (a test's key feeder) keeps answering.
+    if (previous_ == nullptr) set_end_of_input_handler(handler);
+  }
+  ~EndOfInputScope() { set_end_of_input_handler(previous_); }
+  EndOfInputScope(const EndOfInputScope&) = delete;
+  EndOfInputScope& operator=(const EndOfInputScope&) = delete;
+
+ private:
+  EndOfInputHandler previous_;
+};
+
 }  // namespace
 
 int owner_id_prompt(FileControl& file, ScreenPlace place) {
@@ -37,42 +56,29 @@ int owner_id_prompt(FileControl& file, ScreenPlace place) {
               c[COLOUR_MAIN_INTERIOR], title.c_str(), c[COLOUR_WINDOW_STYLE]);
   put_text(MSG_OWNER_LABEL.data(), row + 3, column + 2, static_cast<int>(MSG_OWNER_LABEL.size()),
            c[COLOUR_MAIN_LABELS], TF_ATTR);
-  // The owner ID is never shown: every typed character is a dot.
-  std::string owner;
-  int result = 1;
-  while (result == 1) {
-    std::string dots(std::min<size_t>(owner.size(), OWNER_ENTRY_WIDTH), '.');
-    pad_blanks(dots, OWNER_ENTRY_WIDTH);
-    put_text(dots.c_str(), row + 3, column + 12, OWNER_ENTRY_WIDTH, c[COLOUR_FIELD], TF_ATTR);
-    screen_refresh();
-    uint16_t key = get_key_or(KEY_ESC);
-    if (key == KEY_ENTER || key == KEY_DOWN) {
-      result = 0;
-    } else if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q ||
-               (key == KEY_UP && owner.empty())) {
-      result = -1;
-    } else if (key == KEY_BACKSPACE) {
-      if (!owner.empty()) {
-        owner.back() = '\0';
-        owner.pop_back();
-      }
-    } else if (key >= 0x20 && key < 0x100 && owner.size() < OWNER_ID_MAX) {
-      owner.push_back(static_cast<char>(key));
-    } else {
-      error_tone();
-    }
+  set_anchor(row + 3, column + 12, OWNER_ENTRY_WIDTH, "OWNER");
+  // The owner ID is never shown: the hidden entry shows a dot per character.
+  std::string owner(OWNER_ID_MAX, ' ');
+  set_editor_options(0);
+  int result;
+  {
+    // With nobody to answer (input ended), the prompt is left as with Esc.
+    EndOfInputScope at_end(answer_esc);
+    result = edit_hidden(row + 3, column + 12, OWNER_ENTRY_WIDTH, owner, 0);
   }
   restore_area(saved);
   screen_refresh();
-  if (result == 0) {
-    // Opening the input file takes the owner ID from its FileControl and wipes
-    // it there; the new file's key is made here.
-    rtrim(owner);
-    file.owner_id = owner;
-    file.owner_key = make_owner_key(owner);
+  if (result < 0) {
+    wipe_secret(owner.data(), owner.size());
+    return -1;
   }
+  // Opening the input file takes the owner ID from its FileControl and wipes
+  // it there; the new file's key is made here.
+  rtrim(owner);
+  file.owner_id = owner;
+  file.owner_key = make_owner_key(owner);
   wipe_secret(owner.data(), owner.size());
-  return result;
+  return 0;
 }
 
 bool memo_create_prompt() {

@@ -15,8 +15,8 @@ namespace tvor {
 
 // 5 rows by 56 at `place`, main window colours, titled "Owner ID required for "
 // and the file's name and extension. 0 when an owner ID was entered (it is in
-// `file.owner_id`, its key in `file.owner_key`; the caller wipes it), -1 when the user left with Esc, Ctrl-Esc,
-// Ctrl-Q, or Up on an empty entry.
+// `file.owner_id`, its key in `file.owner_key`; the caller wipes it), -1 when the user left with
+// Esc, Ctrl-Esc, Ctrl-Q, or Up on an empty entry.
 int owner_id_prompt(FileControl& file, ScreenPlace place);
 
 // "Press Ctrl-Enter to Create Memo File" in the lower area until one key;

@@ -18,9 +18,9 @@ constexpr size_t SOURCE_NAME_MAX = 78;
 constexpr size_t LABEL_LENGTH = 16;
 
 struct SessionState {
-  std::string source;         // upper case, at most 78 characters
-  std::string label;          // blank-padded to 16 once checked
-  int label_occurrence = 0;   // 0: the first FILE with the label
+  std::string source;        // upper case, at most 78 characters
+  std::string label;         // blank-padded to 16 once checked
+  int label_occurrence = 0;  // 0: the first FILE with the label
 
   bool automatic_run = false;
   bool silent_batch = false;
@@ -34,9 +34,9 @@ struct SessionState {
   bool input_from_command_line = false;
   bool output_from_command_line = false;
 
-  int input_state = 0;        // 0 create mode, 1 convert mode
+  int input_state = 0;  // 0 create mode, 1 convert mode
   bool duplicates_found = false;
-  bool memo_needed = false;   // create mode with a memo layout
+  bool memo_needed = false;  // create mode with a memo layout
   // The compile step reported "Insufficient memory": silent batch ends with 1.
   bool no_memory_recorded = false;
 

@@ -65,7 +65,8 @@ int select_for_field(std::string& name, std::string_view default_ext, int field)
   const int row = form_field_row(field);
   const bool screen = !runtime_settings().screen_off;
   if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "FILSEL");
-  int result = select_file(name, default_ext, screen ? ShowFileList(show_file_list) : ShowFileList());
+  int result =
+      select_file(name, default_ext, screen ? ShowFileList(show_file_list) : ShowFileList());
   if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "VOREN");
   return result;
 }
@@ -177,9 +178,10 @@ int RunSteps::compile_and_build(SessionState& state) {
   FileControl& out = files_.output;
   out.owner_key = 0;
   if (declared.file.file_flags & FILE_OWNER) {
-    int owner = take_output_owner_id(state, declared.file.owner_len != 0
-                                                ? declared.file.owner_id.substr(0, declared.file.owner_len)
-                                                : std::string());
+    int owner =
+        take_output_owner_id(state, declared.file.owner_len != 0
+                                        ? declared.file.owner_id.substr(0, declared.file.owner_len)
+                                        : std::string());
     wipe_secret(declared.file.owner_id.data(), declared.file.owner_id.size());
     if (owner != 0) return COMPILE_NO_OWNER_ID;
   }
@@ -230,9 +232,12 @@ int RunSteps::label_pick_list(SessionState& state) {
       state.label = chosen;
       state.label_occurrence = static_cast<int>(line);
       return 0;
-    case PICK_NO_MEMORY: return LABEL_PICK_NO_MEMORY;
-    case PICK_EMPTY: return LABEL_PICK_EMPTY;
-    default: return LABEL_PICK_LEFT;
+    case PICK_NO_MEMORY:
+      return LABEL_PICK_NO_MEMORY;
+    case PICK_EMPTY:
+      return LABEL_PICK_EMPTY;
+    default:
+      return LABEL_PICK_LEFT;
   }
 }
 
@@ -258,7 +263,9 @@ int RunSteps::accept_output_file(SessionState&) {
   return result;
 }
 
-bool RunSteps::layout_has_memo() const { return (files_.output.header.file_flags & FILE_MEMO) != 0; }
+bool RunSteps::layout_has_memo() const {
+  return (files_.output.header.file_flags & FILE_MEMO) != 0;
+}
 
 int RunSteps::automatic_mapping(SessionState& state) {
   mapping_view_ = MappingView{};
@@ -274,7 +281,8 @@ int RunSteps::automatic_mapping(SessionState& state) {
 }
 
 void RunSteps::compare_and_show_verdict(SessionState& state) {
-  bool same_file = with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
+  bool same_file =
+      with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
   state.layout_flags = compare_layouts(layout_side(files_.input), layout_side(files_.output),
                                        mapping_input_fields(mapping_), same_file);
   state.messages.status(layout_verdict(state.layout_flags));
@@ -311,16 +319,19 @@ int RunSteps::mapping_screen(SessionState& state) {
     const int first = view.first;
     int result = view.count > 0 ? mapping_key(view, key) : MAPPING_BEEP;
     // With no entries only the leaving keys mean anything.
-    if (view.count == 0 && (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q ||
-                            key == KEY_CTRL_ENTER)) {
+    if (view.count == 0 &&
+        (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q || key == KEY_CTRL_ENTER)) {
       MappingView empty;
       result = mapping_key(empty, key);
     }
     switch (result) {
       case MAPPING_END_PROGRAM:
       case MAPPING_BACK:
-      case MAPPING_CONVERT: return result;
-      case MAPPING_BEEP: error_tone(); break;
+      case MAPPING_CONVERT:
+        return result;
+      case MAPPING_BEEP:
+        error_tone();
+        break;
       case MAPPING_CHANGE:
         if (change_mapping_entry(view, data) == MAPPING_END_PROGRAM) return MAPPING_END_PROGRAM;
         draw_mapping_list(view, mapping_);
@@ -334,8 +345,8 @@ int RunSteps::mapping_screen(SessionState& state) {
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   const LayoutFlags& f = state.layout_flags;
-  files_.memo_needed = create_mode ? state.memo_needed
-                                   : (f.new_memo_file || f.memos_converted || f.memos_copied);
+  files_.memo_needed =
+      create_mode ? state.memo_needed : (f.new_memo_file || f.memos_converted || f.memos_copied);
   if (create_mode)
     files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
   else
@@ -368,7 +379,9 @@ int RunSteps::put_new_files_in_place(SessionState&) {
   return ::tvor::put_new_files_in_place(files_, *this);
 }
 
-int RunSteps::build_key_files(SessionState& state) { return build_keys_of(files_.output, state); }
+int RunSteps::build_key_files(SessionState& state) {
+  return build_keys_of(files_.output, state);
+}
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   KeyRecordSource source;
@@ -392,7 +405,9 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   return result < 0 ? -1 : 0;
 }
 
-void RunSteps::duplicate_notice(SessionState&) { ::tvor::duplicate_notice(files_.output_name); }
+void RunSteps::duplicate_notice(SessionState&) {
+  ::tvor::duplicate_notice(files_.output_name);
+}
 
 void RunSteps::clean_up(SessionState&) {
   clean_up_files(files_);
@@ -418,13 +433,22 @@ void RunSteps::wait_for_key() {
   get_key_or(KEY_ENTER);
 }
 
-bool RunSteps::silent_batch() const { return state_.silent_batch; }
-void RunSteps::show_error(std::string_view text) { state_.messages.error(text); }
-void RunSteps::show_status(std::string_view text) { state_.messages.status(text); }
-void RunSteps::clear_message() { state_.messages.clear(); }
+bool RunSteps::silent_batch() const {
+  return state_.silent_batch;
+}
+void RunSteps::show_error(std::string_view text) {
+  state_.messages.error(text);
+}
+void RunSteps::show_status(std::string_view text) {
+  state_.messages.status(text);
+}
+void RunSteps::clear_message() {
+  state_.messages.clear();
+}
 
 int RunSteps::select_file(std::string& name, std::string_view default_ext, NameField field) {
-  return select_for_field(name, default_ext, field == NameField::input ? INPUT_FIELD : OUTPUT_FIELD);
+  return select_for_field(name, default_ext,
+                          field == NameField::input ? INPUT_FIELD : OUTPUT_FIELD);
 }
 
 int RunSteps::owner_id_prompt(FileControl& file) {

@@ -1,17 +1,18 @@
 // The Compiler Errors window: its keys as a table, and the window on the grid.
+#include "session/compiler_errors_window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "key_feeder.h"
 #include "runtime/help_context.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
-#include "key_feeder.h"
-#include "session/compiler_errors_window.h"
 
 namespace tvor {
 namespace {
@@ -48,7 +49,8 @@ TEST(CompilerErrorsWindow, ScrollingAndLeavingKeys) {
   };
   for (const Case& c : cases) {
     ErrorWindowState state{c.top, c.count, 0};
-    EXPECT_EQ(error_window_key(state, c.key), c.used) << c.top << "/" << c.count << " key " << c.key;
+    EXPECT_EQ(error_window_key(state, c.key), c.used)
+        << c.top << "/" << c.count << " key " << c.key;
     EXPECT_EQ(state.top, c.new_top) << c.top << "/" << c.count << " key " << c.key;
     EXPECT_EQ(state.choice, c.choice) << c.top << "/" << c.count << " key " << c.key;
   }
@@ -91,8 +93,8 @@ TEST_F(ErrorWindowScreen, TwelveMessagesPgDnEndHomeThenEnter) {
     const char* first;
     const char* last;
   };
-  const Shown shown[] = {{"LINE 1", "LINE 8"}, {"LINE 5", "LINE 12"}, {"LINE 5", "LINE 12"},
-                         {"LINE 1", "LINE 8"}};
+  const Shown shown[] = {
+      {"LINE 1", "LINE 8"}, {"LINE 5", "LINE 12"}, {"LINE 5", "LINE 12"}, {"LINE 1", "LINE 8"}};
   for (size_t i = 0; i < 4; ++i) {
     const auto& rows = feeder.screens[i];
     EXPECT_EQ(rows[9].substr(5, 68), (shown[i].first + std::string(68, ' ')).substr(0, 68)) << i;

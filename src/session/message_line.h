@@ -31,8 +31,7 @@ inline constexpr std::string_view CONVERTING_RECORDS = "Converting records";
 inline constexpr std::string_view CONVERTING_RECORD_N = "Converting record #";
 inline constexpr std::string_view BUILDING_KEY_FILE = "Building key file";
 // Layout verdicts.
-inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED =
-    "Records and memos will be converted";
+inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED = "Records and memos will be converted";
 inline constexpr std::string_view RECORDS_CONVERTED = "Records will be converted";
 inline constexpr std::string_view MEMOS_CONVERTED = "Memos will be converted";
 inline constexpr std::string_view LAYOUT_UNCHANGED = "Record layout has not changed";

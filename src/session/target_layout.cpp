@@ -50,8 +50,7 @@ int build_target_layout(const DeclaredFile& declared, FileControl& output) {
       a.own_dims = dim.own_dims;
       a.total_dims = static_cast<uint16_t>(std::min<size_t>(dim.pairs.size(), MAX_ARRAY_DIMS));
       a.array_bytes = dim.array_bytes;
-      for (uint16_t k = 0; k < a.total_dims; ++k)
-        a.dims[k] = {dim.pairs[k].count, dim.pairs[k].stride};
+      for (uint16_t k = 0; k < a.total_dims; ++k) a.dims[k] = {dim.pairs[k].count, dim.pairs[k].stride};
       if (add_array(output, a) != 0) return -3;
       ++h.array_count;
       data_offset += array_descriptor_size(a.total_dims);

@@ -21,9 +21,7 @@ TEST(CommandLine, Tokeniser) {
       {"\"a b,c\" d", {"a b,c", "d"}},
       {"x\"a b\"y", {"xa b", "y"}},  // the closing quote ends the argument
       {"\"open quote runs on", {"open quote runs on"}},
-      {"a\tb\x01"
-       "c",
-       {"a", "b", "c"}},
+      {"a\tb\x01" "c", {"a", "b", "c"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args;
@@ -68,8 +66,7 @@ TEST(CommandLine, SlotsByPositionKeyAndSwitch) {
   for (const auto& c : cases) {
     CommandSlots slots;
     ASSERT_EQ(parse_command_tail(c.tail, slots), 0) << c.tail;
-    for (int s = 0; s < SLOT_COUNT; ++s)
-      EXPECT_EQ(slots.value[s], c.slots[s]) << c.tail << " slot " << s;
+    for (int s = 0; s < SLOT_COUNT; ++s) EXPECT_EQ(slots.value[s], c.slots[s]) << c.tail << " slot " << s;
   }
   CommandSlots slots;
   parse_command_tail(std::string(100, 'A') + " " + "P=" + std::string(300, 'k'), slots);

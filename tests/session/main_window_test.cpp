@@ -1,10 +1,9 @@
 // The main window as drawn at start.
-#include "session/main_window.h"
-
 #include <gtest/gtest.h>
 
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
+#include "session/main_window.h"
 
 namespace tvor {
 namespace {

@@ -47,11 +47,12 @@ class MappingTest : public ::testing::Test {
 TEST_F(MappingTest, NamesMatchExactlyThenWithEachFilesPrefixStripped) {
   DataFileHeader out_h = header_with_prefix("NEW");
   DataFileHeader in_h = header_with_prefix("OLD", "REC");
-  std::vector<FieldDescriptor> out = {field("NEW:NAME"), field("NEW:CITY"), field("CODE"),
-                                      field(""),         field("NEW:ZIP"),  field("NEW:code")};
-  std::vector<FieldDescriptor> in = {field("OLD:CITY", FT_STRING, 4, 20),
-                                     field("REC:NAME", FT_STRING, 24, 30), field("CODE"),
-                                     field("NEW:NAME"), field("")};
+  std::vector<FieldDescriptor> out = {
+      field("NEW:NAME"), field("NEW:CITY"), field("CODE"), field(""), field("NEW:ZIP"),
+      field("NEW:code")};
+  std::vector<FieldDescriptor> in = {
+      field("OLD:CITY", FT_STRING, 4, 20), field("REC:NAME", FT_STRING, 24, 30), field("CODE"),
+      field("NEW:NAME"), field("")};
   ASSERT_EQ(automatic_mapping(out_h, out, in_h, in, mapping, inputs), 0);
   std::vector<uint16_t> expect = {4, 1, 3, 0, 0, 0};  // exact name beats stripped; case counts
   EXPECT_EQ(mapping_input_fields(mapping), expect);
@@ -61,8 +62,7 @@ TEST_F(MappingTest, NamesMatchExactlyThenWithEachFilesPrefixStripped) {
   EXPECT_EQ(shown[1], "    2  CITY                1  CITY            ");
   EXPECT_EQ(shown[3], "    4  (No Label)             (New Field)     ");
   EXPECT_EQ(shown[4], "    5  ZIP                    (New Field)     ");
-  FieldMappingEntry e =
-      decode_mapping_entry(list_element(mapping, list_next(mapping, mapping.first)));
+  FieldMappingEntry e = decode_mapping_entry(list_element(mapping, list_next(mapping, mapping.first)));
   EXPECT_EQ(e.input_type, FT_STRING);
   EXPECT_EQ(e.input_offset, 4);
   EXPECT_EQ(e.input_length, 20);
@@ -113,110 +113,35 @@ TEST(LayoutCompare, FlagsAndVerdicts) {
     const char* verdict;
   };
   const Case cases[] = {
-      {"identical",
-       side(0, 0, 0, two),
-       side(0, 0, 0, two),
-       {1, 2},
-       true,
-       "-----",
+      {"identical", side(0, 0, 0, two), side(0, 0, 0, two), {1, 2}, true, "-----",
        "Record layout has not changed"},
-      {"field moved one byte",
-       side(0, 0, 0, two),
-       side(0, 0, 0, moved),
-       {1, 2},
-       true,
-       "r----",
+      {"field moved one byte", side(0, 0, 0, two), side(0, 0, 0, moved), {1, 2}, true, "r----",
        "Records will be converted"},
-      {"field type changed",
-       side(0, 0, 0, two),
-       side(0, 0, 0, retyped),
-       {1, 2},
-       true,
-       "r----",
+      {"field type changed", side(0, 0, 0, two), side(0, 0, 0, retyped), {1, 2}, true, "r----",
        "Records will be converted"},
-      {"new field in mapping",
-       side(0, 0, 0, two),
-       side(0, 0, 0, two),
-       {1, 0},
-       true,
-       "r----",
+      {"new field in mapping", side(0, 0, 0, two), side(0, 0, 0, two), {1, 0}, true, "r----",
        "Records will be converted"},
-      {"record length differs",
-       side(0, 0, 0, two),
-       side(0, 0, 0, two, 14),
-       {1, 2},
-       true,
-       "r----",
+      {"record length differs", side(0, 0, 0, two), side(0, 0, 0, two, 14), {1, 2}, true,
+       "r----", "Records will be converted"},
+      {"same owner key, encrypted", side(ENC, 7, 0, two), side(ENC, 7, 0, two), {1, 2}, true,
+       "-----", "Record layout has not changed"},
+      {"owner key changed", side(ENC, 7, 0, two), side(ENC, 8, 0, two), {1, 2}, true, "-k---",
        "Records will be converted"},
-      {"same owner key, encrypted",
-       side(ENC, 7, 0, two),
-       side(ENC, 7, 0, two),
-       {1, 2},
-       true,
-       "-----",
-       "Record layout has not changed"},
-      {"owner key changed",
-       side(ENC, 7, 0, two),
-       side(ENC, 8, 0, two),
-       {1, 2},
-       true,
-       "-k---",
-       "Records will be converted"},
-      {"owner without encrypt: key is not data",
-       side(OWN, 7, 0, two),
-       side(OWN, 8, 0, two),
-       {1, 2},
-       true,
-       "-----",
-       "Record layout has not changed"},
-      {"encrypted input, no owner output (key 0 alike)",
-       side(ENC, 0, 0, two),
-       side(0, 0, 0, two),
-       {1, 2},
-       true,
-       "-k---",
-       "Records will be converted"},
-      {"no owner input, encrypted output with key 0",
-       side(0, 0, 0, two),
-       side(ENC, 0, 0, two),
-       {1, 2},
-       true,
-       "-k---",
-       "Records will be converted"},
-      {"bigger memo",
-       side(MEMO, 0, 100, two),
-       side(MEMO, 0, 200, two),
-       {1, 2},
-       true,
-       "--c--",
+      {"owner without encrypt: key is not data", side(OWN, 7, 0, two), side(OWN, 8, 0, two),
+       {1, 2}, true, "-----", "Record layout has not changed"},
+      {"encrypted input, no owner output (key 0 alike)", side(ENC, 0, 0, two),
+       side(0, 0, 0, two), {1, 2}, true, "-k---", "Records will be converted"},
+      {"no owner input, encrypted output with key 0", side(0, 0, 0, two), side(ENC, 0, 0, two),
+       {1, 2}, true, "-k---", "Records will be converted"},
+      {"bigger memo", side(MEMO, 0, 100, two), side(MEMO, 0, 200, two), {1, 2}, true, "--c--",
        "Memos will be converted"},
-      {"memo to another file",
-       side(MEMO, 0, 100, two),
-       side(MEMO, 0, 100, two),
-       {1, 2},
-       false,
-       "---p-",
-       "Record layout has not changed"},
-      {"memo key change",
-       side(MEMO | ENC, 1, 100, two),
-       side(MEMO | ENC, 2, 100, two),
-       {1, 2},
-       true,
-       "-kc--",
-       "Records and memos will be converted"},
-      {"encrypt added to memo file",
-       side(MEMO | OWN, 1, 100, two),
-       side(MEMO | ENC, 1, 100, two),
-       {1, 2},
-       true,
-       "--c--",
-       "Memos will be converted"},
-      {"gains a memo",
-       side(0, 0, 0, two),
-       side(MEMO, 0, 50, two),
-       {1, 2},
-       true,
-       "----n",
+      {"memo to another file", side(MEMO, 0, 100, two), side(MEMO, 0, 100, two), {1, 2}, false,
+       "---p-", "Record layout has not changed"},
+      {"memo key change", side(MEMO | ENC, 1, 100, two), side(MEMO | ENC, 2, 100, two), {1, 2},
+       true, "-kc--", "Records and memos will be converted"},
+      {"encrypt added to memo file", side(MEMO | OWN, 1, 100, two),
+       side(MEMO | ENC, 1, 100, two), {1, 2}, true, "--c--", "Memos will be converted"},
+      {"gains a memo", side(0, 0, 0, two), side(MEMO, 0, 50, two), {1, 2}, true, "----n",
        "Record layout has not changed"},
   };
   for (const Case& c : cases) {
@@ -242,13 +167,10 @@ TEST(LayoutCompare, ArrayShapes) {
     if (dim) s.arrays.push_back(a);
     return s;
   };
-  EXPECT_FALSE(
-      compare_layouts(with_array(1, 1, 12), with_array(1, 1, 12), {1}, true).records_converted);
-  EXPECT_TRUE(
-      compare_layouts(with_array(1, 1, 12), with_array(1, 1, 20), {1}, true).records_converted)
+  EXPECT_FALSE(compare_layouts(with_array(1, 1, 12), with_array(1, 1, 12), {1}, true).records_converted);
+  EXPECT_TRUE(compare_layouts(with_array(1, 1, 12), with_array(1, 1, 20), {1}, true).records_converted)
       << "3 elements to 5";
-  EXPECT_TRUE(
-      compare_layouts(with_array(0, 0, 0), with_array(1, 1, 4), {1}, true).records_converted)
+  EXPECT_TRUE(compare_layouts(with_array(0, 0, 0), with_array(1, 1, 4), {1}, true).records_converted)
       << "plain field to array";
 }
 

@@ -1,18 +1,17 @@
 // The target layout built from a declaration: header, descriptors, pictures,
 // arrays and keys, and the descriptor area size in data_offset.
-#include "session/target_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "runtime/far_pool.h"
+#include "session/target_layout.h"
 
 namespace tvor {
 namespace {
 
-FieldDecl decl(const char* name, uint8_t type, uint16_t offset, uint16_t length, uint16_t dim = 0,
-               const char* picture = "") {
+FieldDecl decl(const char* name, uint8_t type, uint16_t offset, uint16_t length,
+               uint16_t dim = 0, const char* picture = "") {
   FieldDecl f;
   f.name = std::string(name) + std::string(16 - std::strlen(name), '\0');
   f.field_type = type;
@@ -100,8 +99,7 @@ TEST(TargetLayout, ExhaustedPoolGivesMinusThree) {
   init_far_pool(64);
   DeclaredFile d;
   d.file.field_count = 40;
-  for (int i = 0; i < 40; ++i)
-    d.fields.push_back(decl("F", FT_LONG, static_cast<uint16_t>(4 * i), 4));
+  for (int i = 0; i < 40; ++i) d.fields.push_back(decl("F", FT_LONG, static_cast<uint16_t>(4 * i), 4));
   {
     FileControl out;
     EXPECT_EQ(build_target_layout(d, out), -3);

@@ -184,6 +184,14 @@ void begin_form(std::string_view name, bool no_exit) {
   help.width = 0;
 }
 
+void end_form() {
+  FormState& s = form();
+  if (s.list_made) list_release(s.fields);
+  s.list_made = false;
+  s.button_texts.clear();
+  s.first_stop = 0;
+}
+
 void define_text_field(int row, int column, int width, std::string* value, uint8_t flags,
                        std::string_view name) {
   FormField f = new_field(row, column, width, flags, name);

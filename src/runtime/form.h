@@ -24,6 +24,10 @@ constexpr int FORM_COMPLETED = -2;  // Ctrl-Enter in a field with FF_CTRL_ENTER
 // back from the first stop field does not leave the form.
 void begin_form(std::string_view name, bool no_exit);
 
+// Releases the form's fields (the form is then empty until the next
+// begin_form); for the end of the program and for tests that renew the pool.
+void end_form();
+
 // Appends a text field: the value's length is its editable size (blank-pad
 // it), `width` what the screen shows. `value` must outlive the form.
 void define_text_field(int row, int column, int width, std::string* value, uint8_t flags,

@@ -15,12 +15,8 @@ namespace {
 
 constexpr uint8_t kModMask = MOD_SHIFT | MOD_ALT | MOD_CTRL;
 
-bool is_letter(uint32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-uint16_t upper(uint32_t c) {
-  return static_cast<uint16_t>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-}
+bool is_letter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+uint16_t upper(uint32_t c) { return static_cast<uint16_t>(c >= 'a' && c <= 'z' ? c - 0x20 : c); }
 
 uint16_t char_code(uint32_t c, uint8_t mods, bool typed_ahead) {
   if (c == ' ' && !typed_ahead) {
@@ -36,23 +32,12 @@ uint16_t char_code(uint32_t c, uint8_t mods, bool typed_ahead) {
   if (mods & MOD_CTRL) {
     if (is_letter(c)) return key_ctrl(static_cast<char>(upper(c)));
     switch (c) {
-      case '[':
-      case '\\':
-      case ']':
-        return key_ctrl(static_cast<char>(c));
-      case '2':
-      case '@':
-        return key_ctrl('2');
-      case '6':
-      case '^':
-        return key_ctrl('6');
-      case '-':
-      case '_':
-        return key_ctrl('-');
-      case ' ':
-        return ' ';  // Ctrl-Space typed ahead: the plain space
-      default:
-        return 0;
+      case '[': case '\\': case ']': return key_ctrl(static_cast<char>(c));
+      case '2': case '@': return key_ctrl('2');
+      case '6': case '^': return key_ctrl('6');
+      case '-': case '_': return key_ctrl('-');
+      case ' ': return ' ';  // Ctrl-Space typed ahead: the plain space
+      default: return 0;
     }
   }
   if ((mods & MOD_SHIFT) && c >= 'a' && c <= 'z') return upper(c);
@@ -76,8 +61,7 @@ uint16_t translate_key(const KeyEvent& event, bool typed_ahead) {
   bool only_shift = mods == MOD_SHIFT && !typed_ahead;
   bool only_ctrl = mods == MOD_CTRL && !typed_ahead;
   switch (event.key) {
-    case TermKey::Char:
-      return char_code(event.code, mods, typed_ahead);
+    case TermKey::Char: return char_code(event.code, mods, typed_ahead);
     case TermKey::Esc:
       if (only_shift) return KEY_SHIFT_ESC;
       if (only_ctrl) return KEY_CTRL_ESC;
@@ -94,26 +78,16 @@ uint16_t translate_key(const KeyEvent& event, bool typed_ahead) {
     case TermKey::Tab:
       if (mods & (MOD_ALT | MOD_CTRL)) return 0;
       return (mods & MOD_SHIFT) ? KEY_SHIFT_TAB : KEY_TAB;
-    case TermKey::Up:
-      return cursor_code(KEY_UP, 0, mods);
-    case TermKey::Down:
-      return cursor_code(KEY_DOWN, 0, mods);
-    case TermKey::Left:
-      return cursor_code(KEY_LEFT, KEY_CTRL_LEFT, mods);
-    case TermKey::Right:
-      return cursor_code(KEY_RIGHT, KEY_CTRL_RIGHT, mods);
-    case TermKey::Home:
-      return cursor_code(KEY_HOME, KEY_CTRL_HOME, mods);
-    case TermKey::End:
-      return cursor_code(KEY_END, KEY_CTRL_END, mods);
-    case TermKey::PageUp:
-      return cursor_code(KEY_PGUP, KEY_CTRL_PGUP, mods);
-    case TermKey::PageDown:
-      return cursor_code(KEY_PGDN, KEY_CTRL_PGDN, mods);
-    case TermKey::Insert:
-      return cursor_code(KEY_INS, 0, mods);
-    case TermKey::Delete:
-      return cursor_code(KEY_DEL, 0, mods);
+    case TermKey::Up: return cursor_code(KEY_UP, 0, mods);
+    case TermKey::Down: return cursor_code(KEY_DOWN, 0, mods);
+    case TermKey::Left: return cursor_code(KEY_LEFT, KEY_CTRL_LEFT, mods);
+    case TermKey::Right: return cursor_code(KEY_RIGHT, KEY_CTRL_RIGHT, mods);
+    case TermKey::Home: return cursor_code(KEY_HOME, KEY_CTRL_HOME, mods);
+    case TermKey::End: return cursor_code(KEY_END, KEY_CTRL_END, mods);
+    case TermKey::PageUp: return cursor_code(KEY_PGUP, KEY_CTRL_PGUP, mods);
+    case TermKey::PageDown: return cursor_code(KEY_PGDN, KEY_CTRL_PGDN, mods);
+    case TermKey::Insert: return cursor_code(KEY_INS, 0, mods);
+    case TermKey::Delete: return cursor_code(KEY_DEL, 0, mods);
     case TermKey::Function: {
       if (event.code < 1 || event.code > 12) return 0;
       int n = static_cast<int>(event.code);
@@ -122,22 +96,17 @@ uint16_t translate_key(const KeyEvent& event, bool typed_ahead) {
       if (mods & MOD_SHIFT) return key_shift_f(n);
       return key_f(n);
     }
-    case TermKey::KeypadStar:
-      return (mods & (MOD_ALT | MOD_CTRL)) ? 0 : KEY_PAD_STAR;
+    case TermKey::KeypadStar: return (mods & (MOD_ALT | MOD_CTRL)) ? 0 : KEY_PAD_STAR;
     case TermKey::KeypadMinus:
       if (mods & (MOD_ALT | MOD_CTRL)) return 0;
       return only_shift ? KEY_SHIFT_PAD_MINUS : KEY_PAD_MINUS;
     case TermKey::KeypadPlus:
       if (mods & (MOD_ALT | MOD_CTRL)) return 0;
       return only_shift ? KEY_SHIFT_PAD_PLUS : KEY_PAD_PLUS;
-    case TermKey::KeypadSlash:
-      return (mods & (MOD_ALT | MOD_CTRL)) ? 0 : '/';
-    case TermKey::KeypadDigit:
-      return mods == 0 ? static_cast<uint16_t>('0' + event.code) : 0;
-    case TermKey::KeypadPoint:
-      return mods == 0 ? '.' : 0;
-    default:
-      return 0;
+    case TermKey::KeypadSlash: return (mods & (MOD_ALT | MOD_CTRL)) ? 0 : '/';
+    case TermKey::KeypadDigit: return mods == 0 ? static_cast<uint16_t>('0' + event.code) : 0;
+    case TermKey::KeypadPoint: return mods == 0 ? '.' : 0;
+    default: return 0;
   }
 }
 
@@ -260,17 +229,14 @@ Pump pump(Keyboard& k, int timeout_ms) {
     // The start of a sequence: wait the Esc delay for the rest.
     int delay = k.kitty_confirmed ? 0 : terminal_escape_delay();
     int more = terminal_read(buffer, sizeof buffer, delay);
-    if (more > 0)
-      k.pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(more));
+    if (more > 0) k.pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(more));
     if (more == -1) k.input_ended = true;
     decode_pending(k, more <= 0);
   }
   return k.ready.empty() ? Pump::Nothing : Pump::Keys;
 }
 
-[[noreturn]] void end_as_break() {
-  std::exit(255);
-}
+[[noreturn]] void end_as_break() { std::exit(255); }
 
 // Waits for the next key code. With `take` false the key stays waiting (a
 // key that an end-of-input handler supplies is put in front of the queue).
@@ -321,15 +287,9 @@ uint16_t read_key(bool answer_at_end, uint16_t at_end, bool take = true) {
 
 }  // namespace
 
-uint16_t get_key() {
-  return read_key(false, 0);
-}
-uint16_t get_key_or(uint16_t at_end) {
-  return read_key(true, at_end);
-}
-uint16_t wait_for_key() {
-  return read_key(false, 0, false);
-}
+uint16_t get_key() { return read_key(false, 0); }
+uint16_t get_key_or(uint16_t at_end) { return read_key(true, at_end); }
+uint16_t wait_for_key() { return read_key(false, 0, false); }
 
 uint16_t peek_key() {
   Keyboard& k = keyboard();
@@ -358,17 +318,14 @@ void flush_keys() {
   k.pending.clear();
 }
 
-uint32_t install_key_filter(KeyFilter filter, void (*end_routine)(),
-                            int (*out_of_memory)(uint32_t)) {
+uint32_t install_key_filter(KeyFilter filter, void (*end_routine)(), int (*out_of_memory)(uint32_t)) {
   runtime_settings().key_filter = filter;
   if (end_routine != nullptr) std::atexit(end_routine);
   if (out_of_memory != nullptr) set_out_of_memory_handler(out_of_memory);
   return runtime_settings().pool_bytes;
 }
 
-void set_end_of_input_handler(EndOfInputHandler handler) {
-  keyboard().end_handler = handler;
-}
+void set_end_of_input_handler(EndOfInputHandler handler) { keyboard().end_handler = handler; }
 
 EndOfInputHandler end_of_input_handler() { return keyboard().end_handler; }
 
@@ -398,12 +355,8 @@ void end_script() {
   k.pending.clear();
 }
 
-bool keys_scripted() {
-  return keyboard().scripted;
-}
+bool keys_scripted() { return keyboard().scripted; }
 
-DecoderOptions& key_decoder_options() {
-  return keyboard().options;
-}
+DecoderOptions& key_decoder_options() { return keyboard().options; }
 
 }  // namespace tvor

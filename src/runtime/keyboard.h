@@ -35,7 +35,8 @@ uint16_t translate_key(const KeyEvent& event, bool typed_ahead);
 
 // Decodes and translates a whole byte string as typed in one go (tests,
 // scripted sessions); zero codes are left out.
-std::vector<uint16_t> keys_from_bytes(const std::string& bytes, const DecoderOptions& options = {});
+std::vector<uint16_t> keys_from_bytes(const std::string& bytes,
+                                      const DecoderOptions& options = {});
 
 // The next key code, never 0; waits as long as needed, blanks the screen after
 // `idle_timeout` ticks (the key that wakes it is dropped) and passes codes of

@@ -22,16 +22,10 @@ uint32_t clock_ticks() {
 
 }  // namespace
 
-uint32_t ticks_now() {
-  return clock_ticks() + g_tick_offset;
-}
-void advance_ticks(uint32_t ticks) {
-  g_tick_offset += ticks;
-}
+uint32_t ticks_now() { return clock_ticks() + g_tick_offset; }
+void advance_ticks(uint32_t ticks) { g_tick_offset += ticks; }
 
-uint32_t duration_ticks(uint32_t hundredths) {
-  return hundredths * 10 / 55;
-}
+uint32_t duration_ticks(uint32_t hundredths) { return hundredths * 10 / 55; }
 
 void wait_ticks(uint32_t ticks) {
   uint32_t start = ticks_now();
@@ -53,12 +47,8 @@ void sound(unsigned frequency, unsigned hundredths) {
   wait_ticks(duration_ticks(hundredths));
 }
 
-void error_tone() {
-  sound(150, 16);
-}
+void error_tone() { sound(150, 16); }
 
-uint32_t tones_requested() {
-  return g_tones;
-}
+uint32_t tones_requested() { return g_tones; }
 
 }  // namespace tvor

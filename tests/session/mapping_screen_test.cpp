@@ -152,16 +152,16 @@ TEST_F(MappingScreenGrid, PickListMakesFieldNewOrFeedsItFromAnotherField) {
   make(3);
   view.current = 2;
   testing::KeyFeeder feeder;
-  feeder.keys = {KEY_HOME, KEY_ENTER};
+  feeder.keys = {KEY_CTRL_PGUP, KEY_ENTER};  // the first line: "(New Field)"
   {
     testing::ScopedKeyFeeder scope(feeder);
     EXPECT_EQ(change_mapping_entry(view, data), MAPPING_MOVED);
   }
   EXPECT_EQ(mapping_input_fields(mapping), (std::vector<uint16_t>{1, 0, 3}));
   draw_mapping_list(view, mapping);
-  EXPECT_EQ(list_row(13).substr(0, 46), "    2  F2                      (New Field)     ");
+  EXPECT_EQ(list_row(13).substr(0, 46), "    2  F2                     (New Field)     ");
 
-  feeder.keys = {KEY_END, KEY_ENTER};  // EXTRA, the last input field
+  feeder.keys = {KEY_CTRL_PGDN, KEY_ENTER};  // EXTRA, the last input field
   {
     testing::ScopedKeyFeeder scope(feeder);
     EXPECT_EQ(change_mapping_entry(view, data), MAPPING_MOVED);

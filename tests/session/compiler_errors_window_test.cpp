@@ -125,5 +125,18 @@ TEST_F(ErrorWindowScreen, SilentBatchScreenIsSwitchedOnForTheWindowAndBack) {
   EXPECT_TRUE(runtime_settings().screen_off) << "put back";
 }
 
+TEST_F(ErrorWindowScreen, WithAShellEscOffersToCorrectTheErrors) {
+  uint8_t block[705] = {};
+  runtime_settings().shell_block = block;
+  testing::KeyFeeder feeder;
+  feeder.keys = {KEY_ESC};
+  {
+    testing::ScopedKeyFeeder scope(feeder);
+    EXPECT_EQ(compiler_errors_window(lines), 1);
+  }
+  ASSERT_EQ(feeder.screens.size(), 1u);
+  EXPECT_NE(feeder.screens[0][18].find("Press Esc to correct errors"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tvor

@@ -1,9 +1,12 @@
 // The hand-over from the program entry to the session: start-up of the
 // runtime, the main window (unless silent batch), the session driver.
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/host_env.h"
 #include "platform/host_io.h"
+#include "runtime/help.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/startup.h"
@@ -32,9 +35,22 @@ void install_fault_hook() {
   set_host_io(&faulty);
 }
 
-// The session's key filter: the runtime offers it every key from F1 up.
+// The session's key filter: the runtime offers it every key from F1 up. F1
+// and Shift-F1 open help on the current topic; F2 to F10 go to a parent shell.
 uint16_t session_key_filter(uint16_t key) {
+  if (key == key_f(1) || key == key_shift_f(1)) {
+    show_context_help();
+    return 0;
+  }
   return shell_key(key);
+}
+
+// The help file: beside a parent shell's product, else found along the PATH.
+std::string help_file() {
+  const uint8_t* block = runtime_settings().shell_block;
+  if (block == nullptr) return "TVOR.HLP";
+  const char* dir = reinterpret_cast<const char*>(block + SHELL_PRODUCT_DIR_OFFSET);
+  return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + "TVOR.HLP";
 }
 
 }  // namespace
@@ -50,6 +66,7 @@ int run_session(StartValues& start) {
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   install_key_filter(session_key_filter);
+  set_help_file(help_file());
   SessionState state;
   RunSteps steps(state);
   steps.take_start_values(start);

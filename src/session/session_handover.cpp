@@ -10,15 +10,18 @@
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/startup.h"
+#include "session/key_filter.h"
 #include "session/main_window.h"
 #include "session/program_entry.h"
 #include "session/session_driver.h"
 #include "session/session_steps.h"
-#include "session/shell_handover.h"
 
 namespace tvor {
 
 constexpr int PROGRAM_NUMBER = 9;
+// The ShellBlock's product directory: a zero-terminated text inside 79 bytes.
+constexpr size_t SHELL_PRODUCT_DIR = 243;
+constexpr size_t SHELL_PRODUCT_DIR_SIZE = 79;
 
 namespace {
 
@@ -35,22 +38,13 @@ void install_fault_hook() {
   set_host_io(&faulty);
 }
 
-// The session's key filter: the runtime offers it every key from F1 up. F1
-// and Shift-F1 open help on the current topic; F2 to F10 go to a parent shell.
-uint16_t session_key_filter(uint16_t key) {
-  if (key == key_f(1) || key == key_shift_f(1)) {
-    show_context_help();
-    return 0;
-  }
-  return shell_key(key);
-}
-
-// The help file: beside a parent shell's product, else found along the PATH.
-std::string help_file() {
+// The help file: in the development shell's product directory when the shell
+// started the program, else looked for in the current directory and along PATH.
+std::string help_file_for(const StartValues& start) {
   const uint8_t* block = runtime_settings().shell_block;
-  if (block == nullptr) return "TVOR.HLP";
-  const char* dir = reinterpret_cast<const char*>(block + SHELL_PRODUCT_DIR_OFFSET);
-  return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + "TVOR.HLP";
+  if (block == nullptr) return start.help_file;
+  const char* dir = reinterpret_cast<const char*>(block + SHELL_PRODUCT_DIR);
+  return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + start.help_file;
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ int run_session(StartValues& start) {
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   install_key_filter(session_key_filter);
-  set_help_file(help_file());
+  set_help_file(help_file_for(start));
   SessionState state;
   RunSteps steps(state);
   steps.take_start_values(start);

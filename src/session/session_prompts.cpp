@@ -6,6 +6,7 @@
 #include "runtime/entry_editor.h"
 #include "runtime/file_services.h"
 #include "runtime/form.h"
+#include "runtime/help_context.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
@@ -56,6 +57,8 @@ int owner_id_prompt(FileControl& file, ScreenPlace place) {
               c[COLOUR_MAIN_INTERIOR], title.c_str(), c[COLOUR_WINDOW_STYLE]);
   put_text(MSG_OWNER_LABEL.data(), row + 3, column + 2, static_cast<int>(MSG_OWNER_LABEL.size()),
            c[COLOUR_MAIN_LABELS], TF_ATTR);
+  // F1 explains the owner ID while the prompt is up.
+  const HelpContext help_was = help_context();
   set_anchor(row + 3, column + 12, OWNER_ENTRY_WIDTH, "OWNER");
   // The owner ID is never shown: the hidden entry shows a dot per character.
   std::string owner(OWNER_ID_MAX, ' ');
@@ -66,6 +69,7 @@ int owner_id_prompt(FileControl& file, ScreenPlace place) {
     EndOfInputScope at_end(answer_esc);
     result = edit_hidden(row + 3, column + 12, OWNER_ENTRY_WIDTH, owner, 0);
   }
+  help_context() = help_was;
   restore_area(saved);
   screen_refresh();
   if (result < 0) {

@@ -14,8 +14,6 @@ namespace tvor {
 constexpr size_t SHELL_RESULT_OFFSET = 2;
 constexpr size_t SHELL_SOURCE_OFFSET = 6;
 constexpr size_t SHELL_OUTPUT_OFFSET = 164;
-constexpr size_t SHELL_PRODUCT_DIR_OFFSET = 243;  // read: ends in a path separator
-constexpr size_t SHELL_PRODUCT_DIR_SIZE = 79;
 constexpr size_t SHELL_LABEL_OFFSET = 434;
 constexpr size_t SHELL_TAKE_OVER_OFFSET = 700;
 constexpr uint16_t SHELL_CORRECT_ERRORS_KEY = 0x805;  // F5

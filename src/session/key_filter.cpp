@@ -2,6 +2,7 @@
 
 #include "runtime/help.h"
 #include "runtime/key_codes.h"
+#include "session/shell_handover.h"
 
 namespace tvor {
 
@@ -15,7 +16,7 @@ uint16_t session_key_filter(uint16_t key) {
     // F2 to F10 and Shift-F2 to Shift-F10 belong to the development shell's
     // callback when the program was started by it.
     default:
-      return key;
+      return shell_key(key);
   }
 }
 

@@ -38,18 +38,6 @@ void install_fault_hook() {
   set_host_io(&faulty);
 }
 
-// Until the interactive form exists, the main window waits for the user to
-// leave it with Ctrl-Q or Ctrl-Esc, which ends the session. When standard
-// input ends first, the wait ends the program as a break does (exit 255).
-class MainWindowSteps final : public RunSteps {
- public:
-  using RunSteps::RunSteps;
-  int run_form(int) override {
-    wait_on_main_window();
-    return -1;
-  }
-};
-
 // The help file: in the development shell's product directory when the shell
 // started the program, else looked for in the current directory and along PATH.
 std::string help_file_for(const StartValues& start) {
@@ -74,7 +62,7 @@ int run_session(StartValues& start) {
   install_key_filter(session_key_filter);
   set_help_file(help_file_for(start));
   SessionState state;
-  MainWindowSteps steps(state);
+  RunSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();
   return run_session_driver(state, steps);

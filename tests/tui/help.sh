@@ -33,8 +33,13 @@ tui_wait_for "obfuscation, not encryption"
 tui send-keys -t t Escape
 wait_for_exact_screen "$before"
 tui send-keys -t t Escape
-sleep 0.2
-tui send-keys -t t Enter
+# The failed automatic run hands over to the form; Ctrl-Q leaves it.
+deadline=$((SECONDS + TUI_TIMEOUT))
+while tui_screen | grep -qF "Owner ID:"; do
+  ((SECONDS < deadline)) || { echo "FAIL: the prompt stayed"; tui_screen; exit 1; }
+  sleep 0.05
+done
+tui send-keys -t t C-q
 tui_wait_for "EXIT="
 tui_check_terminal_usable
 
@@ -48,8 +53,8 @@ tui send-keys -t t Escape
 wait_for_exact_screen "$before"
 tui send-keys -t t Enter
 tui_wait_for "Source errors"
-tui send-keys -t t Enter
-tui_wait_for "EXIT=4"
+tui send-keys -t t C-q
+tui_wait_for "EXIT=0"
 tui_check_terminal_usable
 echo "help: ok"
 tui kill-server

@@ -327,6 +327,11 @@ int edit(int row, int column, int width, std::string& text, int n, bool hidden) 
   }
   cursor_hidden();
   draw_text(e, 0, colour_settings()[COLOUR_FIELD]);
+  // A hidden text is an owner ID: the copy kept for Esc must not outlive the call.
+  if (e.hidden) {
+    volatile char* p = e.saved.data();
+    for (size_t i = 0; i < e.saved.size(); ++i) p[i] = 0;
+  }
   return e.result;
 }
 

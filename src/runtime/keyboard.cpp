@@ -327,6 +327,8 @@ uint32_t install_key_filter(KeyFilter filter, void (*end_routine)(), int (*out_o
 
 void set_end_of_input_handler(EndOfInputHandler handler) { keyboard().end_handler = handler; }
 
+EndOfInputHandler end_of_input_handler() { return keyboard().end_handler; }
+
 void script_keys(std::initializer_list<uint16_t> codes) {
   Keyboard& k = keyboard();
   k.scripted = true;

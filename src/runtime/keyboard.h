@@ -64,6 +64,8 @@ uint32_t install_key_filter(KeyFilter filter, void (*end_routine)() = nullptr,
 // handler of nullptr (the default) ends the program as a break does (exit 255).
 using EndOfInputHandler = uint16_t (*)();
 void set_end_of_input_handler(EndOfInputHandler handler);
+// The handler in place (to put it back after a temporary one).
+EndOfInputHandler end_of_input_handler();
 
 // Scripted input for tests and scripted sessions: from now on keys come from
 // the script only. `script_keys` adds key codes, `script_bytes` adds terminal

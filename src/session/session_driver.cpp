@@ -182,9 +182,11 @@ class Driver {
             // Also a FILE that an unclosed OMIT swallowed: the exit code
             // alone would not say why.
             std::string label = s_.label;
+            std::string source = s_.source;
             rtrim(label);
+            rtrim(source);
             s_.messages.error(std::string(session_text::LABEL_NOT_FOUND) + label +
-                              std::string(session_text::LABEL_NOT_FOUND_IN) + s_.source);
+                              std::string(session_text::LABEL_NOT_FOUND_IN) + source);
             return end_with(EXIT_SESSION_FAILED);
           }
           if (!s_.form_available) {

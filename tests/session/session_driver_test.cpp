@@ -247,14 +247,14 @@ TEST(SessionDriver, InteractiveFormLoop) {
        {},
        0,
        "form release source form compile form@3 input form output mapping form screen create "
-       "convert rename keys cleanup form",
+       "convert keys rename cleanup form",
        ""},
       {"Ctrl-Enter in the input field runs steps 3 to 5 and the final stage",
        {1, 2, -2},
        {},
        0,
-       "form release source form compile form@3 input output mapping screen create convert rename "
-       "keys cleanup form",
+       "form release source form compile form@3 input output mapping screen create convert keys "
+       "rename cleanup form",
        ""},
       {"source not found: cursor to field 1",
        {1},
@@ -336,8 +336,8 @@ TEST(SessionDriver, LabelPickedThenCompiledAgainAndClearedAfterThePass) {
   steps.compile_codes = {-1, 0};
   EXPECT_EQ(run_session_driver(state, steps), 0);
   EXPECT_EQ(joined(steps.calls),
-            "form compile pick compile form@3 input output mapping screen create convert rename "
-            "keys cleanup form");
+            "form compile pick compile form@3 input output mapping screen create convert keys "
+            "rename cleanup form");
   // The first compile has no label; the second the chosen one, padded, with
   // its occurrence in the label list.
   EXPECT_EQ(steps.compiled_labels, (std::vector<std::string>{"#0", "CUSTOMERS       #2"}));

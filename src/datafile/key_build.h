@@ -47,6 +47,9 @@ struct KeyBuildSettings {
   // Called as each key starts: its number and whether it is the file's only
   // key (the session shows "Building key file" or "Building key file #n").
   std::function<void(unsigned key_number, bool only_key)> on_key_start;
+  // Called while a key's records are read: records read so far and the
+  // file's record count (once per read of a block of records); may be empty.
+  std::function<void(uint32_t done, uint32_t total)> on_records;
 };
 
 // What a build found, for tests and the session.

@@ -62,6 +62,7 @@ struct Step {
 // The field work of every record, worked out once.
 struct RecordPlan {
   std::vector<FieldConversion> conversions;
+  std::vector<uint16_t> conversion_fields;  // the output field index (0-based) of each conversion
   std::vector<Step> steps;       // only steps whose extents lie inside both records
   std::vector<uint8_t> cleared;  // the output record data every record starts from
   uint32_t in_data_length = 0;

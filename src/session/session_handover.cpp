@@ -9,6 +9,7 @@
 #include "session/main_window.h"
 #include "session/program_entry.h"
 #include "session/session_driver.h"
+#include "session/plan_run.h"
 #include "session/session_steps.h"
 
 namespace tvor {
@@ -44,7 +45,7 @@ class MainWindowSteps final : public RunSteps {
 
 }  // namespace
 
-int run_session(StartValues& start) {
+int run_session(StartValues& start, const RunOptions& options) {
   RuntimeSettings& settings = runtime_settings();
   if (start.silent_batch) {
     // Before start-up, so that nothing it does reaches the terminal.
@@ -55,6 +56,8 @@ int run_session(StartValues& start) {
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   SessionState state;
+  if (options.plan) return run_plan(state, start, options);
+  if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
   MainWindowSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();

@@ -10,6 +10,7 @@
 #include "datafile/prompts.h"
 #include "runtime/record_list.h"
 #include "session/command_line.h"
+#include "session/progress_line.h"
 #include "session/session_driver.h"
 
 namespace tvor {
@@ -24,6 +25,13 @@ class RunSteps : public SessionSteps, public DataFileUi {
 
   FileSteps& files() { return files_; }
   const FixedList& mapping() const { return mapping_; }
+
+  // A plan: the input is only looked at and the compile writes no error file
+  // and opens no window (its messages go to standard error).
+  void set_look_only();
+  // --progress: converting records and building keys report to `progress`.
+  void set_progress(ProgressLine* progress) { progress_ = progress; }
+  ProgressLine* progress() const { return progress_; }
 
   // SessionSteps
   int run_form(int cursor_field) override;
@@ -62,6 +70,8 @@ class RunSteps : public SessionSteps, public DataFileUi {
   FileSteps files_;
   FixedList mapping_{};
   FixedList input_field_list_{};
+  bool look_only_ = false;
+  ProgressLine* progress_ = nullptr;
 };
 
 }  // namespace tvor

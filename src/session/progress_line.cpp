@@ -23,9 +23,9 @@ std::string ProgressLine::line(const std::string& phase, uint32_t done, uint32_t
   const unsigned percent =
       total == 0 ? 100u : static_cast<unsigned>(static_cast<uint64_t>(done) * 100 / total);
   std::string text = "tvor: " + phase + ": " + std::to_string(done) + " of " +
-                     std::to_string(total) + " records (" + std::to_string(percent) + "%)";
+                     std::to_string(total) + " (" + std::to_string(percent) + "%)";
   const double rate = seconds > 0 ? done / seconds : 0;
-  if (rate > 0) text += ", " + std::to_string(static_cast<uint64_t>(rate)) + " records/s";
+  if (rate > 0) text += ", " + std::to_string(static_cast<uint64_t>(rate)) + "/s";
   if (finished) {
     char took[32];
     std::snprintf(took, sizeof took, ", %.1f s", seconds);

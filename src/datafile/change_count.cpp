@@ -68,6 +68,36 @@ bool is_container(const std::vector<FieldDescriptor>& fields,
   return false;
 }
 
+bool is_integer(uint8_t type) {
+  return type == FT_LONG || type == FT_SHORT || type == FT_BYTE;
+}
+
+// Rank of an integer type by the values it holds (BYTE is unsigned, so it
+// fits SHORT and LONG but nothing fits it).
+int integer_rank(uint8_t type) {
+  return type == FT_BYTE ? 0 : type == FT_SHORT ? 1 : 2;
+}
+
+// Conversions that give every value back, whatever it is: the same numeric
+// type, text into text at least as long, a narrower integer into a wider one
+// or a REAL, an integer into text wide enough for all its digits and sign.
+bool always_comes_back(const FieldConversion& c) {
+  const uint8_t in = c.in_type;
+  const uint8_t out = c.out_type;
+  if (in == out && !is_text(in) && in != FT_DECIMAL) return true;
+  const bool plain_text_in = in == FT_STRING || in == FT_GROUP;
+  const bool plain_text_out = out == FT_STRING || out == FT_GROUP;
+  if (plain_text_in && plain_text_out) return c.out_length >= c.in_length;
+  if (is_integer(in) && out == FT_REAL) return true;
+  if (is_integer(in) && is_integer(out))
+    return in != FT_BYTE ? integer_rank(out) > integer_rank(in) : true;
+  if (is_integer(in) && plain_text_out) {
+    const uint16_t digits = in == FT_BYTE ? 3 : in == FT_SHORT ? 6 : 11;
+    return c.out_length >= digits;
+  }
+  return false;
+}
+
 bool numeric_picture(const FieldConversion& c) {
   if (!c.in_picture_ok) return false;
   const uint16_t kind = c.in_picture.flags & PIC_KIND_MASK;
@@ -144,6 +174,12 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
       clear_field_value(out, b.out_cleared.data());
       scratch_.resize(std::max<size_t>(scratch_.size(), b.compare_size));
       counts_.fields[b.field].counted = !is_container(output_.fields, output_.arrays, b.field);
+    }
+    checked_steps_.clear();
+    for (const Step& step : plan->steps) {
+      const Back& b = backs_[step.plan];
+      if (counts_.fields[b.field].counted && !always_comes_back(plan->conversions[step.plan]))
+        checked_steps_.push_back(step);
     }
   }
 
@@ -222,10 +258,10 @@ bool ChangeCounter::holds_value(const Dropped& d, const uint8_t* data) const {
 void ChangeCounter::count_record(uint32_t number, const uint8_t* in_data, const uint8_t* out_data) {
   ++counts_.live_records;
   if (plan_ != nullptr) {
-    for (const Step& s : plan_->steps) {
+    for (const Step& s : checked_steps_) {
       const Back& b = backs_[s.plan];
       FieldChangeCount& field = counts_.fields[b.field];
-      if (!field.counted || last_counted_[b.field] == number) continue;
+      if (last_counted_[b.field] == number) continue;
       if (value_comes_back(b, in_data + s.in_offset, out_data + s.out_offset)) continue;
       last_counted_[b.field] = number;
       if (field.changed++ < CHANGE_EXAMPLES) {

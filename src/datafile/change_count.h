@@ -107,6 +107,7 @@ class ChangeCounter {
   RecordLayout input_, output_;
   const RecordPlan* plan_ = nullptr;
   std::vector<Back> backs_;             // one per plan conversion
+  std::vector<Step> checked_steps_;     // the plan's steps whose values may change
   std::vector<uint32_t> last_counted_;  // per output field: the last record counted
   std::vector<Dropped> dropped_;
   std::vector<uint8_t> scratch_;

@@ -208,7 +208,7 @@ check "--help documents --plan" grep -q -- "--plan" "$work/out.txt"
 # ---- nothing on standard output, the same files as without it
 run 0 "$TVOR_BIN" --progress SAFE SAFEFILE /V && ok "run with --progress" || fail "run with --progress"
 check "progress: nothing on standard output" [ ! -s "$work/out.txt" ]
-check "progress: converting line at 100%" grep -Eq '^tvor: Converting records: 3 of 3 records \(100%\)' "$work/err.txt"
+check "progress: converting line at 100%" grep -Eq '^tvor: Converting records: 3 of 3 \(100%\)' "$work/err.txt"
 check "progress: last line" grep -Eq '^tvor: done in [0-9.]+ s$' <(tail -1 "$work/err.txt")
 check "progress: one line per phase" [ "$(wc -l < "$work/err.txt")" == 2 ]
 

@@ -98,6 +98,33 @@ bool always_comes_back(const FieldConversion& c) {
   return false;
 }
 
+// The offsets of every element of an array field in row-major order; a
+// damaged descriptor gives at most `budget` of them.
+std::vector<uint32_t> element_offsets(const FieldDescriptor& f,
+                                      const std::vector<ArrayDescriptor>& arrays, uint32_t budget) {
+  std::vector<uint32_t> offsets;
+  if (f.dim_index == 0 || f.dim_index > arrays.size()) return offsets;
+  const ArrayDescriptor& a = arrays[f.dim_index - 1];
+  const uint32_t n = std::min<uint32_t>(a.total_dims, MAX_ARRAY_DIMS);
+  if (n == 0) return offsets;
+  for (uint32_t k = 0; k < n; ++k)
+    if (a.dims[k].count == 0) return offsets;
+  uint32_t index[MAX_ARRAY_DIMS] = {};
+  while (offsets.size() < budget) {
+    uint64_t at = f.field_offset;
+    for (uint32_t k = 0; k < n; ++k) at += static_cast<uint64_t>(index[k]) * a.dims[k].stride;
+    if (at > UINT32_MAX) break;
+    offsets.push_back(static_cast<uint32_t>(at));
+    int k = static_cast<int>(n) - 1;
+    for (; k >= 0; --k) {
+      if (++index[k] < a.dims[k].count) break;
+      index[k] = 0;
+    }
+    if (k < 0) break;
+  }
+  return offsets;
+}
+
 bool numeric_picture(const FieldConversion& c) {
   if (!c.in_picture_ok) return false;
   const uint16_t kind = c.in_picture.flags & PIC_KIND_MASK;
@@ -175,6 +202,26 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
       scratch_.resize(std::max<size_t>(scratch_.size(), b.compare_size));
       counts_.fields[b.field].counted = !is_container(output_.fields, output_.arrays, b.field);
     }
+    // Input elements no step reads: a smaller output array drops them.
+    lost_elements_.clear();
+    for (size_t i = 0; i < out_count; ++i) {
+      if (!counts_.fields[i].counted || counts_.fields[i].input_field == 0) continue;
+      const FieldDescriptor& in = input_.fields[counts_.fields[i].input_field - 1];
+      const std::vector<uint32_t> all = element_offsets(in, input_.arrays, 1u << 16);
+      if (all.size() < 2) continue;
+      std::vector<uint32_t> read;
+      for (const Step& step : plan->steps)
+        if (backs_[step.plan].field == i) read.push_back(step.in_offset);
+      std::sort(read.begin(), read.end());
+      FieldDescriptor element = in;
+      element.dim_index = 0;
+      for (uint32_t at : all) {
+        if (std::binary_search(read.begin(), read.end(), at)) continue;
+        element.field_offset = static_cast<uint16_t>(std::min<uint32_t>(at, UINT16_MAX));
+        if (element.field_offset != at) continue;
+        lost_elements_.push_back({static_cast<uint16_t>(i), plain_value(element, input_.pictures)});
+      }
+    }
     checked_steps_.clear();
     for (const Step& step : plan->steps) {
       const Back& b = backs_[step.plan];
@@ -198,21 +245,28 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
       inside_taken = start < ke && ks < end;
     }
     if (inside_taken || end == start) continue;
-    Dropped d;
+    Dropped d = plain_value(f, input_.pictures);
     d.index = counts_.dropped.size();
-    d.field = f;
     d.extent = end - start;
-    d.text = is_text(type_of(f));
     d.array = f.dim_index != 0 && f.dim_index <= input_.arrays.size();
-    const std::string* picture = picture_of(f, input_.pictures);
-    prepare_field_conversion(f, picture, real_field(), nullptr, d.as_real);
-    d.picture_text = type_of(f) == FT_PICTURE && !numeric_picture(d.as_real);
-    prepare_value_text(f, picture, d.show);
     dropped_.push_back(d);
     DroppedFieldCount count;
     count.input_field = static_cast<uint16_t>(j + 1);
     counts_.dropped.push_back(count);
   }
+}
+
+ChangeCounter::Dropped ChangeCounter::plain_value(const FieldDescriptor& f,
+                                                  const std::vector<std::string>& pictures) const {
+  Dropped d;
+  d.field = f;
+  d.extent = field_write_size(f);
+  d.text = is_text(type_of(f));
+  const std::string* picture = picture_of(f, pictures);
+  prepare_field_conversion(f, picture, real_field(), nullptr, d.as_real);
+  d.picture_text = type_of(f) == FT_PICTURE && !numeric_picture(d.as_real);
+  prepare_value_text(f, picture, d.show);
+  return d;
 }
 
 bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uint8_t* out) {
@@ -269,6 +323,17 @@ void ChangeCounter::count_record(uint32_t number, const uint8_t* in_data, const 
                                   value_text(b.show_out, out_data + s.out_offset)});
       }
     }
+  }
+  for (const LostElement& lost : lost_elements_) {
+    FieldChangeCount& field = counts_.fields[lost.field];
+    if (last_counted_[lost.field] == number || !holds_value(lost.element, in_data)) continue;
+    last_counted_[lost.field] = number;
+    if (field.changed++ < CHANGE_EXAMPLES)
+      field.examples.push_back(
+          {number,
+           value_text(lost.element.show, in_data + lost.element.field.field_offset),
+           {},
+           true});
   }
   for (const Dropped& d : dropped_) {
     if (!holds_value(d, in_data)) continue;

@@ -24,6 +24,7 @@ struct ValueExample {
   uint32_t record = 0;
   std::string old_value;
   std::string new_value;
+  bool dropped = false;  // an array element the new, smaller array has no room for
 };
 constexpr uint16_t VALUE_TEXT_MAX = 40;
 
@@ -103,6 +104,14 @@ class ChangeCounter {
 
   bool value_comes_back(const Back& b, const uint8_t* in, const uint8_t* out);
   bool holds_value(const Dropped& d, const uint8_t* data) const;
+  // Elements of an input array that no element of the output array takes
+  // (a smaller DIM): a value in one is a value of that output field lost.
+  struct LostElement {
+    uint16_t field = 0;  // output field index
+    Dropped element;     // the input element as a plain field
+  };
+  std::vector<LostElement> lost_elements_;
+  Dropped plain_value(const FieldDescriptor& f, const std::vector<std::string>& pictures) const;
 
   RecordLayout input_, output_;
   const RecordPlan* plan_ = nullptr;

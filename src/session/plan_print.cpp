@@ -138,7 +138,9 @@ std::string plan_text(const PlanFacts& facts, PlanWording wording) {
     t += line + "\n";
     for (const ValueExample& e : f.count.examples)
       t += "      record " + std::to_string(e.record) + ": " + shown(e.old_value, f.input_text) +
-           " -> " + shown(e.new_value, f.output_text) + "\n";
+           " -> " +
+           (e.dropped ? std::string("(element dropped)") : shown(e.new_value, f.output_text)) +
+           "\n";
   }
   if (!facts.dropped.empty()) {
     t += "Input fields left out:\n";
@@ -226,8 +228,8 @@ std::string plan_json(const PlanFacts& facts, PlanWording wording) {
     for (size_t k = 0; k < f.count.examples.size(); ++k) {
       const ValueExample& e = f.count.examples[k];
       j += (k ? ", " : "") + std::string("{\"record\": ") + std::to_string(e.record) +
-           ", \"old\": " + json_string(e.old_value) + ", \"new\": " + json_string(e.new_value) +
-           "}";
+           ", \"old\": " + json_string(e.old_value) +
+           ", \"new\": " + (e.dropped ? std::string("null") : json_string(e.new_value)) + "}";
     }
     j += "]}";
   }

@@ -165,6 +165,19 @@ run 0 "$TVOR_BIN" SAFE SAFEFILE NEW.DAT --plan --json && ok "plan of a new file"
 check "plan of a new file writes nothing" [ "$before" == "$(snapshot)" ]
 check "plan of a new file: JSON" python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); assert p["create"] and p["input"] is None and not p["values_change"]' "$work/out.txt"
 
+# ---- a smaller array drops the values of the elements it has no room for
+printf "ARRFILE FILE,PRE(A),NAME('ARR')\n         RECORD\nNUM        LONG\nS          LONG,DIM(5)\nT          STRING(3),DIM(2,3)\n         . .\n" > ARROLD.TAL
+sed -e 's/DIM(5)/DIM(3)/' -e 's/DIM(2,3)/DIM(2,2)/' ARROLD.TAL > ARR.TAL
+printf 'NUM=1|S[1]=1|S[2]=2|S[3]=3|T[1]=a|T[5]=e\nNUM=2|S[4]=4\nNUM=3|S[5]=5|T[3]=abc\nNUM=4|T[6]=y\n' |
+  "$GEN" ARROLD.TAL ARRFILE ARR.DAT || fail "generator (arrays)"
+before=$(snapshot)
+run 3 "$TVOR_BIN" ARR ARRFILE --plan && ok "plan of smaller arrays exits 3" || fail "smaller arrays exit"
+check "smaller LONG array: records 2 and 3" grep -Eq '^  S +from S +LONG,DIM\(5\) to LONG,DIM\(3\) +2 records change$' "$work/out.txt"
+check "smaller LONG array: example" grep -q '^      record 2: 4 -> (element dropped)$' "$work/out.txt"
+check "smaller text array: records 3 and 4" grep -Eq '^  T +from T +STRING\(3\),DIM\(2,3\) to STRING\(3\),DIM\(2,2\) +2 records change$' "$work/out.txt"
+check "smaller text array: example" grep -q '^      record 3: "abc" -> (element dropped)$' "$work/out.txt"
+check "plan of arrays writes no file" [ "$before" == "$(snapshot)" ]
+
 # ---- failures before the conversion keep the batch codes and write nothing
 # A compile error: messages on standard error, no .ERR file, exit 4.
 printf 'BADFILE FILE,PRE(B)\n         RECORD\nX          NOSUCHTYPE\n         . .\n' > BAD.TAL

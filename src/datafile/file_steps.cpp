@@ -53,7 +53,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
   if (is_blank(steps.input.name)) return 0;
   std::string name = steps.input.name;
-  switch (ui.select_file(name, ".DAT", 7, 29, 36)) {
+  switch (ui.select_file(name, ".DAT", NameField::input)) {
     case SELECT_LEFT:
       return 0;
     case SELECT_NO_MEMORY:
@@ -99,13 +99,13 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         wipe_secret(steps.input.owner_id.data(), steps.input.owner_id.size());
         steps.input.owner_id.clear();
         if (ui.silent_batch()) return -1;
-        if (ui.owner_id_prompt(steps.input, 8, 12) != 0) return -1;
+        if (ui.owner_id_prompt(steps.input) != 0) return -1;
         ui.clear_message();
         continue;
       case STATUS_NO_MEMO_FILE: {
         ui.show_error(MSG_MEMO_NOT_FOUND);
         if (ui.silent_batch()) return -1;
-        if (!ui.memo_create_prompt(10, 22)) return -1;
+        if (!ui.memo_create_prompt()) return -1;
         // Only a memo file that is truly missing is created: one that exists but
         // cannot be opened keeps its memos.
         std::string memo = family_name(steps.input.name, ".MEM");
@@ -136,7 +136,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
 
 int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   std::string name = steps.output_name;
-  switch (ui.select_file(name, ".DAT", 8, 29, 36)) {
+  switch (ui.select_file(name, ".DAT", NameField::output)) {
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
       return 0;
@@ -213,7 +213,7 @@ int create_output_files(FileSteps& steps, bool create_mode) {
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
   bool aborted = false;
   if (!ui.silent_batch() && steps.memos_cleared != 0)
-    aborted = ui.memo_loss_prompt(steps.memos_cleared, steps.replace) == 1 && steps.replace;
+    aborted = ui.memo_loss_prompt(steps.memos_cleared, steps.replace) == -1 && steps.replace;
   FileControl& out = steps.output;
   if (!steps.replace) {
     // The files already bear their names; make them durable all the same.

@@ -15,13 +15,13 @@ using testing::TempDrive;
 class ScriptedUi : public SilentBatchUi {
  public:
   bool silent_batch() const override { return false; }
-  int owner_id_prompt(FileControl& file, int, int) override {
+  int owner_id_prompt(FileControl& file) override {
     ++owner_prompts;
     if (owner_answer.empty()) return -1;
     file.owner_id = owner_answer;
     return 0;
   }
-  bool memo_create_prompt(int, int) override { return create_memo; }
+  bool memo_create_prompt() override { return create_memo; }
   std::string owner_answer;
   bool create_memo = false;
   int owner_prompts = 0;

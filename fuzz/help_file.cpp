@@ -36,14 +36,17 @@ const std::string& folder() {
 
 // Fills the screen with a pattern and checks it is untouched outside the window.
 void fill_screen() {
-  for (int r = 1; r <= tvor::SCREEN_ROWS; ++r) tvor::put_text("\xB1", r, 1, 80, 0x07, tvor::TF_ATTR | tvor::TF_PAD_REPEAT);
+  for (int r = 1; r <= tvor::SCREEN_ROWS; ++r)
+    tvor::put_text("\xB1", r, 1, 80, 0x07, tvor::TF_ATTR | tvor::TF_PAD_REPEAT);
 }
 
 void check_outside(tvor::HelpPlacement at, int height, int width) {
   for (int r = 1; r <= tvor::SCREEN_ROWS; ++r)
     for (int c = 1; c <= tvor::SCREEN_COLUMNS; ++c) {
       bool inside = r >= at.top && r < at.top + height && c >= at.left && c < at.left + width;
-      if (!inside && (tvor::screen_char_at(r, c) != 0xB1 || tvor::screen_attribute_at(r, c) != 0x07)) std::abort();
+      if (!inside &&
+          (tvor::screen_char_at(r, c) != 0xB1 || tvor::screen_attribute_at(r, c) != 0x07))
+        std::abort();
     }
 }
 
@@ -74,12 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tvor::set_help_file("TVOR.HLP");
   tvor::end_script();
-  tvor::script_keys({tvor::KEY_TAB, tvor::KEY_ENTER, tvor::KEY_DOWN, tvor::KEY_RIGHT, tvor::KEY_PGDN, 'a',
-                     tvor::KEY_END, tvor::KEY_ENTER, tvor::KEY_PGUP, tvor::KEY_F1, tvor::KEY_UP, tvor::KEY_LEFT,
-                     tvor::KEY_ENTER, tvor::KEY_SHIFT_TAB, tvor::KEY_ENTER});
+  tvor::script_keys({tvor::KEY_TAB, tvor::KEY_ENTER, tvor::KEY_DOWN, tvor::KEY_RIGHT,
+                     tvor::KEY_PGDN, 'a', tvor::KEY_END, tvor::KEY_ENTER, tvor::KEY_PGUP,
+                     tvor::KEY_F1, tvor::KEY_UP, tvor::KEY_LEFT, tvor::KEY_ENTER,
+                     tvor::KEY_SHIFT_TAB, tvor::KEY_ENTER});
   // The script running dry answers Esc, which leaves help and its error window.
   tvor::reset_screen();
-  tvor::show_help(5, 29, 36, index.entries.empty() ? "VOREN" : std::string(index.entries[0].name, 8));
+  tvor::show_help(5, 29, 36,
+                  index.entries.empty() ? "VOREN" : std::string(index.entries[0].name, 8));
   tvor::end_script();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
+#include "runtime/sound.h"
 
 namespace tvor {
 namespace {
@@ -174,7 +175,9 @@ TEST_F(HelpTest, MovingBetweenHotspots) {
 
 TEST_F(HelpTest, F1InsideHelpGoesBackToTheFirstTopic) {
   write_help(sample_help_file());
+  uint32_t tones = tones_requested();
   run("VOREN", {key_shift_f(1), KEY_ENTER, KEY_ENTER, KEY_F1, KEY_PGUP, KEY_ESC});
+  EXPECT_EQ(tones_requested() - tones, 1u) << "only F1 on the first screen sounds the error tone";
   ASSERT_EQ(g_driver.screens.size(), 6u);
   EXPECT_TRUE(shows(screen(1), "VOREN topic")) << "F1 with an empty history stays";
   EXPECT_TRUE(shows(screen(3), "LBLWIND topic"));
@@ -246,8 +249,10 @@ TEST_F(HelpTest, FunctionKeysGoToTheFilterThatWasActive) {
   EXPECT_EQ(runtime_settings().key_filter, &recording_filter) << "the filter is given back";
   install_key_filter(nullptr);
   g_driver = KeyDriver{};
+  uint32_t tones = tones_requested();
   EXPECT_EQ(run("VOREN", {key_f(5), KEY_ESC}), 0);
-  EXPECT_EQ(g_driver.screens.size(), 2u) << "without a filter F5 only sounds the error tone";
+  EXPECT_EQ(g_driver.screens.size(), 2u) << "without a filter F5 stays in help";
+  EXPECT_EQ(tones_requested() - tones, 1u) << "with the error tone";
 }
 
 TEST_F(HelpTest, ContextHelpFallsBackToTheFormNameAndFindsTheFileOnThePath) {

@@ -1,7 +1,8 @@
-# F1 on a field shows its help screen beside it: the owner-ID prompt's field
-# shows the owner-ID topic, a hotspot leads on, PgUp comes back, and Esc
-# closes help with the screen exactly as it was, colours included. F1 in the
-# Compiler Errors window shows the help on compiler messages.
+# F1 on a field shows its help screen beside it: the main form's topic below
+# the Source File field, the owner-ID topic on the owner-ID prompt's field; a
+# hotspot leads on, PgUp comes back, and Esc closes help with the screen
+# exactly as it was, colours included. F1 in the Compiler Errors window shows
+# the help on compiler messages.
 source "$(dirname "$0")/tui_lib.bash"
 
 # Waits until the pane, colours included, is exactly `$1` again.
@@ -15,8 +16,27 @@ wait_for_exact_screen() {
   exit 1
 }
 
-printf "SECFILE FILE,PRE(SEC),NAME('SEC')\n OWNER(PASSWORD),ENCRYPT\n RECORD\nID LONG\n . .\n" > "$TUI_WORK/SEC.TAL"
 tui_start
+tui_run_tvor
+before=$(tui capture-pane -e -p -t t)
+tui send-keys -t t F1
+tui_wait_for "The main form"
+tui_expect_all "Source File  the TALVORA program"
+# Row 6, right below the field: the window's top line.
+[[ "$(tui_screen | sed -n 6p)" == *"═ The main form ═"* ]] || { echo "FAIL: not below the field"; tui_screen; exit 1; }
+tui send-keys -t t Tab
+sleep 0.2
+tui send-keys -t t Enter
+tui_wait_for "Choosing a label"
+tui send-keys -t t PPage
+tui_wait_for "The main form"
+tui send-keys -t t Escape
+wait_for_exact_screen "$before"
+tui send-keys -t t C-q
+tui_wait_for "EXIT=0"
+tui_check_terminal_usable
+
+printf "SECFILE FILE,PRE(SEC),NAME('SEC')\n OWNER(PASSWORD),ENCRYPT\n RECORD\nID LONG\n . .\n" > "$TUI_WORK/SEC.TAL"
 tui send-keys -t t "clear; $TVOR_BIN SEC SECFILE; echo EXIT=\$?" Enter
 tui_wait_for "Owner ID required for SEC.DAT"
 before=$(tui capture-pane -e -p -t t)

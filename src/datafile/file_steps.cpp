@@ -81,7 +81,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
   while (true) {
-    int status = open_data_file(steps.input);
+    int status = open_data_file(steps.input, steps.look_only ? OPEN_READ : OPEN_READ_WRITE);
     if (status == STATUS_GOOD) break;
     switch (status) {
       case STATUS_NO_MEMORY:
@@ -95,7 +95,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         return -1;
       case STATUS_LOCKED:
         ui.show_error(MSG_WAS_LOCKED);
-        unlock_data_file(steps.input);
+        if (!steps.look_only) unlock_data_file(steps.input);
         return -1;
       case STATUS_OWNER_INVALID:
       case STATUS_OWNER_REQUIRED:

@@ -14,6 +14,7 @@
 #include "session/main_window.h"
 #include "session/program_entry.h"
 #include "session/session_driver.h"
+#include "session/plan_run.h"
 #include "session/session_steps.h"
 
 namespace tvor {
@@ -49,7 +50,7 @@ std::string help_file_for(const StartValues& start) {
 
 }  // namespace
 
-int run_session(StartValues& start) {
+int run_session(StartValues& start, const RunOptions& options) {
   RuntimeSettings& settings = runtime_settings();
   if (start.silent_batch) {
     // Before start-up, so that nothing it does reaches the terminal.
@@ -62,6 +63,8 @@ int run_session(StartValues& start) {
   install_key_filter(session_key_filter);
   set_help_file(help_file_for(start));
   SessionState state;
+  if (options.plan) return run_plan(state, start, options);
+  if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
   RunSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();

@@ -86,6 +86,11 @@ RunSteps::~RunSteps() {
   wipe_secret(files_.owner_id.data(), files_.owner_id.size());
 }
 
+void RunSteps::set_look_only() {
+  look_only_ = true;
+  files_.look_only = true;
+}
+
 void RunSteps::take_start_values(StartValues& start) {
   state_.source = start.source;
   state_.label = start.label;
@@ -137,10 +142,11 @@ int RunSteps::compile_and_build(SessionState& state) {
   CompileOptions options;
   // With no terminal to answer the window, the compile goes on as after
   // Enter and its messages go to standard error.
-  if (terminal_input_is_tty())
+  if (terminal_input_is_tty() && !look_only_)
     options.error_window = compiler_errors_window;
   else
     options.silent_batch = true;
+  options.write_error_file = !look_only_;
   CompileResult result;
   if (compile(request, tables, result, options) != 0) {
     tables.release();
@@ -368,7 +374,12 @@ int RunSteps::convert_records(SessionState& state) {
       screen_refresh();
     };
   }
+  if (progress_ != nullptr) {
+    progress_->start(std::string(session_text::CONVERTING_RECORDS), files_.input.header.record_count);
+    run.progress = [this](uint32_t n) { progress_->update(n); };
+  }
   int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  if (progress_ != nullptr && result == 0) progress_->finish();
   state.memos_seen = run.memos_handled;
   state.memos_cleared = run.memos_unreadable;
   files_.memos_cleared = run.memos_unreadable;
@@ -392,18 +403,22 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
   source.owner_key = file.owner_key;
   KeyBuildSettings settings;
-  settings.on_key_start = [&state](unsigned number, bool only_key) {
+  settings.on_key_start = [this, &state, &source](unsigned number, bool only_key) {
     std::string text(session_text::BUILDING_KEY_FILE);
     if (!only_key) text += " #" + std::to_string(number);
     state.messages.status(text);
     screen_refresh();
+    if (progress_ != nullptr) progress_->start(text, source.record_count);
   };
   // Key files and report under work names, put in place with the family.
   settings.family_work_names = trimmed(files_.output_name);
+  if (progress_ != nullptr)
+    settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
   DuplicateReport report;
   int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
                                        key_parts(file), report, settings);
   state.duplicates_found = report.duplicates_found;
+  if (progress_ != nullptr && result >= 0) progress_->finish();
   return result < 0 ? -1 : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "session/command_line.h"
 #include "session/main_form.h"
 #include "session/mapping_screen.h"
+#include "session/progress_line.h"
 #include "session/session_driver.h"
 
 namespace tvor {
@@ -30,6 +31,13 @@ class RunSteps : public SessionSteps, public DataFileUi {
 
   FileSteps& files() { return files_; }
   const FixedList& mapping() const { return mapping_; }
+
+  // A plan: the input is only looked at and the compile writes no error file
+  // and opens no window (its messages go to standard error).
+  void set_look_only();
+  // --progress: converting records and building keys report to `progress`.
+  void set_progress(ProgressLine* progress) { progress_ = progress; }
+  ProgressLine* progress() const { return progress_; }
 
   // SessionSteps
   void build_form(SessionState& state) override;
@@ -74,6 +82,8 @@ class RunSteps : public SessionSteps, public DataFileUi {
   FixedList input_field_list_{};
   FixedList label_list_{};  // the FILE labels of the last compile that missed its label
   MappingView mapping_view_;
+  bool look_only_ = false;
+  ProgressLine* progress_ = nullptr;
 };
 
 }  // namespace tvor

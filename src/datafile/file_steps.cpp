@@ -55,7 +55,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
   if (is_blank(steps.input.name)) return 0;
   std::string name = steps.input.name;
-  switch (ui.select_file(name, ".DAT", 7, 29, 36)) {
+  switch (ui.select_file(name, ".DAT", NameField::input)) {
     case SELECT_LEFT:
       return 0;
     case SELECT_NO_MEMORY:
@@ -81,7 +81,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
   while (true) {
-    int status = open_data_file(steps.input);
+    int status = open_data_file(steps.input, steps.look_only ? OPEN_READ : OPEN_READ_WRITE);
     if (status == STATUS_GOOD) break;
     switch (status) {
       case STATUS_NO_MEMORY:
@@ -95,7 +95,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         return -1;
       case STATUS_LOCKED:
         ui.show_error(MSG_WAS_LOCKED);
-        unlock_data_file(steps.input);
+        if (!steps.look_only) unlock_data_file(steps.input);
         return -1;
       case STATUS_OWNER_INVALID:
       case STATUS_OWNER_REQUIRED:
@@ -107,13 +107,13 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
             ui.show_error(std::string(MSG_OWNER_TITLE) + name_part(trimmed(steps.input.name)));
           return -1;
         }
-        if (ui.owner_id_prompt(steps.input, 8, 12) != 0) return -1;
+        if (ui.owner_id_prompt(steps.input) != 0) return -1;
         ui.clear_message();
         continue;
       case STATUS_NO_MEMO_FILE: {
         ui.show_error(MSG_MEMO_NOT_FOUND);
         if (ui.silent_batch()) return -1;
-        if (!ui.memo_create_prompt(10, 22)) return -1;
+        if (!ui.memo_create_prompt()) return -1;
         // Only a memo file that is truly missing is created: one that exists but
         // cannot be opened keeps its memos.
         std::string memo = family_name(steps.input.name, ".MEM");
@@ -144,7 +144,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
 
 int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   std::string name = steps.output_name;
-  switch (ui.select_file(name, ".DAT", 8, 29, 36)) {
+  switch (ui.select_file(name, ".DAT", NameField::output)) {
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
       return 0;
@@ -277,7 +277,7 @@ std::vector<FamilyRename> output_family_renames(const FileSteps& steps) {
 
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
   if (!ui.silent_batch() && steps.memos_cleared != 0 &&
-      ui.memo_loss_prompt(steps.memos_cleared, steps.replace) == 1 && steps.replace) {
+      ui.memo_loss_prompt(steps.memos_cleared, steps.replace) == -1 && steps.replace) {
     // The new data and memo files stay under their work names beside the
     // untouched old family; the key files built for them go.
     close_output_files(steps);

@@ -24,6 +24,9 @@ struct FileSteps {
   bool input_open = false;     // input state 1 (convert mode)
   bool replace = false;        // the output file exists: work names in use
   bool memo_needed = false;    // new memo file, memos converted or copied
+  // A plan only looks: the input is opened read-only (an unfinished memo
+  // replacement is left as it is) and a locked file is not unlocked.
+  bool look_only = false;
   FileHandle output_memo_handle = NO_FILE;
   uint32_t memos_cleared = 0;  // set by the conversion
   // Builds the key files of the output file (create mode); empty: none built.

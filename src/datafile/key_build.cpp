@@ -36,7 +36,7 @@ uint32_t get_u32_big_endian(const uint8_t* p) {
 
 // Reads every live record, adds the entries of its key value to the sort.
 int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, const KeyShape& shape,
-                    KeySorter& sorter) {
+                    KeySorter& sorter, const KeyBuildSettings& settings) {
   if (source.record_length < RECORD_PREFIX_SIZE) return -1;
   const uint32_t length = source.record_length;
   const uint32_t data_length = length - RECORD_PREFIX_SIZE;
@@ -61,6 +61,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
       put_u32_big_endian(entry.data() + key.key_length, number);
       if (sorter.add(entry.data()) != 0) return -1;
     }
+    if (settings.on_records) settings.on_records(number - 1, source.record_count);
   }
   return 0;
 }
@@ -126,7 +127,7 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
   KeySorter sorter(key.key_length + KEY_ENTRY_NUMBER_SIZE, std::string(temp_name),
                    settings.sort_area_limit);
   int result = -1;
-  if (sorter.start() == 0 && collect_entries(source, key, shape, sorter) == 0 &&
+  if (sorter.start() == 0 && collect_entries(source, key, shape, sorter, settings) == 0 &&
       sorter.finish() == 0) {
     if (stats) *stats = {sorter.count(), sorter.runs_written()};
     result = write_key_tree(handle.get(), key, key_file_name, sorter, report);

@@ -55,6 +55,9 @@ struct KeyBuildSettings {
   // place with the rest of the family (datafile/family_replacement.h). The
   // report still names the key files by their final names.
   std::string family_work_names;
+  // Called while a key's records are read: records read so far and the
+  // file's record count (once per read of a block of records); may be empty.
+  std::function<void(uint32_t done, uint32_t total)> on_records;
 };
 
 // What a build found, for tests and the session.

@@ -213,6 +213,7 @@ void build_record_plan(const RecordLayout& input, const RecordLayout& output,
     if (!conversion.convertible) continue;
     const uint32_t plan_index = static_cast<uint32_t>(plan.conversions.size());
     plan.conversions.push_back(conversion);
+    plan.conversion_fields.push_back(static_cast<uint16_t>(i));
     auto add_step = [&](uint64_t in_at, uint64_t out_at) {
       if (inside(in_at, conversion.in_size, in_data) &&
           inside(out_at, conversion.out_size, out_data))
@@ -344,7 +345,9 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const bool out_encrypted = (oh.file_flags & FILE_ENCRYPT) != 0;
   const uint16_t in_key = in_encrypted ? input.owner_key : 0;
   const uint16_t out_key = out_encrypted ? output.owner_key : 0;
-  const bool report = (flags.records_converted || flags.key_changed) && run.progress;
+  // The session decides when progress is shown (the screen only while records
+  // are converted or rescrambled; --progress always).
+  const bool report = static_cast<bool>(run.progress);
   // An unchanged layout is rewritten in the block it was read into: the data
   // only needs the two scramblings, which combine into one.
   const bool in_place = !flags.records_converted && in_length == out_length;

@@ -81,6 +81,7 @@ struct Refill {
 // refills.
 struct RecordPlan {
   std::vector<FieldConversion> conversions;
+  std::vector<uint16_t> conversion_fields;  // the output field index (0-based) of each conversion
   std::vector<Step> steps;       // in field order; only extents inside both records
   std::vector<uint8_t> cleared;  // the output record data every record starts from
   std::vector<Refill> refills;   // ordered by before_step

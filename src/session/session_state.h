@@ -25,9 +25,12 @@ struct SessionState {
   bool automatic_run = false;
   bool silent_batch = false;
   bool run_through = false;
-  // The run started as an automatic run: a failure that ends it ends the
-  // program (after a key) until the interactive form exists.
+  // The run started as an automatic run.
   bool started_automatic = false;
+  // The interactive form can take over: not silent batch, and standard input
+  // is a terminal. Without it a failed automatic run waits for a key (never
+  // hanging at the end of input) and ends with exit code 4.
+  bool form_available = false;
   bool input_from_command_line = false;
   bool output_from_command_line = false;
 

@@ -249,11 +249,13 @@ TEST_F(CrashSafetyTest, TheNextOpeningCompletesTheJournal) {
   ASSERT_FALSE(journal.empty());
   for (bool whole : {true, false}) {
     write_old();
-    // The data file went in before the stop; memo and key file did not.
+    // Whole: the data file went in before the stop; memo and key file did not.
     std::vector<uint8_t> new_memo_file = old[1];
     new_memo_file.back() ^= 1;
     put_bytes("CUST.M00", new_memo_file);
     put_bytes("CUST.W01", old[2]);
+    // Cut short, the journal was being written: no rename had been done.
+    if (!whole) put_bytes("CUST.T00", old[0]);
     put_bytes("CUST.WRJ",
               whole ? journal : std::vector<uint8_t>(journal.begin(), journal.begin() + 30));
     FileControl file;
@@ -267,6 +269,7 @@ TEST_F(CrashSafetyTest, TheNextOpeningCompletesTheJournal) {
     } else {
       EXPECT_EQ(open_data_file(file), STATUS_GOOD);
       EXPECT_EQ(bytes_of("CUST.MEM"), old[1]);
+      EXPECT_TRUE(exists("CUST.T00"));
       EXPECT_TRUE(exists("CUST.W01"));
     }
     EXPECT_FALSE(exists("CUST.WRJ")) << whole;

@@ -16,13 +16,13 @@ using testing::TempDrive;
 class ScriptedUi : public SilentBatchUi {
  public:
   bool silent_batch() const override { return false; }
-  int owner_id_prompt(FileControl& file, int, int) override {
+  int owner_id_prompt(FileControl& file) override {
     ++owner_prompts;
     if (owner_answer.empty()) return -1;
     file.owner_id = owner_answer;
     return 0;
   }
-  bool memo_create_prompt(int, int) override { return create_memo; }
+  bool memo_create_prompt() override { return create_memo; }
   std::string owner_answer;
   bool create_memo = false;
   int owner_prompts = 0;
@@ -57,12 +57,12 @@ TEST_F(FileStepsTest, InputCheckResultsInBatch) {
       {"", "", 0, ""},
       {"   ", "", 0, ""},
       {"C:\\DATA\\CUST.DAT", "", 1, ""},
-      {"C:\\DATA\\CUST", "", 1, ""},  // default extension
-      {"C:\\DATA\\NONE.DAT", "", 0, std::string(MSG_INPUT_NOT_FOUND)},
+      {"C:\\DATA\\CUST", "", 1, ""},      // default extension
+      {"C:\\DATA\\NONE.DAT", "", 0, ""},  // create mode: nothing to say
       {"C:\\NODIR\\X.DAT", "", -1, std::string(MSG_INVALID_DIRECTORY)},
       {"C:\\DATA\\OWN.DAT", "pw", 1, ""},
       {"C:\\DATA\\OWN.DAT", "bad", -1, std::string(MSG_INVALID_OWNER)},
-      {"C:\\DATA\\OWN.DAT", "", -1, ""},
+      {"C:\\DATA\\OWN.DAT", "", -1, std::string(MSG_OWNER_TITLE) + "OWN.DAT"},
       {"C:\\DATA\\LOGGED.DAT", "", -1, std::string(MSG_LOG_FOUND)},
       {"C:\\DATA\\ZIP.DAT", "", -1, std::string(MSG_COMPRESSED)},
       {"C:\\DATA\\NOMEMO.DAT", "", -1, std::string(MSG_MEMO_NOT_FOUND)},

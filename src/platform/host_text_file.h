@@ -1,0 +1,19 @@
+// Whole text files at host paths that the user names for scripts (the report
+// of a run), as opposed to the DOS names of the data files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tvor {
+
+// Creates (or replaces) the host file `path` holding `text`, flushed to disk.
+// 0, or -errno.
+int write_host_text_file(const std::string& path, std::string_view text);
+
+// Whether `path` can be written as such a file, tried without changing it: an
+// existing file is opened for writing and left as it is, a missing one is
+// created and deleted again. 0, or -errno.
+int probe_host_text_file(const std::string& path);
+
+}  // namespace tvor

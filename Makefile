@@ -2,12 +2,13 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WERROR     := $(if $(CI),-DTVOR_WERROR=ON,)
 
-.PHONY: all setup build test demo bench install fuzz clean
+.PHONY: all setup build test tsan demo bench install fuzz clean
 
 all: build
 
@@ -28,6 +29,17 @@ test: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The threaded parts (key collection on a worker thread, key files written on
+# two threads) under ThreadSanitizer, on small inputs: only the data file
+# layers and their tests are built. .ci/run runs it after the tests.
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVOR_TSAN=ON $(WERROR) $(CMAKE_FLAGS)
+
+tsan: setup $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target datafile_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(TSAN_BUILD)/tests/datafile_tests \
+	  --gtest_filter='KeyCollect.*:CrashSafetyTest.*:KeyBuildFiles.*:KeySort*-*KilledAtRandomMoments'
+
 demo: setup build
 	@bash scripts/demo $(BUILD)
 
@@ -45,4 +57,4 @@ fuzz: setup
 	@bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

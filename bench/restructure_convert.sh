@@ -3,8 +3,14 @@
 # rebuilding 3 keys (a LONG, a 20-character NOCASE string, a string and LONG
 # composite), against the sqlite3 command-line program doing the same
 # restructure of the same rows (new table, INSERT ... SELECT with the casts,
-# drop, rename, the three indexes). Target: ratio <= 0.5.
-# RESTRUCTURE_BENCH_RECORDS sets the record count.
+# drop, rename, the three indexes). Target: ratio <= 0.15, on both cores and
+# with the process (and the anchor) held to one core.
+# Paired runs, RESTRUCTURE_BENCH_RUNS of them (default 5): each pair times
+# ours on a fresh copy of the input and sqlite3 on a fresh copy of its
+# database; the medians are compared.
+# RESTRUCTURE_BENCH_RECORDS sets the record count; RESTRUCTURE_BENCH_10M=1
+# adds the same at ten times the count (RESTRUCTURE_BENCH_10M_RUNS pairs,
+# default 3; some minutes, most of them sqlite3's).
 set -euo pipefail
 source "$(dirname "$0")/restructure_common.inc"
 command -v sqlite3 >/dev/null || { echo "restructure_convert: sqlite3 missing (scripts/setup)" >&2; exit 1; }
@@ -13,19 +19,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 write_convert_sources
-"$GEN" OLD.TAL CVFILE CV.DAT --synthetic "$N"
-cat CV.DAT > /dev/null
-ours=$(wall "$TVOR" CV CVFILE /V)
 
 # The same rows, by the generator's rule for field i of record n: texts
 # ("Name "/"NAME " and (n*7919+i) mod 1000003), reals (n mod 100000 + 0.25),
 # decimals (n mod 1000 + 0.5) and integers ((n*31+i) mod 100000).
-sqlite3 CV.DB >/dev/null <<SQL
+make_database() {
+sqlite3 ROWS.DB >/dev/null <<SQL
 PRAGMA journal_mode=OFF;
 PRAGMA synchronous=OFF;
 CREATE TABLE cv (id INTEGER, name TEXT, city TEXT, code TEXT, amount REAL, qty INTEGER,
   price REAL, score INTEGER, flag INTEGER, note TEXT, total REAL, ref INTEGER);
-WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $N)
+WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $1)
 INSERT INTO cv SELECT
   (n*31+0) % 100000,
   substr(CASE WHEN n % 3 THEN 'Name ' ELSE 'NAME ' END || ((n*7919+1) % 1000003), 1, 20),
@@ -37,7 +41,7 @@ INSERT INTO cv SELECT
   (n % 100000) + 0.25, (n*31+11) % 100000
 FROM s;
 SQL
-cat CV.DB > /dev/null
+}
 cat > RESTRUCTURE.SQL <<'SQL'
 PRAGMA journal_mode=OFF;
 PRAGMA synchronous=OFF;
@@ -54,6 +58,29 @@ CREATE INDEX byname ON cv (name COLLATE NOCASE);
 CREATE INDEX bycity ON cv (city, ref);
 COMMIT;
 SQL
-anchor=$(wall sh -c 'sqlite3 CV.DB < RESTRUCTURE.SQL')
-printf 'restructure_convert: %d records of 12 fields, type changes and 3 key files: %.2f s; anchor sqlite3 restructure of the same rows: %.2f s; ratio %s (target <= 0.5)\n' \
-  "$N" "$ours" "$anchor" "$(ratio "$ours" "$anchor")"
+
+counts=("$N")
+[ "${RESTRUCTURE_BENCH_10M:-0}" = 1 ] && counts+=($((N * 10)))
+for n in "${counts[@]}"; do
+  runs=${RESTRUCTURE_BENCH_RUNS:-5}
+  [ "$n" != "$N" ] && runs=${RESTRUCTURE_BENCH_10M_RUNS:-3}
+  rm -f CV.* ROWS.DB
+  write_convert_sources
+  "$GEN" OLD.TAL CVFILE INPUT.DAT --synthetic "$n"
+  make_database "$n"
+  for mode in "${CPU_MODES[@]}"; do
+    label=${mode%%:*}
+    pin=${mode#*:}
+    load=$(load_now)
+    ours=() anchor=()
+    for ((r = 0; r < runs; r++)); do
+      cp INPUT.DAT CV.DAT && rm -f CV.K0? CV.BLD && cat CV.DAT > /dev/null
+      ours+=("$(wall $pin "$TVOR" CV CVFILE /V)")
+      cp ROWS.DB CV.DB && cat CV.DB > /dev/null
+      anchor+=("$(wall $pin sh -c 'sqlite3 CV.DB < RESTRUCTURE.SQL')")
+    done
+    o=$(median "${ours[@]}") a=$(median "${anchor[@]}")
+    printf 'restructure_convert: %s records, 12 fields, type changes, 3 key files, %s: %.2f s (median of %d); anchor sqlite3 restructure: %.2f s; ratio %s (target <= 0.15; load %s)\n' \
+      "$(count_name "$n")" "$label" "$o" "$runs" "$a" "$(ratio "$o" "$a")" "$load"
+  done
+done

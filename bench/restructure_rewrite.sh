@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # (a) Rewriting 1,000,000 records of 100 bytes with an unchanged layout and a
 # changed owner key (every record unscrambled and scrambled again), against
-# `cat` of the input file into a new file on the same disk. Target: ratio <= 2.
-# RESTRUCTURE_BENCH_RECORDS sets the record count.
+# `cat` of the input file into a new file on the same disk followed by `sync`
+# of it (the rewrite flushes its file too). Target: ratio <= 1.15, on both
+# cores and with both held to one core. The figures are near a tenth of a
+# second, so RESTRUCTURE_BENCH_RUNS paired runs (default 9) are taken and
+# their medians compared.
+# RESTRUCTURE_BENCH_RECORDS sets the record count; RESTRUCTURE_BENCH_10M=1
+# adds ten times the count.
 set -euo pipefail
 source "$(dirname "$0")/restructure_common.inc"
 N=${RESTRUCTURE_BENCH_RECORDS:-1000000}
@@ -22,11 +27,26 @@ CODE       STRING(11)
          . .
 TAL
 sed "s/OWNER('alpha')/OWNER('beta')/" OLD.TAL > RW.TAL
-"$GEN" OLD.TAL RWFILE RW.DAT --synthetic "$N"
-size=$(stat -c %s RW.DAT)
-cat RW.DAT > /dev/null   # both sides start from the page cache
-anchor=$(wall sh -c 'cat RW.DAT > COPY.BIN && sync COPY.BIN')
-rm -f COPY.BIN
-ours=$(wall "$TVOR" RW RWFILE RW.DAT RW.DAT alpha /V)
-printf 'restructure_rewrite: %d records of 100 bytes (%d bytes), new owner key: %.2f s; anchor cat of the input: %.2f s; ratio %s (target <= 2)\n' \
-  "$N" "$size" "$ours" "$anchor" "$(ratio "$ours" "$anchor")"
+counts=("$N")
+[ "${RESTRUCTURE_BENCH_10M:-0}" = 1 ] && counts+=($((N * 10)))
+runs=${RESTRUCTURE_BENCH_RUNS:-9}
+for n in "${counts[@]}"; do
+  rm -f RW.DAT INPUT.DAT
+  "$GEN" OLD.TAL RWFILE INPUT.DAT --synthetic "$n"
+  size=$(stat -c %s INPUT.DAT)
+  for mode in "${CPU_MODES[@]}"; do
+    label=${mode%%:*}
+    pin=${mode#*:}
+    load=$(load_now)
+    ours=() anchor=()
+    for ((r = 0; r < runs; r++)); do
+      cp INPUT.DAT RW.DAT && cat RW.DAT > /dev/null  # both sides start from the page cache
+      anchor+=("$(wall $pin sh -c 'cat RW.DAT > COPY.BIN && sync COPY.BIN')")
+      rm -f COPY.BIN
+      ours+=("$(wall $pin "$TVOR" RW RWFILE RW.DAT RW.DAT alpha /V)")
+    done
+    o=$(median "${ours[@]}") a=$(median "${anchor[@]}")
+    printf 'restructure_rewrite: %s records of 100 bytes (%d bytes), new owner key, %s: %.3f s (median of %d); anchor cat + sync: %.3f s; ratio %s (target <= 1.15; load %s)\n' \
+      "$(count_name "$n")" "$size" "$label" "$o" "$runs" "$a" "$(ratio "$o" "$a")" "$load"
+  done
+done

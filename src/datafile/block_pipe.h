@@ -1,12 +1,12 @@
 // Blocks of written records handed from the conversion to a worker thread.
 //
 // The conversion (the producer) takes a free block, fills it with output
-// records, writes it to the data file and publishes it; the worker (the
-// consumer) reads the published blocks in order and gives each back when done
-// with it. A fixed ring of blocks bounds the memory and lets the conversion
-// run ahead of the worker by a few blocks. The blocks carry the records
-// exactly as the data file holds them, so what the worker makes of them is
-// what reading the file back would give.
+// records and publishes it (written to the data file already, or to be
+// written there by the consumer); the worker (the consumer) takes the
+// published blocks in order and gives each back when done with it. A fixed ring of blocks bounds
+// the memory and lets the conversion run ahead of the worker by a few blocks. The blocks carry the
+// records exactly as the data file holds them, so what the worker makes of them is what reading the
+// file back would give.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +23,7 @@ class BlockPipe {
     uint8_t* records = nullptr;
     uint32_t first = 0;  // record number of the first record
     uint32_t count = 0;
+    int64_t offset = 0;  // where the records go in the data file
   };
 
   explicit BlockPipe(uint32_t blocks = 4);

@@ -360,7 +360,8 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / std::max(in_length, out_length));
   // With a pipe the output blocks (and an unchanged layout's read blocks)
   // are the pipe's, handed on once written.
-  BlockPipe* const pipe = run.blocks;
+  BlockPipe* const pipe = run.blocks ? run.blocks : run.write_behind;
+  const bool written_behind = !run.blocks && run.write_behind;
   const size_t pipe_bytes = static_cast<size_t>(per_block) * (in_place ? in_length : out_length);
   std::vector<uint8_t> in_block(in_place && pipe ? 0 : static_cast<size_t>(per_block) * in_length);
   std::vector<uint8_t> out_block(in_place || pipe ? 0
@@ -437,10 +438,11 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       out_record[0] = status;
       put_u32(out_record + 1, link);
     }
-    if (got > 0 && write_at(output.handle, out_records, static_cast<uint32_t>(got) * out_length,
-                            static_cast<int64_t>(record_offset(oh, done + 1))) != 0)
+    const int64_t offset = static_cast<int64_t>(record_offset(oh, done + 1));
+    if (got > 0 && !written_behind &&
+        write_at(output.handle, out_records, static_cast<uint32_t>(got) * out_length, offset) != 0)
       return -1;
-    if (piped && got > 0) pipe->publish({out_records, done + 1, static_cast<uint32_t>(got)});
+    if (piped && got > 0) pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
     if (got < want) break;  // a short input file ends the conversion normally

@@ -42,6 +42,10 @@ struct RecordConversion {
   // another thread). The conversion never closes it; a failure of the
   // consumer reaches it as a failed acquire.
   BlockPipe* blocks = nullptr;
+  // When set (and `blocks` is not), the blocks of output records go into
+  // this pipe instead of being written here: its consumer writes each at
+  // the block's offset (datafile/block_writer.h).
+  BlockPipe* write_behind = nullptr;
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo
@@ -82,9 +86,9 @@ struct Refill {
 struct RecordPlan {
   std::vector<FieldConversion> conversions;
   std::vector<uint16_t> conversion_fields;  // the output field index (0-based) of each conversion
-  std::vector<Step> steps;       // in field order; only extents inside both records
-  std::vector<uint8_t> cleared;  // the output record data every record starts from
-  std::vector<Refill> refills;   // ordered by before_step
+  std::vector<Step> steps;                  // in field order; only extents inside both records
+  std::vector<uint8_t> cleared;             // the output record data every record starts from
+  std::vector<Refill> refills;              // ordered by before_step
   std::vector<uint8_t> fill_pool;
   uint32_t in_data_length = 0;
 };

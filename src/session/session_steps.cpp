@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compiler/compiler.h"
+#include "datafile/block_writer.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
 #include "datafile/messages.h"
@@ -391,8 +392,16 @@ int RunSteps::convert_records(SessionState& state) {
       collection.reset();  // no second thread: the keys are read from the data file
     }
   }
+  // Without keys to collect, the second core writes the blocks instead.
+  std::unique_ptr<BackgroundBlockWriter> writer;
+  if (!worker) {
+    writer = std::make_unique<BackgroundBlockWriter>(files_.output.handle,
+                                                     files_.output.header.record_length);
+    if (writer->start() != 0) writer.reset();
+  }
   RecordConversion run;
   if (worker) run.blocks = &worker->pipe();
+  if (writer) run.write_behind = &writer->pipe();
   run.flags = state.layout_flags;
   run.output_memo = files_.output_memo_handle;
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
@@ -402,10 +411,12 @@ int RunSteps::convert_records(SessionState& state) {
     };
   }
   if (progress_ != nullptr) {
-    progress_->start(std::string(session_text::CONVERTING_RECORDS), files_.input.header.record_count);
+    progress_->start(std::string(session_text::CONVERTING_RECORDS),
+                     files_.input.header.record_count);
     run.progress = [this](uint32_t n) { progress_->update(n); };
   }
   int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  if (writer && writer->finish() != 0) result = -1;
   if (worker) {
     // A failed collection fails the key build; the conversion stopped early
     // for it, and its own result no longer matters.

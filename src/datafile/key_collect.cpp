@@ -143,8 +143,14 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
       written[i] = r;
     };
-    auto take_free_keys = [&] {
-      for (size_t n; (n = next_free.fetch_add(1)) < free_keys.size();) write_one(free_keys[n]);
+    // The session's thread announces each key it takes (the status line is
+    // its own); the helper's keys go unannounced.
+    auto take_free_keys = [&](bool announce) {
+      for (size_t n; (n = next_free.fetch_add(1)) < free_keys.size();) {
+        if (announce && settings.on_key_start)
+          settings.on_key_start(keys_[free_keys[n]].number, real_keys_ == 1);
+        write_one(free_keys[n]);
+      }
     };
     std::thread helper;
     try {
@@ -152,7 +158,7 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
         decline_critical_errors_on_this_thread();
         // The new data file goes to the disk while the key files are made.
         if (flush_first != NO_FILE && flush_file(flush_first) != 0) helper_flushed = false;
-        take_free_keys();
+        take_free_keys(false);
       });
     } catch (const std::system_error&) {
       // No second thread: all keys are written here.
@@ -163,9 +169,7 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       write_one(i);
       if (written[i] != 0) break;  // the helper still finishes its keys
     }
-    if (settings.on_key_start && !free_keys.empty() && next_free.load() < free_keys.size())
-      settings.on_key_start(keys_[free_keys[next_free.load()]].number, real_keys_ == 1);
-    take_free_keys();
+    take_free_keys(true);
     if (helper.joinable()) helper.join();
     if (!helper_flushed) result = -1;
   }

@@ -1,7 +1,8 @@
 #include "datafile/key_collect.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 #include "datafile/family_replacement.h"
@@ -102,6 +103,7 @@ int KeyCollection::add_records(uint8_t* records, uint32_t first, uint32_t count)
       if (key.sorter->add(entry) != 0) return -1;
     }
   }
+  if (count > 0) records_seen_ = first + count - 1;
   return 0;
 }
 
@@ -126,50 +128,57 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
   }
   std::vector<int> written(keys_.size(), -1);
   if (result == 0) {
-    // A key with DUP reports nothing, so it may be written on the helper
-    // thread; the keys that report are written here, in key order, so that
-    // the report holds its sections in that order. Then this thread helps
-    // with the DUP keys left.
-    std::vector<size_t> free_keys;
-    for (size_t i = 0; i < keys_.size(); ++i)
-      if (keys_[i].descriptor.key_flags & KEY_DUP) free_keys.push_back(i);
-    std::atomic<size_t> next_free{0};
-    std::atomic<bool> helper_flushed{true};
+    // This thread goes through the keys in key order, announcing each and
+    // writing every one the helper has not taken; the helper takes keys with
+    // DUP from the last one back (they report nothing, so the report keeps
+    // its sections in key order), and this thread waits for those it meets.
+    enum : uint8_t { FREE, TAKEN, DONE };
+    std::vector<uint8_t> state(keys_.size(), FREE);
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto take = [&](size_t i) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (state[i] != FREE) return false;
+      state[i] = TAKEN;
+      return true;
+    };
     auto write_one = [&](size_t i) {
       Key& key = keys_[i];
       int r = -1;
       if (key.sorter->finish() == 0)
         r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report);
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
-      written[i] = r;
-    };
-    // The session's thread announces each key it takes (the status line is
-    // its own); the helper's keys go unannounced.
-    auto take_free_keys = [&](bool announce) {
-      for (size_t n; (n = next_free.fetch_add(1)) < free_keys.size();) {
-        if (announce && settings.on_key_start)
-          settings.on_key_start(keys_[free_keys[n]].number, real_keys_ == 1);
-        write_one(free_keys[n]);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        written[i] = r;
+        state[i] = DONE;
       }
+      changed.notify_all();
     };
+    bool helper_flushed = true;
     std::thread helper;
     try {
       helper = std::thread([&] {
         decline_critical_errors_on_this_thread();
         // The new data file goes to the disk while the key files are made.
         if (flush_first != NO_FILE && flush_file(flush_first) != 0) helper_flushed = false;
-        take_free_keys(false);
+        for (size_t i = keys_.size(); i-- > 0;)
+          if ((keys_[i].descriptor.key_flags & KEY_DUP) && take(i)) write_one(i);
       });
     } catch (const std::system_error&) {
-      // No second thread: all keys are written here.
+      // No second thread: every key is written here.
     }
     for (size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i].descriptor.key_flags & KEY_DUP) continue;
       if (settings.on_key_start) settings.on_key_start(keys_[i].number, real_keys_ == 1);
-      write_one(i);
-      if (written[i] != 0) break;  // the helper still finishes its keys
+      if (take(i)) {
+        write_one(i);
+      } else {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return state[i] == DONE; });
+      }
+      if (written[i] != 0) break;
+      if (settings.on_records) settings.on_records(records_seen_, records_seen_);
     }
-    take_free_keys(true);
     if (helper.joinable()) helper.join();
     if (!helper_flushed) result = -1;
   }

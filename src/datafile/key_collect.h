@@ -50,9 +50,10 @@ class KeyCollection {
   int add_records(uint8_t* records, uint32_t first, uint32_t count);
   // Writes every key file under the names build_key_files uses for the data
   // file `data_file_name`, and closes the report; `flush_first`, when given,
-  // is flushed to the disk meanwhile. The keys without DUP are written in key
-  // order on this thread (they alone write to the report); keys with DUP go
-  // to a helper thread and to this one once it is free. Every file is
+  // is flushed to the disk meanwhile. This thread announces every key in key
+  // order (on_key_start, then on_records when it is done) and writes those a
+  // helper thread has not taken; the helper takes keys with DUP (which
+  // write nothing to the report) from the last one back. Every file is
   // flushed and closed; 0, or -1 when any key (or the flush) failed, and
   // then every key file is deleted.
   int write_key_files(std::string_view data_file_name, DuplicateReport& report,
@@ -79,6 +80,7 @@ class KeyCollection {
   std::string temp_name_;
   SpillFile spill_;
   std::vector<uint8_t> entry_;
+  uint32_t records_seen_ = 0;  // the last record number added
 };
 
 // The collection's add_records on a worker thread, fed by `pipe()`.

@@ -12,8 +12,8 @@ uint8_t* BlockPipe::acquire(size_t bytes) {
   if (failed_) return nullptr;
   std::vector<uint8_t>& b = storage_[free_.back()];
   free_.pop_back();
-  lock.unlock();
-  if (b.size() < bytes) b.resize(bytes);  // the block is the producer's alone now
+  // Grown under the lock: give_back compares the blocks' addresses.
+  if (b.size() < bytes) b.resize(bytes);
   return b.data();
 }
 

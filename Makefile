@@ -33,7 +33,7 @@ test: setup $(ASAN_BUILD)/build.ninja
 # two threads) under ThreadSanitizer, on small inputs: only the data file
 # layers and their tests are built. .ci/run runs it after the tests.
 $(TSAN_BUILD)/build.ninja:
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVOR_TSAN=ON $(WERROR) $(CMAKE_FLAGS)
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVOR_TSAN=ON $(WERROR) $(CMAKE_FLAGS)
 
 tsan: setup $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target datafile_tests

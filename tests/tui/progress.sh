@@ -16,8 +16,11 @@ tui pipe-pane -t t -o "cat >> $TUI_WORK/stream.txt"
 N=200000
 while :; do
   rm -f CV.DAT CV.K0?
-  : > stream.txt
   "$BUILD/bench/bench_restructure_data" OLD.TAL CVFILE CV.DAT --synthetic $N
+  # A second round must not take the last round's EXIT= for its own.
+  tui send-keys -t t "clear" Enter
+  for ((w = 0; w < 200; w++)); do [[ "$(tui_screen)" == *"EXIT="* ]] || break; sleep 0.05; done
+  : > stream.txt
   tui send-keys -t t "clear; $TVOR_BIN CV CVFILE /V --progress; echo EXIT=\$?" Enter
   tui_wait_for "EXIT="
   tui_expect_all "EXIT=0" "tvor: Converting records: $N of $N (100%)" \

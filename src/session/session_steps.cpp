@@ -9,6 +9,7 @@
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
 #include "datafile/record_convert.h"
+#include "platform/cpu_count.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
 #include "runtime/file_list.h"
@@ -392,9 +393,10 @@ int RunSteps::convert_records(SessionState& state) {
       collection.reset();  // no second thread: the keys are read from the data file
     }
   }
-  // Without keys to collect, the second core writes the blocks instead.
+  // Without keys to collect, a second core writes the blocks instead (on
+  // one core the hand-over would only add switches).
   std::unique_ptr<BackgroundBlockWriter> writer;
-  if (!worker) {
+  if (!worker && usable_cores() > 1) {
     writer = std::make_unique<BackgroundBlockWriter>(files_.output.handle,
                                                      files_.output.header.record_length);
     if (writer->start() != 0) writer.reset();

@@ -72,9 +72,10 @@ void Compiler::finish() {
   if (list.empty() || list.front().number != MSG_SUMMARY || list.front().line != 0) {
     // The summary itself found no room: it still leads the list.
     list.insert(list.begin(), CompilerMessage{MSG_SUMMARY, 'E', 0, 0, 0, TOK_NAME, summary});
-    unstored_.erase(std::remove_if(unstored_.begin(), unstored_.end(),
-                                   [](const CompilerMessage& m) { return m.number == MSG_SUMMARY; }),
-                    unstored_.end());
+    unstored_.erase(
+        std::remove_if(unstored_.begin(), unstored_.end(),
+                       [](const CompilerMessage& m) { return m.number == MSG_SUMMARY; }),
+        unstored_.end());
   }
   for (const CompilerMessage& m : unstored_) {
     auto at = std::upper_bound(list.begin() + 1, list.end(), m, position_less);
@@ -92,7 +93,8 @@ void Compiler::finish() {
     FileHandle file = create_file(error_file, 0);
     if (file == NO_FILE) {
       int code = last_dos_error();
-      CompilerMessage failure{203, 'E', 0, 0, 0, TOK_NAME, code ? std::to_string(code) : ""};
+      CompilerMessage failure{MSG_CANNOT_CREATE_ERR,           'E', 0, 0, 0, TOK_NAME,
+                              code ? std::to_string(code) : ""};
       list.insert(list.begin() + 1, failure);
       errors = 1;
     } else {

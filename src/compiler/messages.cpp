@@ -1,15 +1,18 @@
 #include "compiler/messages.h"
 
-#include "compiler/decl_tables.h"
-
 #include <cstring>
+
+#include "compiler/decl_tables.h"
 
 namespace tvor {
 namespace {
 
-constexpr const char* MESSAGE_TEXTS[MESSAGE_COUNT] = {
-#include "compiler/message_texts.inc"
+constexpr const char* MESSAGE_TEXTS[] = {
+#define MESSAGE(number, name, text) text,
+#include "compiler/message_table.inc"
+#undef MESSAGE
 };
+static_assert(sizeof MESSAGE_TEXTS / sizeof MESSAGE_TEXTS[0] == MESSAGE_COUNT);
 
 constexpr uint32_t RECORD_HEADER = 10;
 constexpr size_t WORD_WIDTH = 20;
@@ -71,8 +74,12 @@ std::string message_line(const CompilerMessage& message, bool window) {
   return line;
 }
 
-MessageList::MessageList() { list_init(list_); }
-MessageList::~MessageList() { release(); }
+MessageList::MessageList() {
+  list_init(list_);
+}
+MessageList::~MessageList() {
+  release();
+}
 
 void MessageList::release() {
   list_release(list_);

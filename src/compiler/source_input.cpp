@@ -182,10 +182,9 @@ bool Compiler::read_line() {
 
 bool Compiler::push_include(const std::string& name, const Token& at, bool list,
                             const std::string& section) {
-  if (name == input_.name ||
-      std::any_of(include_stack_.begin(), include_stack_.end(),
-                  [&](const SourceInput& s) { return s.name == name; })) {
-    raise_at(81, at);
+  if (name == input_.name || std::any_of(include_stack_.begin(), include_stack_.end(),
+                                         [&](const SourceInput& s) { return s.name == name; })) {
+    raise_at(MSG_ALREADY_OPEN_FOR_INPUT, at);
     return false;
   }
   SourceInput next;
@@ -208,7 +207,7 @@ bool Compiler::push_include(const std::string& name, const Token& at, bool list,
     if (code != 0) {
       Token word = at;
       word.text = std::to_string(code);
-      raise_at(63, word);
+      raise_at(MSG_INCLUDE_ACCESS_FAILED, word);
     }
     return false;
   }

@@ -200,9 +200,9 @@ uint32_t descriptor_area_size(const FileControl& file) {
   uint32_t size = file.field_list.count * FIELD_DESCRIPTOR_SIZE +
                   file.key_list.count * KEY_DESCRIPTOR_SIZE +
                   file.key_part_list.count * KEY_PART_SIZE;
-  for (ListNode n = file.picture_list.first; is_node(n); n = list_next(file.picture_list, n))
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
     size += list_element_size(file.picture_list, n);
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n))
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n))
     size += list_element_size(file.array_list, n);
   return size;
 }
@@ -224,20 +224,20 @@ int write_header_and_descriptors(FileControl& file) {
     area.insert(area.end(), bytes, bytes + size);
     if (owner) scramble(file.owner_key, area.data() + at + scramble_from, size - scramble_from);
   };
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n))
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n))
     put(list_element(file.field_list, n), FIELD_DESCRIPTOR_SIZE, 0);
   ListNode part = file.key_part_list.first;
-  for (ListNode n = file.key_list.first; is_node(n); n = list_next(file.key_list, n)) {
+  for (ListNode n = file.key_list.first; is_list_node(n); n = list_next(file.key_list, n)) {
     const uint8_t* key = list_element(file.key_list, n);
     put(key, KEY_DESCRIPTOR_SIZE, 0);
-    for (uint32_t p = 0; p < key[0] && is_node(part); ++p) {
+    for (uint32_t p = 0; p < key[0] && is_list_node(part); ++p) {
       put(list_element(file.key_part_list, part), KEY_PART_SIZE, 0);
       part = list_next(file.key_part_list, part);
     }
   }
-  for (ListNode n = file.picture_list.first; is_node(n); n = list_next(file.picture_list, n))
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
     put(list_element(file.picture_list, n), list_element_size(file.picture_list, n), 2);
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n)) {
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     const uint8_t* a = list_element(file.array_list, n);
     area.insert(area.end(), a, a + list_element_size(file.array_list, n));  // never scrambled
   }
@@ -257,30 +257,28 @@ int write_header_and_descriptors(FileControl& file) {
 std::vector<FieldDescriptor> field_descriptors(const FileControl& file) {
   std::vector<FieldDescriptor> out;
   out.reserve(file.field_list.count);
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n))
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n))
     out.push_back(decode_field(list_element(file.field_list, n)));
   return out;
 }
 
 std::vector<KeyDescriptor> key_descriptors(const FileControl& file) {
   std::vector<KeyDescriptor> out;
-  for (ListNode n = file.key_list.first; is_node(n); n = list_next(file.key_list, n))
+  for (ListNode n = file.key_list.first; is_list_node(n); n = list_next(file.key_list, n))
     out.push_back(decode_key(list_element(file.key_list, n)));
   return out;
 }
 
 std::vector<KeyPart> key_parts(const FileControl& file) {
   std::vector<KeyPart> out;
-  for (ListNode n = file.key_part_list.first; is_node(n);
-       n = list_next(file.key_part_list, n))
+  for (ListNode n = file.key_part_list.first; is_list_node(n); n = list_next(file.key_part_list, n))
     out.push_back(decode_key_part(list_element(file.key_part_list, n)));
   return out;
 }
 
 std::vector<PictureEntry> picture_entries(const FileControl& file) {
   std::vector<PictureEntry> out;
-  for (ListNode n = file.picture_list.first; is_node(n);
-       n = list_next(file.picture_list, n)) {
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n)) {
     const uint8_t* e = list_element(file.picture_list, n);
     uint32_t size = list_element_size(file.picture_list, n);
     PictureEntry p;
@@ -293,7 +291,7 @@ std::vector<PictureEntry> picture_entries(const FileControl& file) {
 
 std::vector<ArrayDescriptor> array_descriptors(const FileControl& file) {
   std::vector<ArrayDescriptor> out;
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n)) {
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     ArrayDescriptor a;
     if (!decode_array(list_element(file.array_list, n), list_element_size(file.array_list, n), a))
       a = ArrayDescriptor{};
@@ -347,7 +345,7 @@ int merge_duplicate_pictures(FileControl& file) {
   const uint32_t count = file.picture_list.count;
   std::vector<uint32_t> renumber(count + 1, 0);
   std::vector<ListNode> nodes;
-  for (ListNode n = file.picture_list.first; is_node(n); n = list_next(file.picture_list, n))
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
     nodes.push_back(n);
   std::vector<bool> removed(count, false);
   for (uint32_t i = 0; i < count; ++i) {
@@ -371,7 +369,7 @@ int merge_duplicate_pictures(FileControl& file) {
     if (!removed[i]) new_number[i + 1] = ++next;
   for (uint32_t i = 1; i <= count; ++i)
     renumber[i] = removed[i - 1] ? new_number[renumber[i]] : new_number[i];
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n)) {
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n)) {
     uint8_t* f = list_element(file.field_list, n);
     uint16_t pic = get_u16(f + 25);
     if (pic >= 1 && pic <= count) put_u16(f + 25, static_cast<uint16_t>(renumber[pic]));
@@ -391,7 +389,7 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
   if (h.record_length < RECORD_PREFIX_SIZE) return fault("record length below 5");
   const uint32_t data_length = h.record_length - RECORD_PREFIX_SIZE;
   std::vector<ArrayDescriptor> arrays;
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n)) {
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     ArrayDescriptor a;
     if (!decode_array(list_element(file.array_list, n), list_element_size(file.array_list, n), a))
       return fault("array descriptor " + std::to_string(arrays.size() + 1) + " has a bad dimension count");
@@ -401,8 +399,7 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
     arrays.push_back(a);
   }
   uint32_t picture_number = 0;
-  for (ListNode n = file.picture_list.first; is_node(n);
-       n = list_next(file.picture_list, n)) {
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n)) {
     ++picture_number;
     const uint8_t* e = list_element(file.picture_list, n);
     uint32_t size = list_element_size(file.picture_list, n);
@@ -411,7 +408,7 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
       return fault("picture " + std::to_string(picture_number) + " has no terminating zero");
   }
   uint32_t number = 0;
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n)) {
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n)) {
     ++number;
     FieldDescriptor f = decode_field(list_element(file.field_list, n));
     const std::string which = "field " + std::to_string(number);

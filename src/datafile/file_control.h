@@ -74,9 +74,6 @@ struct FileControl {
 // handles become -1 and the status 0.
 void close_data_file(FileControl& file);
 
-// True for a node of a list (not the end marker or the end of a walk).
-inline bool is_node(ListNode n) { return n != LIST_HEADER && n != NO_NODE; }
-
 // Creates the five descriptor lists and the key file list empty (releasing any
 // held before).
 void make_descriptor_lists(FileControl& file);

@@ -320,7 +320,8 @@ void FileCompiler::place_field(const Token& statement_token, const Token* label,
   const uint32_t before = c_.alloc_offset_;
   if (over) c_.alloc_offset_ = a.over_position;
   const bool covered = over || ctx.covered;
-  if (covered) c_.raise_at(MSG_REDECLARED_IGNORED, statement_token, 'W');
+  // Raised where reading stopped: the end of the statement, after its attributes.
+  if (covered) c_.warning(MSG_REDECLARED_IGNORED);
   if (c_.alloc_offset_ < ctx.start) {
     c_.raise_at(MSG_REDECLARED_FROM_GROUP, statement_token);
     c_.alloc_offset_ = before;
@@ -395,7 +396,7 @@ void FileCompiler::compile_group(const Token* label, Context& ctx) {
   const uint32_t before = c_.alloc_offset_;
   if (over) c_.alloc_offset_ = a.over_position;
   const bool covered = over || ctx.covered;
-  if (covered) c_.raise_at(MSG_REDECLARED_IGNORED, statement_token, 'W');
+  if (covered) c_.warning(MSG_REDECLARED_IGNORED);  // at the end of the GROUP statement
   bool misplaced = false;
   if (c_.alloc_offset_ < ctx.start) {
     // The group is still read, so its members do not end the structure around it.

@@ -157,7 +157,7 @@ bool FileCompiler::labelled_file_statement(const Token& label) {
       compile_record(&label);
     }
   } else if (word == KW_OWNER) {
-    c_.raise_at(MSG_LABEL_NOT_ALLOWED, label);
+    c_.error(MSG_LABEL_NOT_ALLOWED);  // at OWNER, the statement that cannot have one
     c_.skip_statement();
   } else if (starts_section(word)) {
     // The label and the word go back to the caller.

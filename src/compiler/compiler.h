@@ -9,8 +9,8 @@
 // messages) and shown in the Compiler Errors window through
 // CompileOptions::error_window.
 //
-// The caller sets up the three lists empty before the call (DeclarationTables
-// does so) and releases them after reading; the compiler only appends to them
+// The caller passes the three lists empty (a new DeclarationTables is) and
+// they are released when its DeclarationTables goes; the compiler only appends to them
 // and releases its own working tables, whatever the outcome. An exhausted pool
 // ends the compile with the fatal message 184 "OUT OF MEMORY".
 #pragma once

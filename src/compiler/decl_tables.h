@@ -138,13 +138,17 @@ bool decode_field_decl(const uint8_t* bytes, uint32_t size, FieldDecl& out);
 bool decode_key_decl(const uint8_t* bytes, uint32_t size, KeyDecl& out);
 bool decode_dim_decl(const uint8_t* bytes, uint32_t size, DimDecl& out);
 
-// The three output lists of a compile. The session sets them up empty before
-// each compile (init) and releases them once it has read them.
+// The three output lists of a compile, owned by whoever reads them: empty when
+// made, released when it goes out of scope (release() gives the memory back
+// earlier and may be called any number of times).
 struct DeclarationTables {
   VariableList decl_list;
   VariableList dim_list;
   FixedList file_label_list;
   DeclarationTables() { init(); }
+  ~DeclarationTables() { release(); }
+  DeclarationTables(const DeclarationTables&) = delete;
+  DeclarationTables& operator=(const DeclarationTables&) = delete;
   void init();
   void release();
 };

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/host_env.h"
+
 namespace tvor {
 
 uint16_t owner_seed() {
-  const char* text = std::getenv("TVOR_OWNER_SEED");
-  if (text == nullptr || *text == '\0') return DEFAULT_OWNER_SEED;
+  const auto seed = host_env("TVOR_OWNER_SEED");
+  if (!seed || seed->empty()) return DEFAULT_OWNER_SEED;
+  const char* text = seed->c_str();
   char* end = nullptr;
   errno = 0;
   unsigned long value = std::strtoul(text, &end, 0);

@@ -1,7 +1,5 @@
 // What terminfo says about the terminal (kept apart: term.h defines macros
 // such as `columns` and `lines`).
-#include <curses.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +9,11 @@
 #include "platform/host_env.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
+
+// clang-format off: term.h comes last, after every header its macros would break.
+#include <curses.h>
+#include <term.h>
+// clang-format on
 
 namespace tvor {
 

@@ -163,6 +163,14 @@ void put_text(const void* source, int row, int column, int length, uint8_t attri
   screen_touched();
 }
 
+ScreenOnScope::ScreenOnScope() : was_off_(runtime_settings().screen_off) {
+  runtime_settings().screen_off = false;
+}
+
+ScreenOnScope::~ScreenOnScope() {
+  runtime_settings().screen_off = was_off_;
+}
+
 void save_area(int row, int column, int height, int width, SavedArea& area) {
   area.bytes.clear();
   if (screen_off() || !normalise_rect(row, column, height, width)) return;

@@ -12,6 +12,7 @@
 #include "compiler/token.h"
 #include "runtime/far_pool.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 #include "runtime/record_list.h"
 
 namespace tvor {
@@ -25,7 +26,7 @@ constexpr int MAX_SIZE_DEPTH = 16;
 
 // One source file being read: what the include stack saves and restores.
 struct SourceInput {
-  FileHandle handle = NO_FILE;
+  OwnedFile handle;
   FarAddress buffer = NO_ADDRESS;
   uint32_t buffer_size = 0;
   uint32_t pos = 0;         // next unread byte of the buffer

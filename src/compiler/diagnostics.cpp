@@ -90,11 +90,13 @@ void Compiler::finish() {
   delete_file(error_file);
   int errors = 0;
   if (list.size() > 1) {
-    FileHandle file = create_file(error_file, 0);
-    if (file == NO_FILE) {
-      int code = last_dos_error();
-      CompilerMessage failure{MSG_CANNOT_CREATE_ERR,           'E', 0, 0, 0, TOK_NAME,
-                              code ? std::to_string(code) : ""};
+    OwnedFile file(create_file(error_file, 0));
+    if (!file.is_open()) {
+      const int code = last_dos_error();
+      CompilerMessage failure;
+      failure.number = MSG_CANNOT_CREATE_ERR;
+      failure.type = TOK_NAME;
+      failure.word = code ? std::to_string(code) : "";
       list.insert(list.begin() + 1, failure);
       errors = 1;
     } else {
@@ -103,8 +105,9 @@ void Compiler::finish() {
         text += message_line(m, false) + "\r\n";
         if (m.severity == 'E' && m.line != 0) ++errors;
       }
-      if (write_file(file, text.data(), static_cast<uint32_t>(text.size())) != 0) errors = 1;
-      close_file(file);
+      if (write_file(file.get(), text.data(), static_cast<uint32_t>(text.size())) != 0 ||
+          file.close() != 0)
+        errors = 1;
     }
   }
   for (const CompilerMessage& m : list) result_.message_lines.push_back(message_line(m, false));

@@ -1,7 +1,8 @@
 #include "datafile/data_file_open.h"
 
-#include "datafile/byte_order.h"
 #include "datafile/memo_file.h"
+#include "platform/coding.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -24,14 +25,12 @@ int64_t file_stamp(const std::string& name) {
 }
 
 bool looks_like_memo_file(const std::string& name) {
-  FileHandle handle = open_file(name, OPEN_READ);
-  if (handle == NO_FILE) return false;
+  OwnedFile file(open_file(name, OPEN_READ));
+  if (!file.is_open()) return false;
   uint8_t header[MEMO_HEADER_SIZE];
-  const bool ok =
-      read_at(handle, header, MEMO_HEADER_SIZE, 0) == static_cast<int32_t>(MEMO_HEADER_SIZE) &&
-      get_u16(header) == MEMO_SIGNATURE;
-  close_file(handle);
-  return ok;
+  return read_at(file.get(), header, MEMO_HEADER_SIZE, 0) ==
+             static_cast<int32_t>(MEMO_HEADER_SIZE) &&
+         get_u16(header) == MEMO_SIGNATURE;
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "datafile/byte_order.h"
 #include "datafile/data_file_open.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_value.h"
 #include "datafile/memo_file.h"
 #include "datafile/record_access.h"
+#include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "values/text_utils.h"
 

@@ -15,6 +15,7 @@
 #include "runtime/file_services.h"
 #include "runtime/keyboard.h"
 #include "runtime/options_block.h"
+#include "runtime/owned_file.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 
@@ -29,15 +30,14 @@ int32_t read_config_file(const char* name, size_t path_size, uint8_t* buffer, ui
                          std::string& found) {
   std::string path;
   get_env_text("PATH", path, path_size);
-  FileHandle handle = find_on_path(path, name, OPEN_READ, found);
-  if (handle < 0) return -1;
+  OwnedFile file(find_on_path(path, name, OPEN_READ, found));
+  if (!file.is_open()) return -1;
   int32_t total = 0;
   while (static_cast<uint32_t>(total) < size) {
-    int32_t n = read_file(handle, buffer + total, size - static_cast<uint32_t>(total));
+    int32_t n = read_file(file.get(), buffer + total, size - static_cast<uint32_t>(total));
     if (n <= 0) break;
     total += n;
   }
-  close_file(handle);
   return total;
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data_file_fixture.h"
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 #include "values/dates.h"
 
 namespace tvor {

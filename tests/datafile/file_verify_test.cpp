@@ -1,15 +1,16 @@
 // tvdump --verify's checks: sound files pass; each kind of damage to the
 // records, memo chains and key files is found and named.
+#include "datafile/file_verify.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "data_file_fixture.h"
-#include "datafile/byte_order.h"
-#include "datafile/file_verify.h"
 #include "datafile/key_build.h"
 #include "datafile/key_file_format.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {

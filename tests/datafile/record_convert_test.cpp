@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "data_file_fixture.h"
-#include "datafile/byte_order.h"
 #include "datafile/field_mapping.h"
 #include "datafile/memo_file.h"
 #include "datafile/owner_key.h"
 #include "datafile/record_access.h"
+#include "platform/coding.h"
 #include "platform/host_io.h"
 
 namespace tvor {

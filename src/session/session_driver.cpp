@@ -1,5 +1,6 @@
 #include "session/session_driver.h"
 
+#include "datafile/messages.h"
 #include "session/main_window.h"
 
 namespace tvor {
@@ -68,7 +69,7 @@ class Driver {
     s_.messages.clear();
     switch (code) {
       case 0:
-        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         s_.no_memory_recorded = true;
         cursor_ = 1;
         return Next::loop_top;
@@ -92,11 +93,21 @@ class Driver {
     bool accepted = result == 1 || result == -2;
     if (!accepted) {
       switch (result) {
-        case 0: s_.messages.error(session_text::INSUFFICIENT_MEMORY); break;
-        case 2: s_.messages.error(session_text::INPUT_NOT_FOUND); break;
-        case 3: s_.messages.error(session_text::INVALID_FILENAME); break;
-        case 4: s_.messages.error(session_text::INVALID_DIRECTORY); break;
-        case 5: s_.messages.error(session_text::NOTHING_TO_DISPLAY); break;
+        case 0:
+          s_.messages.error(MSG_INSUFFICIENT_MEMORY);
+          break;
+        case 2:
+          s_.messages.error(MSG_INPUT_NOT_FOUND);
+          break;
+        case 3:
+          s_.messages.error(MSG_INVALID_FILENAME);
+          break;
+        case 4:
+          s_.messages.error(MSG_INVALID_DIRECTORY);
+          break;
+        case 5:
+          s_.messages.error(MSG_NOTHING_TO_DISPLAY);
+          break;
         default: break;
       }
       return fail_to(1);
@@ -137,7 +148,7 @@ class Driver {
         s_.messages.error(session_text::SOURCE_ERRORS);
         return fail_to(1);
       case -3:
-        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         s_.no_memory_recorded = true;
         return fail_to(2);
       case COMPILE_NO_OWNER_ID:
@@ -170,7 +181,7 @@ class Driver {
       // Converting with an incomplete mapping would lose fields without a
       // word: the step fails instead.
       if (steps_.automatic_mapping(s_) != 0) {
-        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         return fail_to(4);
       }
     } else if (steps_.layout_has_memo()) {
@@ -194,17 +205,17 @@ class Driver {
   std::string_view run_final_steps() {
     if (s_.input_state == 0) {
       s_.messages.status(session_text::CREATING_FILE);
-      if (steps_.create_output_files(s_, true) != 0) return session_text::CANNOT_CREATE;
-      if (steps_.put_new_files_in_place(s_) < 0) return session_text::CANNOT_RENAME;
+      if (steps_.create_output_files(s_, true) != 0) return MSG_CANNOT_CREATE;
+      if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
       return {};
     }
-    if (steps_.create_output_files(s_, false) != 0) return session_text::CANNOT_CREATE;
+    if (steps_.create_output_files(s_, false) != 0) return MSG_CANNOT_CREATE;
     s_.messages.clear();
     s_.messages.status(session_text::CONVERTING_RECORDS);
     if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
     s_.messages.clear();
     int placed = steps_.put_new_files_in_place(s_);
-    if (placed < 0) return session_text::CANNOT_RENAME;
+    if (placed < 0) return MSG_CANNOT_RENAME;
     if (placed == 1) return {};
     s_.messages.clear();
     if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;

@@ -29,22 +29,10 @@ bool opens_structure(uint16_t type) {
   }
 }
 
+// Words that can follow the label an INCLUDE names: the structures that open
+// a section (MAP and MODULE do not).
 bool section_word(uint16_t type) {
-  switch (type) {
-    case KW_DETAIL:
-    case KW_DOS:
-    case KW_FILE:
-    case KW_FOOTER:
-    case KW_GROUP:
-    case KW_HEADER:
-    case KW_RECORD:
-    case KW_REPORT:
-    case KW_SCREEN:
-    case KW_TABLE:
-      return true;
-    default:
-      return false;
-  }
+  return opens_structure(type) && type != KW_MAP && type != KW_MODULE;
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct CompileOptions {
   // Screen off and standard input not a terminal: no window (as Enter, so a
   // batch never waits), and the message lines go to standard error.
   bool silent_batch = false;
+  // false: the error file is neither deleted nor written (a plan writes no
+  // file); the messages are counted and shown all the same.
+  bool write_error_file = true;
   // The program PATH searched for INCLUDE files (";"-separated DOS folders);
   // when unset, the PATH setting of the runtime is read.
   std::string include_path;

@@ -87,9 +87,12 @@ void Compiler::finish() {
   // The error file: deleted first, written only when there is more than the summary.
   std::string error_file = name;
   force_ext(error_file, ".ERR");
-  delete_file(error_file);
+  if (options_.write_error_file) delete_file(error_file);
   int errors = 0;
-  if (list.size() > 1) {
+  if (list.size() > 1 && !options_.write_error_file) {
+    for (const CompilerMessage& m : list)
+      if (m.severity == 'E' && m.line != 0) ++errors;
+  } else if (list.size() > 1) {
     OwnedFile file(create_file(error_file, 0));
     if (!file.is_open()) {
       const int code = last_dos_error();

@@ -85,7 +85,6 @@ constexpr uint16_t FILE_RECLAIM = 0x20;
 constexpr uint16_t FILE_PROTECT = 0x40;
 constexpr uint16_t FILE_CREATE = 0x80;
 
-
 constexpr uint8_t KEY_KIND_MASK = 0x0F;  // 0 KEY, 1 INDEX
 constexpr uint8_t KEY_DUP = 0x10;
 constexpr uint8_t KEY_NOCASE = 0x20;
@@ -109,10 +108,11 @@ struct DataFileHeader {
   uint32_t last_live = 0;
   uint32_t first_live = 0;
   uint32_t deleted_head = 0;
-  char record_label[12] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  char memo_label[12] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  char file_prefix[3] = {' ', ' ', ' '};
-  char record_prefix[3] = {' ', ' ', ' '};
+  // Zero bytes when the declaration has no such label or prefix.
+  char record_label[12] = {};
+  char memo_label[12] = {};
+  char file_prefix[3] = {};
+  char record_prefix[3] = {};
   uint16_t memo_size = 0;
   uint32_t created_time = 0;
   uint32_t created_date = 0;
@@ -181,7 +181,9 @@ struct RecordPrefix {
 };
 RecordPrefix decode_record_prefix(const uint8_t* in);
 void encode_record_prefix(const RecordPrefix& prefix, uint8_t* out);
-inline bool record_is_deleted(const uint8_t* record) { return (record[0] & RECORD_DELETED_BIT) != 0; }
+inline bool record_is_deleted(const uint8_t* record) {
+  return (record[0] & RECORD_DELETED_BIT) != 0;
+}
 
 // Offset of record n (1-based).
 inline uint64_t record_offset(const DataFileHeader& header, uint32_t n) {

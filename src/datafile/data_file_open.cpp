@@ -1,5 +1,6 @@
 #include "datafile/data_file_open.h"
 
+#include "datafile/family_replacement.h"
 #include "datafile/memo_file.h"
 #include "platform/coding.h"
 #include "runtime/owned_file.h"
@@ -68,6 +69,9 @@ int open_data_file(FileControl& file, int mode) {
   rtrim(name);
   if (valid_path(name) != 1) return finish(STATUS_BAD_PATH);
   if (file_exists(family_name(name, ".LOG")) == 1) return finish(STATUS_LOG_FOUND);
+  // A family left halfway through its replacement is completed before any
+  // of it is read: the data file may still be the old one.
+  if (mode != OPEN_READ && finish_family_replacement(name) != 0) return finish(STATUS_CANNOT_OPEN);
   close_file(file.handle);
   file.handle = open_file(name, mode);
   if (file.handle == NO_FILE) return finish(STATUS_CANNOT_OPEN);

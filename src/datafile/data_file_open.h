@@ -17,8 +17,9 @@ std::string family_name(std::string_view name, std::string_view extension);
 // and allocates the memo buffer and the I/O buffer. Returns and stores the
 // status 0, 1, 2, 4, 6, 11 to 17; on every status but 0 both files are closed.
 // Key files are neither opened nor checked. An unfinished replacement of the
-// memo file is completed first (finish_memo_replacement). `mode` is the access of both
-// files: read/write for the steps, read-only for inspection.
+// family is completed first (finish_family_replacement; status 2 when it
+// cannot be), and one of the memo file alone (finish_memo_replacement). `mode` is the access of
+// both files: read/write for the steps, read-only for inspection.
 int open_data_file(FileControl& file, int mode = OPEN_READ_WRITE);
 
 // Completes a replacement that stopped between the data file and its memo

@@ -20,7 +20,9 @@ void add_record_line(std::string& out, uint32_t record) {
 
 }  // namespace
 
-DuplicateReport::~DuplicateReport() { close_duplicate_report(*this); }
+DuplicateReport::~DuplicateReport() {
+  close_duplicate_report(*this);
+}
 
 int report_duplicate(DuplicateReport& report, std::string_view key_file_name, uint32_t record,
                      uint32_t previous_record) {
@@ -30,6 +32,7 @@ int report_duplicate(DuplicateReport& report, std::string_view key_file_name, ui
     std::string name(key_file_name);
     force_ext(name, "BLD");
     rtrim(name);
+    if (!report.create_as.empty()) name = report.create_as;
     report.file.reset(create_file(name, 0));
     if (!report.file.is_open()) {
       report.failed = true;
@@ -56,6 +59,7 @@ int report_duplicate(DuplicateReport& report, std::string_view key_file_name, ui
 int close_duplicate_report(DuplicateReport& report) {
   if (!report.file.is_open()) return report.failed ? -1 : 0;
   int result = flush_pending(report);
+  if (result == 0 && flush_file(report.file.get()) != 0) result = -1;
   if (report.file.close() != 0) result = -1;
   report.section.clear();
   if (result != 0) report.failed = true;

@@ -24,11 +24,12 @@ namespace tvor {
 // "Created Duplicate Keys" for.
 struct DuplicateReport {
   OwnedFile file;
-  std::string name;           // the report file's DOS name once created
-  std::string section;        // key file whose section is open
-  std::string pending;        // lines not yet written
+  std::string create_as;  // the name to create it under; empty: the key file's with ".BLD"
+  std::string name;       // the report file's DOS name once created
+  std::string section;    // key file whose section is open
+  std::string pending;    // lines not yet written
   bool duplicates_found = false;
-  bool failed = false;        // a write failed: the report is incomplete
+  bool failed = false;  // a write failed: the report is incomplete
 
   DuplicateReport() = default;
   ~DuplicateReport();

@@ -5,17 +5,13 @@
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
 #include "runtime/file_select.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 namespace {
 
 std::string trimmed(std::string text) {
   rtrim(text);
-  return text;
-}
-
-std::string padded(std::string text) {
-  pad_blanks(text, MAX_NAME_LENGTH);
   return text;
 }
 
@@ -31,7 +27,8 @@ std::string resolved(const std::string& name) {
 std::string stem(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");
   size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot);
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return path.substr(0, dot);
   return path;
 }
 
@@ -39,29 +36,31 @@ std::string stem(const std::string& path) {
 
 std::string complete_output_name(const std::string& input_name, const std::string& output_name) {
   std::string output = trimmed(output_name);
-  if (output.empty()) return padded(trimmed(input_name));
+  if (output.empty()) return padded(trimmed(input_name), MAX_NAME_LENGTH);
   if (dir_part(output).empty()) {
     output = trimmed(dir_part(trimmed(input_name))) + output;
   } else {
     std::string full;
     if (full_path(output, full) == 0) output = full;
   }
-  return padded(output);
+  return padded(output, MAX_NAME_LENGTH);
 }
 
 int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
   if (is_blank(steps.input.name)) return 0;
   std::string name = steps.input.name;
-  switch (ui.select_file(name, ".DAT", 7, 29, 36)) {
+  switch (ui.select_file(name, ".DAT", NameField::input)) {
     case SELECT_LEFT:
       return 0;
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
       return -1;
     case SELECT_NOT_FOUND:
+      // Silent batch takes it as create mode, a normal run: nothing to say.
+      if (ui.silent_batch()) return 0;
       ui.show_error(MSG_INPUT_NOT_FOUND);
-      return ui.silent_batch() ? 0 : -1;
+      return -1;
     case SELECT_INVALID:
       ui.show_error(MSG_INVALID_FILENAME);
       return -1;
@@ -77,7 +76,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
   while (true) {
-    int status = open_data_file(steps.input);
+    int status = open_data_file(steps.input, steps.look_only ? OPEN_READ : OPEN_READ_WRITE);
     if (status == STATUS_GOOD) break;
     switch (status) {
       case STATUS_NO_MEMORY:
@@ -91,21 +90,25 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         return -1;
       case STATUS_LOCKED:
         ui.show_error(MSG_WAS_LOCKED);
-        unlock_data_file(steps.input);
+        if (!steps.look_only) unlock_data_file(steps.input);
         return -1;
       case STATUS_OWNER_INVALID:
       case STATUS_OWNER_REQUIRED:
         if (status == STATUS_OWNER_INVALID) ui.show_error(MSG_INVALID_OWNER);
         wipe_secret(steps.input.owner_id.data(), steps.input.owner_id.size());
         steps.input.owner_id.clear();
-        if (ui.silent_batch()) return -1;
-        if (ui.owner_id_prompt(steps.input, 8, 12) != 0) return -1;
+        if (ui.silent_batch()) {
+          if (status == STATUS_OWNER_REQUIRED)
+            ui.show_error(std::string(MSG_OWNER_TITLE) + name_part(trimmed(steps.input.name)));
+          return -1;
+        }
+        if (ui.owner_id_prompt(steps.input) != 0) return -1;
         ui.clear_message();
         continue;
       case STATUS_NO_MEMO_FILE: {
         ui.show_error(MSG_MEMO_NOT_FOUND);
         if (ui.silent_batch()) return -1;
-        if (!ui.memo_create_prompt(10, 22)) return -1;
+        if (!ui.memo_create_prompt()) return -1;
         // Only a memo file that is truly missing is created: one that exists but
         // cannot be opened keeps its memos.
         std::string memo = family_name(steps.input.name, ".MEM");
@@ -136,7 +139,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
 
 int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   std::string name = steps.output_name;
-  switch (ui.select_file(name, ".DAT", 8, 29, 36)) {
+  switch (ui.select_file(name, ".DAT", NameField::output)) {
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
       return 0;
@@ -165,6 +168,12 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       return 0;
     }
   }
+  // A family left halfway through its replacement is completed before
+  // anything looks at it.
+  if (finish_family_replacement(output) != 0) {
+    ui.show_error(MSG_CANNOT_RENAME);
+    return 0;
+  }
   steps.output_name = output;
   const bool memo_layout = (steps.output.header.file_flags & FILE_MEMO) != 0;
   steps.memo_name = memo_layout ? family_name(output, ".MEM") : "";
@@ -178,14 +187,15 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
     steps.output.name = family_name(output, ".T00");
     if (memo_layout) steps.work_memo_name = family_name(steps.memo_name, ".M00");
   }
-  steps.output.name = padded(steps.output.name);
-  steps.output_name = padded(steps.output_name);
+  steps.output.name = padded(steps.output.name, MAX_NAME_LENGTH);
+  steps.output_name = padded(steps.output_name, MAX_NAME_LENGTH);
   return 1;
 }
 
 int create_output_files(FileSteps& steps, bool create_mode) {
   FileControl& out = steps.output;
   close_file(out.handle);
+  steps.new_files_written = true;
   out.handle = create_file(trimmed(out.name), 0);
   if (out.handle == NO_FILE) return -1;
   if (write_header_and_descriptors(out) != 0) return -1;
@@ -210,50 +220,102 @@ int create_output_files(FileSteps& steps, bool create_mode) {
   return 0;
 }
 
-int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
-  bool aborted = false;
-  if (!ui.silent_batch() && steps.memos_cleared != 0)
-    aborted = ui.memo_loss_prompt(steps.memos_cleared, steps.replace) == 1 && steps.replace;
-  FileControl& out = steps.output;
-  if (!steps.replace) {
-    // The files already bear their names; make them durable all the same.
-    if (flush_file(out.handle) != 0) return -1;
-    if (steps.output_memo_handle != NO_FILE && flush_file(steps.output_memo_handle) != 0) return -1;
-    return 0;
-  }
-  const std::string work = trimmed(out.name);
+namespace {
+
+// The key files and the report of the output family as (work, final) names.
+std::vector<FamilyRename> key_renames(const FileSteps& steps) {
+  std::vector<FamilyRename> renames;
   const std::string final_name = trimmed(steps.output_name);
-  int result = 0;
-  if (!aborted && flush_file(out.handle) != 0) result = -1;
-  if (!aborted && steps.output_memo_handle != NO_FILE && flush_file(steps.output_memo_handle) != 0)
-    result = -1;
-  close_file(out.handle);
-  out.handle = NO_FILE;
-  if (!aborted && result == 0 && rename_replace(work, final_name) != 0) result = -1;
-  if (steps.memo_needed) {
-    close_file(steps.output_memo_handle);
-    steps.output_memo_handle = NO_FILE;
-    if (!aborted && result == 0 && rename_replace(steps.work_memo_name, trimmed(steps.memo_name)) != 0)
-      result = -1;
+  const std::vector<KeyDescriptor> keys = key_descriptors(steps.output);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if ((keys[k].key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
+    const unsigned number = static_cast<unsigned>(k + 1);
+    renames.push_back({key_work_name(final_name, number),
+                       family_name(final_name, "." + key_file_extension(number))});
   }
-  out.name = padded(final_name);
-  steps.output_name = padded(final_name);
-  if (result != 0) return -1;
-  out.handle = open_file(final_name, OPEN_READ);
-  if (out.handle == NO_FILE) return -1;
-  return aborted ? 1 : 0;
+  renames.push_back({report_work_name(final_name), family_name(final_name, ".BLD")});
+  return renames;
+}
+
+void delete_if_there(const std::string& name) {
+  if (file_exists(name) == 1) delete_file(name);
+}
+
+// Flushes and closes the output data and memo files: 0, or -1 when either
+// did not reach the disk.
+int close_output_files(FileSteps& steps) {
+  int result = 0;
+  OwnedFile data(steps.output.handle);
+  OwnedFile memo(steps.output_memo_handle);
+  steps.output.handle = NO_FILE;
+  steps.output_memo_handle = NO_FILE;
+  if (data.is_open() && flush_file(data.get()) != 0) result = -1;
+  if (memo.is_open() && flush_file(memo.get()) != 0) result = -1;
+  if (data.close() != 0) result = -1;
+  if (memo.close() != 0) result = -1;
+  return result;
+}
+
+}  // namespace
+
+std::vector<FamilyRename> output_family_renames(const FileSteps& steps) {
+  std::vector<FamilyRename> renames;
+  if (steps.replace) {
+    renames.push_back({trimmed(steps.output.name), trimmed(steps.output_name)});
+    if (steps.memo_needed)
+      renames.push_back({trimmed(steps.work_memo_name), trimmed(steps.memo_name)});
+  }
+  for (FamilyRename& r : key_renames(steps))
+    if (file_exists(r.work_name) == 1) renames.push_back(std::move(r));
+  return renames;
+}
+
+int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
+  if (!ui.silent_batch() && steps.memos_cleared != 0 &&
+      ui.memo_loss_prompt(steps.memos_cleared, steps.replace) == -1 && steps.replace) {
+    // The new data and memo files stay under their work names beside the
+    // untouched old family; the key files built for them go.
+    close_output_files(steps);
+    for (const FamilyRename& r : key_renames(steps)) delete_if_there(r.work_name);
+    steps.new_files_written = false;
+    return 1;
+  }
+  if (close_output_files(steps) != 0) return -1;
+  const std::string final_name = trimmed(steps.output_name);
+  if (put_family_in_place(final_name, output_family_renames(steps)) != 0) {
+    // Once the journal is written the new family goes in, now or at the
+    // next opening: its files are no longer this run's to delete.
+    if (family_replacement_pending(final_name)) steps.new_files_written = false;
+    return -1;
+  }
+  steps.new_files_written = false;
+  steps.output.name = padded(final_name, MAX_NAME_LENGTH);
+  return 0;
 }
 
 void clean_up_files(FileSteps& steps) {
-  steps.input.name.clear();
-  steps.output.name.clear();
-  steps.output_name.clear();
   close_data_file(steps.input);
   steps.input_open = false;
   close_file(steps.output.handle);
   steps.output.handle = NO_FILE;
   close_file(steps.output_memo_handle);
   steps.output_memo_handle = NO_FILE;
+  if (steps.new_files_written && !trimmed(steps.output_name).empty()) {
+    // A failed final stage: what it wrote is of no use and may fill the disk.
+    const std::string final_name = trimmed(steps.output_name);
+    delete_if_there(trimmed(steps.output.name));
+    if (steps.memo_needed)
+      delete_if_there(steps.replace ? trimmed(steps.work_memo_name) : trimmed(steps.memo_name));
+    // By number: a failed key build may have released the descriptor lists.
+    for (unsigned k = 1; k <= steps.output.header.key_count; ++k)
+      delete_if_there(key_work_name(final_name, k));
+    delete_if_there(report_work_name(final_name));
+    delete_if_there(family_name(final_name, ".KTP"));
+  }
+  steps.new_files_written = false;
+  steps.input.name.clear();
+  steps.output.name.clear();
+  steps.output_name.clear();
 }
 
 }  // namespace tvor

@@ -6,26 +6,36 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "datafile/family_replacement.h"
 #include "datafile/file_control.h"
 #include "datafile/prompts.h"
 
 namespace tvor {
 
 struct FileSteps {
-  FileControl input;                 // input.name is the input name
-  FileControl output;                // target layout; output.name is the work output name
-  std::string owner_id;              // the P slot, copied into input before every open
-  std::string output_name;           // the name the finished data file bears
-  std::string memo_name;             // output name with ".MEM" (FILE_MEMO layouts)
-  std::string work_memo_name;        // memo name with ".M00" when replacing
-  bool input_open = false;           // input state 1 (convert mode)
-  bool replace = false;              // the output file exists: work names in use
-  bool memo_needed = false;          // new memo file, memos converted or copied
+  FileControl input;           // input.name is the input name
+  FileControl output;          // target layout; output.name is the work output name
+  std::string owner_id;        // the P slot, copied into input before every open
+  std::string output_name;     // the name the finished data file bears
+  std::string memo_name;       // output name with ".MEM" (FILE_MEMO layouts)
+  std::string work_memo_name;  // memo name with ".M00" when replacing
+  bool input_open = false;     // input state 1 (convert mode)
+  bool replace = false;        // the output file exists: work names in use
+  bool memo_needed = false;    // new memo file, memos converted or copied
+  // A plan only looks: the input is opened read-only (an unfinished memo
+  // replacement is left as it is) and a locked file is not unlocked.
+  bool look_only = false;
   FileHandle output_memo_handle = NO_FILE;
-  uint32_t memos_cleared = 0;        // set by the conversion
+  uint32_t memos_cleared = 0;  // set by the conversion
   // Builds the key files of the output file (create mode); empty: none built.
+  // Key files are built under their work names (KeyBuildSettings::
+  // family_work_names set to output_name) and put in place with the family.
   std::function<int(FileControl&)> build_key_files;
+  // The final stage has written files that are not in place yet: a failure
+  // deletes them in clean_up_files.
+  bool new_files_written = false;
 };
 
 // Step 3. 1 input open (convert mode), 0 no input (create mode), -1 failed
@@ -43,15 +53,24 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui);
 // the key files. 0 or -1.
 int create_output_files(FileSteps& steps, bool create_mode);
 
-// Final stage after the conversion: each new file is flushed and renamed over
-// the old one in one atomic step, the data file first, then its memo file; the
-// data file is opened again for reading (for key building). 0 done; 1 the user
-// aborted at the memo-loss prompt (nothing renamed); -1 the new data file could
-// not be put in place or opened again.
+// Final stage, after the conversion and the key build: the memo-loss prompt,
+// then the whole new family (data file, memo file, key files and duplicate
+// report, each flushed) put in place together through the rename journal
+// (datafile/family_replacement.h), the folder flushed. The output files are
+// closed. 0 done; 1 the user aborted at the memo-loss prompt (nothing
+// renamed: the new data and memo files stay under their work names, the key
+// work files are deleted); -1 the family could not be put in place.
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui);
 
 // After every pass: closes the input and output files and clears the names.
+// After a failed final stage it deletes the files the stage wrote that are
+// not in place: the data and memo files (work names, or final names that did
+// not exist before), the key and report work files and the sort file.
 void clean_up_files(FileSteps& steps);
+
+// The renames that put the output family in place: data and memo file when
+// they bear work names, and every key and report work file that exists.
+std::vector<FamilyRename> output_family_renames(const FileSteps& steps);
 
 // Default output name completion of step 3: blank takes the input name; a
 // bare name takes the input's drive and directory; otherwise the full path.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_replacement.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_value.h"
 #include "datafile/memo_file.h"
@@ -16,25 +17,34 @@
 namespace tvor {
 namespace {
 
-std::string num(uint64_t n) { return std::to_string(n); }
+std::string num(uint64_t n) {
+  return std::to_string(n);
+}
 
-uint8_t upper_byte(uint8_t c) { return static_cast<uint8_t>(to_upper(static_cast<char>(c))); }
+uint8_t upper_byte(uint8_t c) {
+  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
+}
 
 struct Entry {
   std::vector<uint8_t> key;
   uint32_t number;
-  bool operator<(const Entry& o) const {
-    return key != o.key ? key < o.key : number < o.number;
-  }
+  bool operator<(const Entry& o) const { return key != o.key ? key < o.key : number < o.number; }
 };
 
 }  // namespace
 
 bool verify_records(const FileControl& file, std::string& problem) {
   const DataFileHeader& h = file.header;
+  if (family_replacement_pending(file.name)) {
+    problem = "unfinished replacement: the rename journal " +
+              name_part(rename_journal_name(file.name)) +
+              " waits (opening the file for a conversion puts the new files in place)";
+    return false;
+  }
   const uint32_t area = HEADER_SIZE + descriptor_area_size(file);
   if (h.data_offset != area) {
-    problem = "data offset " + num(h.data_offset) + " differs from the end of the descriptors " + num(area);
+    problem = "data offset " + num(h.data_offset) + " differs from the end of the descriptors " +
+              num(area);
     return false;
   }
   const uint64_t expected = h.data_offset + static_cast<uint64_t>(h.record_count) * h.record_length;
@@ -62,7 +72,8 @@ bool verify_records(const FileControl& file, std::string& problem) {
     return false;
   }
   if (deleted_seen != h.deleted_count) {
-    problem = "deleted count " + num(h.deleted_count) + " but " + num(deleted_seen) + " records are deleted";
+    problem = "deleted count " + num(h.deleted_count) + " but " + num(deleted_seen) +
+              " records are deleted";
     return false;
   }
   std::vector<bool> on_chain(h.record_count + 1, false);
@@ -90,7 +101,8 @@ bool verify_records(const FileControl& file, std::string& problem) {
     n = decode_record_prefix(record.data()).link;
   }
   if (chained != h.deleted_count) {
-    problem = "deleted chain holds " + num(chained) + " records, deleted count is " + num(h.deleted_count);
+    problem = "deleted chain holds " + num(chained) + " records, deleted count is " +
+              num(h.deleted_count);
     return false;
   }
   return true;
@@ -102,15 +114,17 @@ bool verify_memos(const FileControl& file, std::string& problem) {
     problem = "memo file is not open";
     return false;
   }
-  if (file_exists(family_name(file.name, ".M00")) == 1 && file_exists(family_name(file.name, ".T00")) == -1) {
-    problem = "unfinished replacement: the new memo file still waits as .M00 (opening the file for a "
-              "conversion puts it in place)";
+  if (file_exists(family_name(file.name, ".M00")) == 1 &&
+      file_exists(family_name(file.name, ".T00")) == -1) {
+    problem =
+        "unfinished replacement: the new memo file still waits as .M00 (opening the file for a "
+        "conversion puts it in place)";
     return false;
   }
   const int64_t size = file_size(file.memo_handle);
-  const uint32_t blocks =
-      size < static_cast<int64_t>(MEMO_HEADER_SIZE) ? 0
-                                                    : static_cast<uint32_t>((size - MEMO_HEADER_SIZE) / MEMO_BLOCK_SIZE);
+  const uint32_t blocks = size < static_cast<int64_t>(MEMO_HEADER_SIZE)
+                              ? 0
+                              : static_cast<uint32_t>((size - MEMO_HEADER_SIZE) / MEMO_BLOCK_SIZE);
   std::vector<uint32_t> owner(blocks + 1, 0);  // record that uses a block; UINT32_MAX: free chain
   uint8_t next[MEMO_NEXT_SIZE];
   auto follow = [&](uint32_t first, uint32_t who, const std::string& what) {
@@ -124,7 +138,8 @@ bool verify_memos(const FileControl& file, std::string& problem) {
         return false;
       }
       owner[b] = who;
-      if (read_at(file.memo_handle, next, MEMO_NEXT_SIZE, static_cast<int64_t>(memo_block_offset(b))) !=
+      if (read_at(file.memo_handle, next, MEMO_NEXT_SIZE,
+                  static_cast<int64_t>(memo_block_offset(b))) !=
           static_cast<int32_t>(MEMO_NEXT_SIZE)) {
         problem = what + ": block " + num(b) + " cannot be read";
         return false;
@@ -133,7 +148,8 @@ bool verify_memos(const FileControl& file, std::string& problem) {
     }
     return true;
   };
-  if (!follow(decode_memo_header(file.memo_header).free_head, UINT32_MAX, "free chain")) return false;
+  if (!follow(decode_memo_header(file.memo_header).free_head, UINT32_MAX, "free chain"))
+    return false;
   RecordReader reader(file);
   while (const uint8_t* r = reader.next()) {
     if (record_is_deleted(r)) continue;
@@ -157,10 +173,15 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     const size_t part_at = first_part;
     first_part += key.part_count;
     if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no key file
-    const std::string name = family_name(file.name, "." + key_file_extension(static_cast<unsigned>(k + 1)));
+    const std::string name =
+        family_name(file.name, "." + key_file_extension(static_cast<unsigned>(k + 1)));
     const std::string which = "key file " + name + ": ";
     if (part_at + key.part_count > parts.size()) {
       problem = which + "key parts past the part list";
+      return false;
+    }
+    if (key.key_length == 0) {
+      problem = which + "damaged key descriptor: key length 0";
       return false;
     }
     // The entries the records call for, in key order.
@@ -169,8 +190,10 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     while (const uint8_t* r = reader.next()) {
       if (record_is_deleted(r)) continue;
       const uint8_t* data = r + RECORD_PREFIX_SIZE;
-      if (!(key.key_flags & KEY_NOT_OPT) && key_is_null(key, &parts[part_at], data, data_length)) continue;
-      expected.push_back({make_key_value(key, &parts[part_at], data, data_length, collation), reader.number()});
+      if (!(key.key_flags & KEY_NOT_OPT) && key_is_null(key, &parts[part_at], data, data_length))
+        continue;
+      expected.push_back(
+          {make_key_value(key, &parts[part_at], data, data_length, collation), reader.number()});
     }
     std::sort(expected.begin(), expected.end());
 
@@ -185,7 +208,8 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
       return false;
     };
     uint8_t page[KEY_PAGE_SIZE];
-    if (read_at(kf, page, KEY_PAGE_SIZE, 0) != static_cast<int32_t>(KEY_PAGE_SIZE)) return fail("header page short");
+    if (read_at(kf, page, KEY_PAGE_SIZE, 0) != static_cast<int32_t>(KEY_PAGE_SIZE))
+      return fail("header page short");
     const KeyFileHeader kh = decode_key_file_header(page);
     const uint32_t entry_size = key_entry_size(key.key_length);
     const uint32_t per_page = key_entries_per_page(entry_size);
@@ -195,14 +219,16 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     if (kh.key_flags != key.key_flags || kh.part_count != key.part_count)
       return fail("key flags or part count differ from the key");
     if (kh.entry_count != expected.size())
-      return fail("holds " + num(kh.entry_count) + " entries, the records call for " + num(expected.size()));
+      return fail("holds " + num(kh.entry_count) + " entries, the records call for " +
+                  num(expected.size()));
     const std::vector<uint32_t> levels = plan_key_levels(kh.entry_count, per_page);
     uint32_t total = 0;
     for (uint32_t p : levels) total += p;
     if (kh.levels != levels.size() || kh.tree_pages != total)
       return fail("levels or page count do not fit " + num(kh.entry_count) + " entries");
     const int64_t size = file_size(kf);
-    if (size != static_cast<int64_t>(total + 1) * KEY_PAGE_SIZE) return fail("file size does not match its pages");
+    if (size != static_cast<int64_t>(total + 1) * KEY_PAGE_SIZE)
+      return fail("file size does not match its pages");
     if (expected.empty()) {
       if (read_at(kf, page, KEY_PAGE_SIZE, KEY_PAGE_SIZE) != static_cast<int32_t>(KEY_PAGE_SIZE))
         return fail("page 1 short");
@@ -222,7 +248,8 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
       first_page += levels[l];
     }
     std::vector<std::vector<std::vector<uint8_t>>> last_keys(levels.size());
-    std::vector<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>> upper_entries(levels.size());
+    std::vector<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>> upper_entries(
+        levels.size());
     size_t leaf_at = 0;
     for (size_t l = 0; l < levels.size(); ++l) {
       const bool leaf = l + 1 == levels.size();
@@ -240,17 +267,20 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
         if (ph.parent_page != want_parent) return fail("page " + num(p) + " has a wrong parent");
         const uint32_t below = leaf ? static_cast<uint32_t>(expected.size()) : levels[l + 1];
         const uint32_t want_count = std::min(per_page, below - m * per_page);
-        if (ph.entry_count != want_count) return fail("page " + num(p) + " holds a wrong number of entries");
+        if (ph.entry_count != want_count)
+          return fail("page " + num(p) + " holds a wrong number of entries");
         for (uint32_t e = 0; e < ph.entry_count; ++e) {
           const uint8_t* at = page + KEY_PAGE_HEADER_SIZE + e * entry_size;
           const uint32_t number = get_u32(at);
           std::vector<uint8_t> value(at + 4, at + 4 + key.key_length);
           if (leaf) {
             const Entry& want = expected[leaf_at++];
-            if (value != want.key) return fail("leaf page " + num(p) + " entry " + num(e + 1) + " key differs from record " + num(want.number));
+            if (value != want.key)
+              return fail("leaf page " + num(p) + " entry " + num(e + 1) +
+                          " key differs from record " + num(want.number));
             if (number != want.number)
-              return fail("leaf page " + num(p) + " entry " + num(e + 1) + " names record " + num(number) +
-                          ", key order calls for " + num(want.number));
+              return fail("leaf page " + num(p) + " entry " + num(e + 1) + " names record " +
+                          num(number) + ", key order calls for " + num(want.number));
           } else {
             upper_entries[l].emplace_back(number, std::move(value));
           }
@@ -262,13 +292,17 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     for (size_t l = 0; l + 1 < levels.size(); ++l) {
       for (size_t i = 0; i < upper_entries[l].size(); ++i) {
         const auto& [child, value] = upper_entries[l][i];
-        if (child != level_first[l + 1] + i) return fail("upper entry " + num(i + 1) + " of level " + num(l + 1) + " names a wrong child");
-        if (value != last_keys[l + 1][i]) return fail("upper entry for page " + num(child) + " differs from its last key");
+        if (child != level_first[l + 1] + i)
+          return fail("upper entry " + num(i + 1) + " of level " + num(l + 1) +
+                      " names a wrong child");
+        if (value != last_keys[l + 1][i])
+          return fail("upper entry for page " + num(child) + " differs from its last key");
       }
     }
     if (kh.first_record != expected.front().number || kh.last_record != expected.back().number)
       return fail("header's first or last record differs from the key order");
-    if (kh.last_leaf_page != total) return fail("header's last leaf page is not page " + num(total));
+    if (kh.last_leaf_page != total)
+      return fail("header's last leaf page is not page " + num(total));
     close_file(kf);
   }
   return true;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datafile/family_replacement.h"
 #include "datafile/file_control.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_tree_writer.h"
 #include "datafile/key_value.h"
 #include "datafile/owner_key.h"
 #include "runtime/options_block.h"
+#include "runtime/owned_file.h"
 #include "values/text_utils.h"
 
 namespace tvor {
@@ -16,7 +18,9 @@ namespace {
 
 constexpr uint32_t READ_CHUNK = 256 * 1024;
 
-uint8_t upper_byte(uint8_t c) { return static_cast<uint8_t>(to_upper(static_cast<char>(c))); }
+uint8_t upper_byte(uint8_t c) {
+  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
+}
 
 void put_u32_big_endian(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
@@ -32,7 +36,7 @@ uint32_t get_u32_big_endian(const uint8_t* p) {
 
 // Reads every live record, adds the entries of its key value to the sort.
 int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, const KeyShape& shape,
-                    KeySorter& sorter) {
+                    KeySorter& sorter, const KeyBuildSettings& settings) {
   if (source.record_length < RECORD_PREFIX_SIZE) return -1;
   const uint32_t length = source.record_length;
   const uint32_t data_length = length - RECORD_PREFIX_SIZE;
@@ -45,7 +49,8 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
     const uint32_t n = std::min(per_read, source.record_count - number + 1);
     const uint32_t bytes = n * length;
     const int64_t offset = source.data_offset + static_cast<int64_t>(number - 1) * length;
-    if (read_at(source.handle, records.data(), bytes, offset) != static_cast<int32_t>(bytes)) return -1;
+    if (read_at(source.handle, records.data(), bytes, offset) != static_cast<int32_t>(bytes))
+      return -1;
     for (uint32_t i = 0; i < n; ++i, ++number) {
       uint8_t* record = records.data() + static_cast<size_t>(i) * length;
       if (record_is_deleted(record)) continue;
@@ -56,6 +61,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
       put_u32_big_endian(entry.data() + key.key_length, number);
       if (sorter.add(entry.data()) != 0) return -1;
     }
+    if (settings.on_records) settings.on_records(number - 1, source.record_count);
   }
   return 0;
 }
@@ -105,14 +111,17 @@ std::string key_file_name(std::string_view data_file_name, unsigned key_number) 
   return name;
 }
 
-int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
-                   std::string_view key_file_name, std::string_view temp_name,
-                   DuplicateReport& report, const KeyBuildSettings& settings,
-                   KeyBuildStats* stats) {
+namespace {
+
+// Builds one key file under `create_name`; the report names it `key_file_name`.
+int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
+                      std::string_view create_name, std::string_view key_file_name,
+                      std::string_view temp_name, DuplicateReport& report,
+                      const KeyBuildSettings& settings, KeyBuildStats* stats) {
   ensure_far_pool();
   if (far_total_free() < KEY_BUILD_MIN_FREE) return -1;
-  const FileHandle handle = create_file(key_file_name, 0);
-  if (handle == NO_FILE) return -1;
+  OwnedFile handle(create_file(create_name, 0));
+  if (!handle.is_open()) return -1;
 
   KeyCollation collation;
   collation.table = settings.collation ? settings.collation : options_block().collation;
@@ -121,15 +130,27 @@ int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, cons
   KeySorter sorter(key.key_length + KEY_ENTRY_NUMBER_SIZE, std::string(temp_name),
                    settings.sort_area_limit);
   int result = -1;
-  if (sorter.start() == 0 && collect_entries(source, key, shape, sorter) == 0 &&
+  if (sorter.start() == 0 && collect_entries(source, key, shape, sorter, settings) == 0 &&
       sorter.finish() == 0) {
     if (stats) *stats = {sorter.count(), sorter.runs_written()};
-    result = write_tree(handle, key, key_file_name, sorter, report);
+    result = write_tree(handle.get(), key, key_file_name, sorter, report);
   }
   sorter.release();
-  if (close_file(handle) != 0) result = -1;
-  if (result != 0) delete_file(key_file_name);
+  // On disk before anything may rely on it.
+  if (result == 0 && flush_file(handle.get()) != 0) result = -1;
+  if (handle.close() != 0) result = -1;
+  if (result != 0) delete_file(create_name);
   return result;
+}
+
+}  // namespace
+
+int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
+                   std::string_view key_file_name, std::string_view temp_name,
+                   DuplicateReport& report, const KeyBuildSettings& settings,
+                   KeyBuildStats* stats) {
+  return build_key_file_as(source, key, parts, key_file_name, key_file_name, temp_name, report,
+                           settings, stats);
 }
 
 int build_key_files(const KeyRecordSource& source, std::string_view data_file_name,
@@ -143,6 +164,15 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   rtrim(temp_name);
   force_ext(temp_name, "KTP");
   rtrim(temp_name);
+  const bool work_names = !settings.family_work_names.empty();
+  if (work_names) {
+    // A report left by a stopped run must not be put in place with this one.
+    report.create_as = report_work_name(settings.family_work_names);
+    if (file_exists(report.create_as) == 1 && delete_file(report.create_as) != 0) {
+      close_duplicate_report(report);
+      return -1;
+    }
+  }
   size_t first_part = 0;
   int result = 0;
   for (size_t k = 0; k < keys.size() && result == 0; ++k) {
@@ -156,8 +186,11 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
     }
     const unsigned number = static_cast<unsigned>(k + 1);
     if (settings.on_key_start) settings.on_key_start(number, real_keys == 1);
-    result = build_key_file(source, key, parts.data() + part_at, key_file_name(data_file_name, number),
-                            temp_name, report, settings);
+    const std::string name = key_file_name(data_file_name, number);
+    const std::string create_name =
+        work_names ? key_work_name(settings.family_work_names, number) : name;
+    result = build_key_file_as(source, key, parts.data() + part_at, create_name, name, temp_name,
+                               report, settings, nullptr);
   }
   if (close_duplicate_report(report) != 0) result = -1;
   return result;
@@ -176,7 +209,8 @@ int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSe
   source.owner_key = file.owner_key;
   int result = -1;
   if (source.handle != NO_FILE) {
-    result = build_key_files(source, file.name, key_descriptors(file), key_parts(file), report, settings);
+    result = build_key_files(source, file.name, key_descriptors(file), key_parts(file), report,
+                             settings);
   } else {
     close_duplicate_report(report);
   }

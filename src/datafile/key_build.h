@@ -47,6 +47,15 @@ struct KeyBuildSettings {
   // Called as each key starts: its number and whether it is the file's only
   // key (the session shows "Building key file" or "Building key file #n").
   std::function<void(unsigned key_number, bool only_key)> on_key_start;
+  // When set, the final name of the data file whose new family the keys
+  // belong to: build_key_files writes each key file under its work name
+  // (key_work_name) and the report under report_work_name, to be put in
+  // place with the rest of the family (datafile/family_replacement.h). The
+  // report still names the key files by their final names.
+  std::string family_work_names;
+  // Called while a key's records are read: records read so far and the
+  // file's record count (once per read of a block of records); may be empty.
+  std::function<void(uint32_t done, uint32_t total)> on_records;
 };
 
 // What a build found, for tests and the session.
@@ -79,6 +88,7 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
 // closed: the file is then opened by name for the build), unscrambling records
 // with its owner key when FILE_ENCRYPT is on, and closes the duplicate report.
 // 0, or -1, after which the data file is closed (close_data_file) as well.
-int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings = {});
+int build_key_files(FileControl& file, DuplicateReport& report,
+                    const KeyBuildSettings& settings = {});
 
 }  // namespace tvor

@@ -4,7 +4,7 @@
 
 namespace tvor {
 
-int SilentBatchUi::select_file(std::string& name, std::string_view default_ext, int, int, int) {
+int SilentBatchUi::select_file(std::string& name, std::string_view default_ext, NameField) {
   return tvor::select_file(name, default_ext);
 }
 

@@ -1,6 +1,7 @@
 #include "datafile/record_convert.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,62 @@ RecordLayout record_layout(const FileControl& file) {
   return layout;
 }
 
+namespace {
+
+// Where each output field stands while the plan is built: the bytes the
+// cleared record holds, and which of them an earlier field's conversion (or
+// put-back) may have changed in a record being converted.
+struct PlanBuilder {
+  RecordPlan& plan;
+  std::vector<uint8_t> changed;  // 1: the record may differ from plan.cleared here
+  std::vector<uint32_t> elements;
+
+  // Clears output field `f` (every element at `elements`) in the cleared
+  // record. When an earlier conversion wrote into it, its cleared value must
+  // also be put back at this point of every record: a refill before the next
+  // step.
+  void clear_field(const FieldDescriptor& f, uint32_t extent) {
+    bool overlaps = false;
+    for (uint32_t at : elements) {
+      clear_field_value(f, plan.cleared.data() + at);
+      if (!overlaps && std::memchr(changed.data() + at, 1, extent) != nullptr) overlaps = true;
+    }
+    if (!overlaps) return;
+    // The field's bytes as runs, so that a contiguous array is one refill.
+    uint32_t low = UINT32_MAX, high = 0;
+    for (uint32_t at : elements) {
+      low = std::min(low, at);
+      high = std::max(high, at + extent);
+    }
+    std::vector<uint8_t> mask(high - low, 0);
+    std::vector<uint8_t> value(high - low, 0);
+    for (uint32_t at : elements) {
+      clear_field_value(f, value.data() + (at - low));
+      std::memset(mask.data() + (at - low), 1, extent);
+    }
+    for (uint32_t i = 0; i < mask.size();) {
+      if (!mask[i]) {
+        ++i;
+        continue;
+      }
+      uint32_t j = i;
+      while (j < mask.size() && mask[j]) ++j;
+      plan.refills.push_back({static_cast<uint32_t>(plan.steps.size()), low + i, j - i,
+                              static_cast<uint32_t>(plan.fill_pool.size())});
+      plan.fill_pool.insert(plan.fill_pool.end(), value.begin() + i, value.begin() + j);
+      std::memset(changed.data() + low + i, 1, j - i);
+      i = j;
+    }
+  }
+
+  void add_step(uint32_t conversion, uint32_t in_at, uint32_t out_at, uint32_t out_size) {
+    plan.steps.push_back({conversion, in_at, out_at});
+    std::memset(changed.data() + out_at, 1, out_size);
+  }
+};
+
+}  // namespace
+
 void build_record_plan(const RecordLayout& input, const RecordLayout& output,
                        const std::vector<uint16_t>& sources, RecordPlan& plan) {
   plan = RecordPlan{};
@@ -122,28 +179,32 @@ void build_record_plan(const RecordLayout& input, const RecordLayout& output,
   plan.in_data_length = in_data;
   uint32_t budget = MAX_LAYOUT_VISITS;
 
-  // Every byte no field covers stays zero; every field (every element) holds
-  // its cleared value.
+  // Every byte no field covers stays zero. Each output field in turn is
+  // cleared and then converted into, so where fields overlap (a GROUP and its
+  // members) a later field's clearing wins over an earlier field's value.
   plan.cleared.assign(out_data, 0);
-  for (const FieldDescriptor& f : out_fields) {
-    const uint32_t extent = field_write_size(f);
-    auto clear_at = [&](uint64_t at) {
-      if (extent > 0 && inside(at, extent, out_data)) clear_field_value(f, plan.cleared.data() + at);
-    };
-    Dims d = dims_of(f, out_arrays);
-    if (d.n == 0) {
-      clear_at(f.field_offset);
-    } else {
-      walk_elements(d, d.count[0], budget,
-                    [&](const uint32_t* index) { clear_at(f.field_offset + place(d, index, d.n)); });
-    }
-  }
-
+  PlanBuilder builder{plan, std::vector<uint8_t>(out_data, 0), {}};
   plan.conversions.reserve(out_fields.size());
-  for (size_t i = 0; i < out_fields.size() && i < sources.size(); ++i) {
-    const uint16_t source = sources[i];
-    if (source == 0 || source > in_fields.size()) continue;
+  for (size_t i = 0; i < out_fields.size(); ++i) {
     const FieldDescriptor& out = out_fields[i];
+    const uint32_t extent = field_write_size(out);
+    const Dims od = dims_of(out, out_arrays);
+    builder.elements.clear();
+    auto element_at = [&](uint64_t at) {
+      if (extent > 0 && inside(at, extent, out_data))
+        builder.elements.push_back(static_cast<uint32_t>(at));
+    };
+    if (od.n == 0) {
+      element_at(out.field_offset);
+    } else {
+      walk_elements(od, od.count[0], budget, [&](const uint32_t* index) {
+        element_at(out.field_offset + place(od, index, od.n));
+      });
+    }
+    builder.clear_field(out, extent);
+
+    const uint16_t source = i < sources.size() ? sources[i] : 0;
+    if (source == 0 || source > in_fields.size()) continue;
     const FieldDescriptor& in = in_fields[source - 1];
     FieldConversion conversion;
     prepare_field_conversion(in, picture_of(in, in_pictures), out, picture_of(out, out_pictures),
@@ -151,11 +212,13 @@ void build_record_plan(const RecordLayout& input, const RecordLayout& output,
     if (!conversion.convertible) continue;
     const uint32_t plan_index = static_cast<uint32_t>(plan.conversions.size());
     plan.conversions.push_back(conversion);
+    plan.conversion_fields.push_back(static_cast<uint16_t>(i));
     auto add_step = [&](uint64_t in_at, uint64_t out_at) {
-      if (inside(in_at, conversion.in_size, in_data) && inside(out_at, conversion.out_size, out_data))
-        plan.steps.push_back({plan_index, static_cast<uint32_t>(in_at), static_cast<uint32_t>(out_at)});
+      if (inside(in_at, conversion.in_size, in_data) &&
+          inside(out_at, conversion.out_size, out_data))
+        builder.add_step(plan_index, static_cast<uint32_t>(in_at), static_cast<uint32_t>(out_at),
+                         conversion.out_size);
     };
-    const Dims od = dims_of(out, out_arrays);
     const Dims id = dims_of(in, in_arrays);
     if (od.n == 0 || id.n == 0) {
       add_step(in.field_offset, out.field_offset);  // the first element of an array
@@ -174,8 +237,22 @@ void build_record_plan(const RecordLayout& input, const RecordLayout& output,
 
 void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data) {
   if (!plan.cleared.empty()) std::memcpy(out_data, plan.cleared.data(), plan.cleared.size());
-  for (const Step& s : plan.steps)
+  if (plan.refills.empty()) {
+    for (const Step& s : plan.steps)
+      convert_value(plan.conversions[s.plan], in_data + s.in_offset, out_data + s.out_offset);
+    return;
+  }
+  auto refill = [&](const Refill& r) {
+    std::memcpy(out_data + r.out_offset, plan.fill_pool.data() + r.pool_offset, r.length);
+  };
+  size_t next = 0;
+  for (size_t k = 0; k < plan.steps.size(); ++k) {
+    for (; next < plan.refills.size() && plan.refills[next].before_step == k; ++next)
+      refill(plan.refills[next]);
+    const Step& s = plan.steps[k];
     convert_value(plan.conversions[s.plan], in_data + s.in_offset, out_data + s.out_offset);
+  }
+  for (; next < plan.refills.size(); ++next) refill(plan.refills[next]);
 }
 
 namespace {
@@ -232,11 +309,13 @@ void convert_field(const FileControl& in_file, const FileControl& out_file,
                    const FieldDescriptor& in, const FieldDescriptor& out, const uint8_t* in_value,
                    uint8_t* out_value) {
   std::string in_text, out_text;
-  const bool has_in = (in.field_type & 0x0F) == FT_PICTURE && picture_text(in_file, in.picture_number, in_text);
+  const bool has_in =
+      (in.field_type & 0x0F) == FT_PICTURE && picture_text(in_file, in.picture_number, in_text);
   const bool has_out =
       (out.field_type & 0x0F) == FT_PICTURE && picture_text(out_file, out.picture_number, out_text);
   FieldConversion plan;
-  prepare_field_conversion(in, has_in ? &in_text : nullptr, out, has_out ? &out_text : nullptr, plan);
+  prepare_field_conversion(in, has_in ? &in_text : nullptr, out, has_out ? &out_text : nullptr,
+                           plan);
   convert_value(plan, in_value, out_value);
 }
 
@@ -265,14 +344,17 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const bool out_encrypted = (oh.file_flags & FILE_ENCRYPT) != 0;
   const uint16_t in_key = in_encrypted ? input.owner_key : 0;
   const uint16_t out_key = out_encrypted ? output.owner_key : 0;
-  const bool report = (flags.records_converted || flags.key_changed) && run.progress;
+  // The session decides when progress is shown (the screen only while records
+  // are converted or rescrambled; --progress always).
+  const bool report = static_cast<bool>(run.progress);
   // An unchanged layout is rewritten in the block it was read into: the data
   // only needs the two scramblings, which combine into one.
   const bool in_place = !flags.records_converted && in_length == out_length;
 
   RecordPlan plan;
   if (flags.records_converted)
-    build_record_plan(record_layout(input), record_layout(output), mapping_input_fields(mapping), plan);
+    build_record_plan(record_layout(input), record_layout(output), mapping_input_fields(mapping),
+                      plan);
 
   const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / std::max(in_length, out_length));
   std::vector<uint8_t> in_block(static_cast<size_t>(per_block) * in_length);
@@ -335,8 +417,8 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
           } else if (memo_write) {
             std::memset(out_memo.data(), ' ', out_memo_size);
             std::memcpy(out_memo.data(), in_memo.data(), std::min(in_memo_size, out_memo_size));
-            if (write_memo_text(run.output_memo, output.memo_header, out_encrypted, output.owner_key,
-                                out_memo.data(), out_memo_size, link) != 0)
+            if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,
+                                output.owner_key, out_memo.data(), out_memo_size, link) != 0)
               return -1;
           } else {
             link = in_link;  // the memo file stays as it is

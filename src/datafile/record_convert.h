@@ -16,7 +16,6 @@
 
 #include "datafile/data_file_format.h"
 #include "datafile/field_convert.h"
-
 #include "datafile/layout_flags.h"
 #include "runtime/file_services.h"
 #include "runtime/record_list.h"
@@ -59,18 +58,36 @@ struct Step {
   uint32_t out_offset;
 };
 
-// The field work of every record, worked out once.
+// Bytes put back from the plan's fill pool before step `before_step`: the
+// cleared value of an output field that an earlier field's conversion wrote
+// into (a GROUP and its members overlap).
+struct Refill {
+  uint32_t before_step;
+  uint32_t out_offset;
+  uint32_t length;
+  uint32_t pool_offset;
+};
+
+// The field work of every record, worked out once. Applied in this order it
+// gives what clearing and converting each output field in field order gives:
+// start from `cleared`, then run the steps in field order, putting back the
+// refills where they stand. A layout whose fields do not overlap has no
+// refills.
 struct RecordPlan {
   std::vector<FieldConversion> conversions;
-  std::vector<Step> steps;       // only steps whose extents lie inside both records
+  std::vector<uint16_t> conversion_fields;  // the output field index (0-based) of each conversion
+  std::vector<Step> steps;       // in field order; only extents inside both records
   std::vector<uint8_t> cleared;  // the output record data every record starts from
+  std::vector<Refill> refills;   // ordered by before_step
+  std::vector<uint8_t> fill_pool;
   uint32_t in_data_length = 0;
 };
 
 // Builds the plan: the cleared output record (zero bytes where no field lies,
-// every field and array element at its cleared value) and the conversions of
-// every mapped field, arrays element by element. sources[i] is the input
-// field number (1-based, 0 none) feeding output field i + 1.
+// every field and array element at its cleared value, later fields over
+// earlier ones), the conversions of every mapped field, arrays element by
+// element, and the refills that overlapping fields call for. sources[i] is
+// the input field number (1-based, 0 none) feeding output field i + 1.
 void build_record_plan(const RecordLayout& input, const RecordLayout& output,
                        const std::vector<uint16_t>& sources, RecordPlan& plan);
 

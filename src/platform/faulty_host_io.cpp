@@ -18,7 +18,9 @@ int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
   if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
   return inner_.open(path, flags, mode);
 }
-int FaultyHostIo::close(int fd) { return inner_.close(fd); }
+int FaultyHostIo::close(int fd) {
+  return inner_.close(fd);
+}
 int64_t FaultyHostIo::read(int fd, void* buffer, size_t count) {
   return inner_.read(fd, buffer, count);
 }
@@ -47,19 +49,37 @@ int FaultyHostIo::fsync(int fd) {
   if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
   return inner_.fsync(fd);
 }
-int FaultyHostIo::ftruncate(int fd, int64_t length) { return inner_.ftruncate(fd, length); }
-int FaultyHostIo::fstat(int fd, HostStat& out) { return inner_.fstat(fd, out); }
-int FaultyHostIo::fsync_dir(const std::string& path) { return inner_.fsync_dir(path); }
+int FaultyHostIo::ftruncate(int fd, int64_t length) {
+  return inner_.ftruncate(fd, length);
+}
+int FaultyHostIo::fstat(int fd, HostStat& out) {
+  return inner_.fstat(fd, out);
+}
+int FaultyHostIo::fsync_dir(const std::string& path) {
+  ++fsyncs;
+  if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
+  return inner_.fsync_dir(path);
+}
 int FaultyHostIo::rename(const std::string& from, const std::string& to) {
   ++renames;
   if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
   return inner_.rename(from, to);
 }
-int FaultyHostIo::unlink(const std::string& path) { return inner_.unlink(path); }
-int FaultyHostIo::mkdir(const std::string& path, unsigned mode) { return inner_.mkdir(path, mode); }
-int FaultyHostIo::rmdir(const std::string& path) { return inner_.rmdir(path); }
-int FaultyHostIo::chmod(const std::string& path, unsigned mode) { return inner_.chmod(path, mode); }
-int FaultyHostIo::stat(const std::string& path, HostStat& out) { return inner_.stat(path, out); }
+int FaultyHostIo::unlink(const std::string& path) {
+  return inner_.unlink(path);
+}
+int FaultyHostIo::mkdir(const std::string& path, unsigned mode) {
+  return inner_.mkdir(path, mode);
+}
+int FaultyHostIo::rmdir(const std::string& path) {
+  return inner_.rmdir(path);
+}
+int FaultyHostIo::chmod(const std::string& path, unsigned mode) {
+  return inner_.chmod(path, mode);
+}
+int FaultyHostIo::stat(const std::string& path, HostStat& out) {
+  return inner_.stat(path, out);
+}
 int FaultyHostIo::list_dir(const std::string& path, std::vector<HostDirEntry>& out) {
   return inner_.list_dir(path, out);
 }

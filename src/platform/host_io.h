@@ -90,7 +90,7 @@ class ScopedHostIo {
 // except the ones it is told to fail. Counters are 1-based and count calls of
 // that kind since construction (or reset()); 0 means never.
 //   fail_write_at   the nth write or pwrite fails with write_errno (default EIO)
-//   fail_fsync_at   the nth fsync fails with EIO
+//   fail_fsync_at   the nth fsync (of a file or a folder) fails with EIO
 //   fail_rename_at  the nth rename fails with EIO and renames nothing
 //   fail_open_at    the nth open fails with EMFILE
 //   space_left      bytes that writes may still add (disk full after that):

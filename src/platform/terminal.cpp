@@ -48,6 +48,7 @@ void write_all(int fd, const char* data, size_t size) {
 
 bool terminal_input_is_tty() { return ::isatty(STDIN_FILENO) == 1; }
 bool terminal_output_is_tty() { return ::isatty(STDOUT_FILENO) == 1; }
+bool terminal_error_is_tty() { return ::isatty(STDERR_FILENO) == 1; }
 
 int terminal_set_up() {
   if (g_set_up) return 0;

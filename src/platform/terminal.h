@@ -13,6 +13,7 @@ namespace tvor {
 
 bool terminal_input_is_tty();
 bool terminal_output_is_tty();
+bool terminal_error_is_tty();  // standard error
 
 // Puts standard input into raw mode (when it is a terminal) and, when standard
 // output is a terminal, hides the cursor and asks for modifier reporting

@@ -19,12 +19,15 @@ std::vector<char> handle_drives;  // the drive each open handle lives on
 
 void remember_drive(FileHandle h, char drive) {
   if (h < 0) return;
-  if (static_cast<size_t>(h) >= handle_drives.size()) handle_drives.resize(static_cast<size_t>(h) + 1, 0);
+  if (static_cast<size_t>(h) >= handle_drives.size())
+    handle_drives.resize(static_cast<size_t>(h) + 1, 0);
   handle_drives[static_cast<size_t>(h)] = drive;
 }
 
 char drive_of_handle(FileHandle h) {
-  return (h >= 0 && static_cast<size_t>(h) < handle_drives.size()) ? handle_drives[static_cast<size_t>(h)] : 0;
+  return (h >= 0 && static_cast<size_t>(h) < handle_drives.size())
+             ? handle_drives[static_cast<size_t>(h)]
+             : 0;
 }
 
 bool valid_handle(FileHandle h) {
@@ -53,9 +56,15 @@ std::string folder_of(const std::string& host_path) {
 
 }  // namespace
 
-int last_dos_error() { return dos_error; }
-void set_last_dos_error(int code) { dos_error = code; }
-void set_critical_error_handler(CriticalErrorHandler handler) { critical_handler = std::move(handler); }
+int last_dos_error() {
+  return dos_error;
+}
+void set_last_dos_error(int code) {
+  dos_error = code;
+}
+void set_critical_error_handler(CriticalErrorHandler handler) {
+  critical_handler = std::move(handler);
+}
 
 bool offer_host_error(int64_t result, char drive) {
   int code = dos_error_from_errno(static_cast<int>(-result));
@@ -80,21 +89,31 @@ FileHandle open_file(std::string_view name, int mode) {
   set_last_dos_error(0);
   int flags;
   switch (mode & 7) {
-    case OPEN_READ: flags = O_RDONLY; break;
-    case OPEN_WRITE: flags = O_WRONLY; break;
-    case OPEN_READ_WRITE: flags = O_RDWR; break;
-    default: set_last_dos_error(12); return NO_FILE;  // invalid access code
+    case OPEN_READ:
+      flags = O_RDONLY;
+      break;
+    case OPEN_WRITE:
+      flags = O_WRONLY;
+      break;
+    case OPEN_READ_WRITE:
+      flags = O_RDWR;
+      break;
+    default:
+      set_last_dos_error(12);
+      return NO_FILE;  // invalid access code
   }
   std::string host;
   char drive = 0;
-  if (resolve_for_services(cut_name(name, 0), ResolveMode::existing, host, nullptr, &drive) != DOS_OK)
+  if (resolve_for_services(cut_name(name, 0), ResolveMode::existing, host, nullptr, &drive) !=
+      DOS_OK)
     return NO_FILE;
   HostStat st;
   if (host_io().stat(host, st) == 0 && st.is_dir) {
     set_last_dos_error(DOS_ACCESS_DENIED);
     return NO_FILE;
   }
-  int64_t fd = host_call(drive, [&] { return static_cast<int64_t>(host_io().open(host, flags, 0)); });
+  int64_t fd =
+      host_call(drive, [&] { return static_cast<int64_t>(host_io().open(host, flags, 0)); });
   if (fd < 0) return NO_FILE;
   remember_drive(static_cast<FileHandle>(fd), drive);
   return static_cast<FileHandle>(fd);
@@ -226,7 +245,20 @@ int write_at(FileHandle handle, const void* buffer, uint32_t count, int64_t offs
 int flush_file(FileHandle handle) {
   set_last_dos_error(0);
   if (!valid_handle(handle)) return -1;
-  return host_call(drive_of_handle(handle), [&] { return static_cast<int64_t>(host_io().fsync(handle)); }) < 0
+  return host_call(drive_of_handle(handle),
+                   [&] { return static_cast<int64_t>(host_io().fsync(handle)); }) < 0
+             ? -1
+             : 0;
+}
+
+int flush_folder(std::string_view name) {
+  set_last_dos_error(0);
+  std::string host;
+  char drive = 0;
+  if (resolve_for_services(cut_name(name, 0), ResolveMode::create, host, nullptr, &drive) != DOS_OK)
+    return -1;
+  return host_call(drive,
+                   [&] { return static_cast<int64_t>(host_io().fsync_dir(folder_of(host))); }) < 0
              ? -1
              : 0;
 }
@@ -256,14 +288,16 @@ int delete_file(std::string_view name) {
   set_last_dos_error(0);
   std::string host;
   char drive = 0;
-  if (resolve_for_services(cut_name(name, 0), ResolveMode::existing, host, nullptr, &drive) != DOS_OK)
+  if (resolve_for_services(cut_name(name, 0), ResolveMode::existing, host, nullptr, &drive) !=
+      DOS_OK)
     return -1;
   HostStat st;
   if (host_io().stat(host, st) == 0 && st.is_dir) {
     set_last_dos_error(DOS_ACCESS_DENIED);
     return -1;
   }
-  return host_call(drive, [&] { return static_cast<int64_t>(host_io().unlink(host)); }) < 0 ? -1 : 0;
+  return host_call(drive, [&] { return static_cast<int64_t>(host_io().unlink(host)); }) < 0 ? -1
+                                                                                            : 0;
 }
 
 int rename_replace(std::string_view old_name, std::string_view new_name) {
@@ -276,9 +310,11 @@ int rename_replace(std::string_view old_name, std::string_view new_name) {
   }
   std::string from, to;
   char drive = 0;
-  if (resolve_for_services(from_name, ResolveMode::existing, from, nullptr, &drive) != DOS_OK) return -1;
+  if (resolve_for_services(from_name, ResolveMode::existing, from, nullptr, &drive) != DOS_OK)
+    return -1;
   bool to_exists = false;
-  if (resolve_for_services(to_name, ResolveMode::create, to, &to_exists, nullptr) != DOS_OK) return -1;
+  if (resolve_for_services(to_name, ResolveMode::create, to, &to_exists, nullptr) != DOS_OK)
+    return -1;
   HostStat from_stat, to_stat;
   if (host_io().stat(from, from_stat) < 0) {
     set_last_dos_error(DOS_FILE_NOT_FOUND);
@@ -296,13 +332,16 @@ int rename_replace(std::string_view old_name, std::string_view new_name) {
   }
   // The new contents reach the disk before the name does.
   if (!from_stat.is_dir) {
-    int64_t fd = host_call(drive, [&] { return static_cast<int64_t>(host_io().open(from, O_RDONLY, 0)); });
+    int64_t fd =
+        host_call(drive, [&] { return static_cast<int64_t>(host_io().open(from, O_RDONLY, 0)); });
     if (fd < 0) return -1;
-    int64_t synced = host_call(drive, [&] { return static_cast<int64_t>(host_io().fsync(static_cast<int>(fd))); });
+    int64_t synced = host_call(
+        drive, [&] { return static_cast<int64_t>(host_io().fsync(static_cast<int>(fd))); });
     host_io().close(static_cast<int>(fd));
     if (synced < 0) return -1;
   }
-  if (host_call(drive, [&] { return static_cast<int64_t>(host_io().rename(from, to)); }) < 0) return -1;
+  if (host_call(drive, [&] { return static_cast<int64_t>(host_io().rename(from, to)); }) < 0)
+    return -1;
   host_io().fsync_dir(folder_of(to));
   if (folder_of(from) != folder_of(to)) host_io().fsync_dir(folder_of(from));
   return 0;

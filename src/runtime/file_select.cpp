@@ -98,7 +98,8 @@ int prepare(std::string& name, const std::vector<std::string>& exts, const ShowF
 
   if (has_wildcards(file) || !had_file) {
     if (!show_list) return SELECT_INVALID;
-    return show_list(file, name);
+    // A pattern without extension lists the files with the default one.
+    return show_list(had_ext ? file : file + first_ext, name);
   }
   if (had_ext) {
     if (file_exists(full_dir + file) != 1) return SELECT_NOT_FOUND;

@@ -91,6 +91,9 @@ int32_t read_at(FileHandle handle, void* buffer, uint32_t count, int64_t offset)
 int write_at(FileHandle handle, const void* buffer, uint32_t count, int64_t offset);
 // Flushes the file's data to disk: 0 or -1.
 int flush_file(FileHandle handle);
+// Flushes the entries of the folder that holds the file or folder `name` (a
+// rename, creation or deletion there) to disk: 0 or -1.
+int flush_folder(std::string_view name);
 // Sets the file's length: 0 or -1.
 int set_file_size(FileHandle handle, int64_t length);
 // The file's length, or -1.
@@ -107,7 +110,7 @@ struct FindRecord {
   char name[13] = {};
   // search state
   std::string host_folder;
-  std::string pattern;  // 11-character FCB form
+  std::string pattern;                  // 11-character FCB form
   std::vector<std::string> matches;     // DOS names still to report
   std::vector<std::string> host_names;  // their host names ("" for "." and "..")
   uint32_t next = 0;
@@ -213,7 +216,7 @@ void expand_tabs(bool on, std::string_view line, std::string& out, size_t width)
 // compares `length` bytes through the 256-byte `collation` table (nullptr:
 // identity). The first node whose key is not below `key` (found set when
 // equal), or NO_NODE when every key is below it or the list is empty.
-ListNode search_list(const FixedList& list, const void* key, uint32_t offset,
-                     uint32_t length, bool& found, const uint8_t* collation = nullptr);
+ListNode search_list(const FixedList& list, const void* key, uint32_t offset, uint32_t length,
+                     bool& found, const uint8_t* collation = nullptr);
 
 }  // namespace tvor

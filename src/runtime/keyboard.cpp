@@ -238,7 +238,9 @@ Pump pump(Keyboard& k, int timeout_ms) {
 
 [[noreturn]] void end_as_break() { std::exit(255); }
 
-uint16_t read_key(bool answer_at_end, uint16_t at_end) {
+// Waits for the next key code. With `take` false the key stays waiting (a
+// key that an end-of-input handler supplies is put in front of the queue).
+uint16_t read_key(bool answer_at_end, uint16_t at_end, bool take = true) {
   Keyboard& k = keyboard();
   RuntimeSettings& settings = runtime_settings();
   if (!k.scripted) ensure_console();
@@ -258,13 +260,17 @@ uint16_t read_key(bool answer_at_end, uint16_t at_end) {
       if (result == Pump::Ended) {
         if (k.end_handler != nullptr) {
           uint16_t code = k.end_handler();
-          if (code != 0) return code;
+          if (code != 0) {
+            if (!take) k.ready.push_front(code);
+            return code;
+          }
         }
         if (answer_at_end) return at_end;
         end_as_break();
       }
     }
     uint16_t code = k.ready.front();
+    if (!take && code != 0 && !screen_is_blank()) return code;
     k.ready.pop_front();
     if (screen_is_blank()) {
       unblank_screen();  // the key that wakes the screen does nothing else
@@ -283,6 +289,7 @@ uint16_t read_key(bool answer_at_end, uint16_t at_end) {
 
 uint16_t get_key() { return read_key(false, 0); }
 uint16_t get_key_or(uint16_t at_end) { return read_key(true, at_end); }
+uint16_t wait_for_key() { return read_key(false, 0, false); }
 
 uint16_t peek_key() {
   Keyboard& k = keyboard();
@@ -319,6 +326,8 @@ uint32_t install_key_filter(KeyFilter filter, void (*end_routine)(), int (*out_o
 }
 
 void set_end_of_input_handler(EndOfInputHandler handler) { keyboard().end_handler = handler; }
+
+EndOfInputHandler end_of_input_handler() { return keyboard().end_handler; }
 
 void script_keys(std::initializer_list<uint16_t> codes) {
   Keyboard& k = keyboard();

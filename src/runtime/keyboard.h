@@ -46,6 +46,9 @@ uint16_t get_key();
 // As get_key, but at the end of input answers `at_end` instead (unless an
 // end-of-input handler gives a key).
 uint16_t get_key_or(uint16_t at_end);
+// Waits as get_key does until a key is waiting and gives its code without
+// taking it (the key filter sees it when it is taken).
+uint16_t wait_for_key();
 // The next waiting key's code without taking it, or 0 when none waits.
 uint16_t peek_key();
 // Drops every waiting key.
@@ -61,6 +64,8 @@ uint32_t install_key_filter(KeyFilter filter, void (*end_routine)() = nullptr,
 // handler of nullptr (the default) ends the program as a break does (exit 255).
 using EndOfInputHandler = uint16_t (*)();
 void set_end_of_input_handler(EndOfInputHandler handler);
+// The handler in place (to put it back after a temporary one).
+EndOfInputHandler end_of_input_handler();
 
 // Scripted input for tests and scripted sessions: from now on keys come from
 // the script only. `script_keys` adds key codes, `script_bytes` adds terminal

@@ -12,6 +12,7 @@ namespace tvor {
 namespace {
 
 uint32_t g_tick_offset = 0;  // idle time let pass by scripts
+uint32_t g_tones = 0;        // tones asked for
 
 uint32_t clock_ticks() {
   auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -34,6 +35,7 @@ void wait_ticks(uint32_t ticks) {
 void sound(unsigned frequency, unsigned hundredths) {
   RuntimeSettings& settings = runtime_settings();
   if (frequency >= 100) {
+    ++g_tones;
     if (!settings.sound_on) return;
     if (!settings.screen_off && terminal_is_set_up()) {
       screen_refresh();
@@ -46,5 +48,7 @@ void sound(unsigned frequency, unsigned hundredths) {
 }
 
 void error_tone() { sound(150, 16); }
+
+uint32_t tones_requested() { return g_tones; }
 
 }  // namespace tvor

@@ -25,4 +25,8 @@ void sound(unsigned frequency, unsigned hundredths);
 // The error tone: sound(150, 16).
 void error_tone();
 
+// How many tones (frequency 100 Hz or above) were asked for since the start,
+// whether sound is on or not: lets tests see the error tone.
+uint32_t tones_requested();
+
 }  // namespace tvor

@@ -10,9 +10,13 @@ namespace tvor {
 namespace {
 
 // Only plain ASCII letters fold.
-char fold(char c) { return static_cast<unsigned char>(c) > 0x60 ? static_cast<char>(c - 0x20) : c; }
+char fold(char c) {
+  return static_cast<unsigned char>(c) > 0x60 ? static_cast<char>(c - 0x20) : c;
+}
 
-size_t slot_limit(int slot) { return slot == SLOT_P ? OWNER_ID_MAX : SLOT_VALUE_MAX; }
+size_t slot_limit(int slot) {
+  return slot == SLOT_P ? OWNER_ID_MAX : SLOT_VALUE_MAX;
+}
 
 std::string upper(std::string s) {
   upper_text(s.data(), s.size());
@@ -194,7 +198,8 @@ bool is_version_query(const CommandSlots& slots) {
 
 std::string version_line() {
   char line[128];
-  std::snprintf(line, sizeof line, "%s - %s%s", "The TALVORA Voren", "Version 2.1 Release 2110", "\r\n");
+  std::snprintf(line, sizeof line, "%s - %s%s", "The TALVORA Voren", "Version 2.1 Release 2110",
+                "\r\n");
   return line;
 }
 

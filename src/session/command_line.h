@@ -12,10 +12,10 @@ namespace tvor {
 constexpr const char SLOT_LETTERS[] = "SLIOPV";
 enum Slot : int { SLOT_S = 0, SLOT_L, SLOT_I, SLOT_O, SLOT_P, SLOT_V, SLOT_COUNT };
 
-constexpr size_t SLOT_VALUE_MAX = 78;      // characters kept in a slot
-constexpr size_t OWNER_ID_MAX = 255;       // the P slot keeps up to this many
+constexpr size_t SLOT_VALUE_MAX = 78;  // characters kept in a slot
+constexpr size_t OWNER_ID_MAX = 255;   // the P slot keeps up to this many
 constexpr size_t LABEL_MAX = 16;
-constexpr int MAX_ARGUMENTS = 18;          // the 19th stops the program
+constexpr int MAX_ARGUMENTS = 18;  // the 19th stops the program
 
 constexpr const char TOO_MANY_ARGUMENTS_TEXT[] = "\r\nToo many arguments on the command line!\r\n";
 
@@ -50,11 +50,11 @@ void wipe_from_argv(int argc, char** argv, std::string_view secret);
 
 // What the slots hand to the session driver.
 struct StartValues {
-  std::string source;     // upper case, at most 78
-  std::string label;      // upper case, at most 16
-  std::string input;      // upper case, at most 78
-  std::string output;     // upper case, at most 78
-  std::string owner_id;   // case kept, at most 255
+  std::string source;    // upper case, at most 78
+  std::string label;     // upper case, at most 16
+  std::string input;     // upper case, at most 78
+  std::string output;    // upper case, at most 78
+  std::string owner_id;  // case kept, at most 255
   bool source_from_command_line = false;
   bool input_from_command_line = false;
   bool output_from_command_line = false;
@@ -68,8 +68,8 @@ struct StartValues {
 // `shell_source`: the ShellBlock's source name when there is one (used when S
 // is empty). `env_owner_id`: the owner ID to use when P is empty.
 // 0, or EXIT_BATCH_FAILED when V is given without S and L.
-int take_over_slots(CommandSlots& slots, StartValues& start,
-                    std::string_view shell_source = {}, std::string_view env_owner_id = {});
+int take_over_slots(CommandSlots& slots, StartValues& start, std::string_view shell_source = {},
+                    std::string_view env_owner_id = {});
 
 // True when the S slot asks for the version line ("!" first).
 bool is_version_query(const CommandSlots& slots);

@@ -12,7 +12,9 @@ std::string trimmed_name(const FieldDescriptor& field) {
   return fixed_text(field.name, sizeof field.name);
 }
 
-std::string prefix_text(const char* prefix) { return fixed_text(prefix, 3); }
+std::string prefix_text(const char* prefix) {
+  return fixed_text(prefix, 3);
+}
 
 }  // namespace
 
@@ -92,6 +94,32 @@ int automatic_mapping(const DataFileHeader& output_header,
                      input_shown[j].empty() ? NO_LABEL_TEXT : input_shown[j]) != 0)
       return -1;
   return 0;
+}
+
+void change_input_field(FieldMappingEntry& entry, unsigned input_number,
+                        const DataFileHeader& output_header,
+                        const std::vector<FieldDescriptor>& output_fields,
+                        const DataFileHeader& input_header,
+                        const std::vector<FieldDescriptor>& input_fields) {
+  std::string output_name;
+  if (entry.output_field >= 1 && entry.output_field <= output_fields.size())
+    output_name = displayed_field_name(output_fields[entry.output_field - 1u], output_header);
+  std::string line =
+      mapping_half(entry.output_field, output_name.empty() ? NO_LABEL_TEXT : output_name);
+  if (input_number == 0 || input_number > input_fields.size()) {
+    entry.input_field = 0;
+    line += mapping_half(0, NEW_FIELD_TEXT);
+  } else {
+    const FieldDescriptor& in = input_fields[input_number - 1];
+    entry.input_field = static_cast<uint16_t>(input_number);
+    entry.input_type = in.field_type;
+    entry.input_length = in.field_length;
+    entry.input_offset = in.field_offset;
+    std::string input_name = displayed_field_name(in, input_header);
+    line += mapping_half(input_number, input_name.empty() ? NO_LABEL_TEXT : input_name);
+  }
+  std::memset(entry.line_text, 0, sizeof entry.line_text);
+  std::memcpy(entry.line_text, line.data(), std::min(line.size(), sizeof entry.line_text - 1));
 }
 
 }  // namespace tvor

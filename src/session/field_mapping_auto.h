@@ -39,4 +39,14 @@ int automatic_mapping(const DataFileHeader& output_header,
                       const std::vector<FieldDescriptor>& input_fields, FixedList& mapping,
                       FixedList& input_field_list);
 
+// The mapping screen's change of an entry's input field: `input_number` 0
+// makes it a new field (its input type, length and offset keep their values);
+// otherwise that input field's type, length and offset are copied. The line
+// text is built again from both halves.
+void change_input_field(FieldMappingEntry& entry, unsigned input_number,
+                        const DataFileHeader& output_header,
+                        const std::vector<FieldDescriptor>& output_fields,
+                        const DataFileHeader& input_header,
+                        const std::vector<FieldDescriptor>& input_fields);
+
 }  // namespace tvor

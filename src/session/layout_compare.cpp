@@ -5,7 +5,9 @@
 namespace tvor {
 namespace {
 
-bool has_owner_key(const DataFileHeader& header) { return (header.file_flags & FILE_OWNER) != 0; }
+bool has_owner_key(const DataFileHeader& header) {
+  return (header.file_flags & FILE_OWNER) != 0;
+}
 
 bool same_array_shape(const LayoutSide& input, const FieldDescriptor& in, const LayoutSide& output,
                       const FieldDescriptor& out) {
@@ -43,8 +45,7 @@ LayoutFlags compare_layouts(const LayoutSide& input, const LayoutSide& output,
   const DataFileHeader& out = output.header;
   bool in_encrypt = (in.file_flags & FILE_ENCRYPT) != 0;
   bool out_encrypt = (out.file_flags & FILE_ENCRYPT) != 0;
-  bool same_key =
-      has_owner_key(in) && has_owner_key(out) && input.owner_key == output.owner_key;
+  bool same_key = has_owner_key(in) && has_owner_key(out) && input.owner_key == output.owner_key;
   flags.key_changed = (in_encrypt || out_encrypt) && !same_key;
   if (out.file_flags & FILE_MEMO) {
     if (in.file_flags & FILE_MEMO) {

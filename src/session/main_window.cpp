@@ -1,19 +1,20 @@
 #include "session/main_window.h"
 
 #include "runtime/colour_settings.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
+#include "runtime/file_services.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
 
 namespace tvor {
 
-const char* const MAIN_FIELD_TEXTS[4] = {"Source File:", "Label      :", "Input File :", "Output File:"};
+const char* const MAIN_FIELD_TEXTS[4] = {
+    "Source File:", "Label      :", "Input File :", "Output File:"};
 
 void draw_field_texts() {
   const ColourSettings& c = colour_settings();
   for (int i = 0; i < 4; ++i)
-    put_text(MAIN_FIELD_TEXTS[i], 5 + i, FIELD_TEXT_COLUMN, 0, c[COLOUR_MAIN_LABELS], TF_ATTR);
+    put_text(MAIN_FIELD_TEXTS[i], form_field_row(i + 1), FIELD_TEXT_COLUMN, 0,
+             c[COLOUR_MAIN_LABELS], TF_ATTR);
 }
 
 void draw_main_window() {
@@ -33,19 +34,24 @@ void draw_main_window() {
   draw_field_texts();
 }
 
-int wait_on_main_window() {
-  draw_main_window();
-  set_cursor(5, 29);
-  cursor_normal();
-  for (;;) {
-    uint16_t key = get_key();
-    if (key == KEY_CTRL_Q || key == KEY_CTRL_ESC) return 0;
-  }
+void clear_lower_area() {
+  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN,
+             LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1, LOWER_AREA_WIDTH,
+             colour_settings()[COLOUR_MAIN_INTERIOR]);
 }
 
-void clear_lower_area() {
-  clear_area(LOWER_AREA_FIRST_ROW, LOWER_AREA_COLUMN, LOWER_AREA_LAST_ROW - LOWER_AREA_FIRST_ROW + 1,
-             LOWER_AREA_WIDTH, colour_settings()[COLOUR_MAIN_INTERIOR]);
+void open_prompt_box(const std::string& title, SavedArea& saved) {
+  const ColourSettings& c = colour_settings();
+  open_window(PROMPT_BOX_ROW, PROMPT_BOX_COLUMN, PROMPT_BOX_HEIGHT, PROMPT_BOX_WIDTH, &saved,
+              c[COLOUR_MESSAGE_WINDOW], c[COLOUR_MESSAGE_WINDOW], title.c_str(),
+              c[COLOUR_WINDOW_STYLE]);
+}
+
+void put_prompt_line(int row, std::string text) {
+  pad_blanks(text, PROMPT_TEXT_WIDTH);
+  centre_text(text);
+  put_text(text.c_str(), row, PROMPT_TEXT_COLUMN, PROMPT_TEXT_WIDTH,
+           colour_settings()[COLOUR_MESSAGE_WINDOW], TF_ATTR);
 }
 
 }  // namespace tvor

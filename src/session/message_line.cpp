@@ -14,7 +14,8 @@ int message_start_column(int length) {
 }
 
 void MessageLine::clear() {
-  clear_area(MESSAGE_ROW, MESSAGE_COLUMN, 1, MESSAGE_WIDTH, colour_settings()[COLOUR_MAIN_INTERIOR]);
+  clear_area(MESSAGE_ROW, MESSAGE_COLUMN, 1, MESSAGE_WIDTH,
+             colour_settings()[COLOUR_MAIN_INTERIOR]);
 }
 
 void MessageLine::draw(std::string_view text, unsigned char attribute) {

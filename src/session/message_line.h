@@ -19,6 +19,10 @@ inline constexpr std::string_view NO_FILE_LABEL = "No file label found";
 inline constexpr std::string_view SOURCE_ERRORS = "Source errors";
 inline constexpr std::string_view CANNOT_WRITE = "Cannot write to data file";
 inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
+// Silent batch only, where no label pick list can follow: "File label X not
+// found in SOURCE".
+inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";
+inline constexpr std::string_view LABEL_NOT_FOUND_IN = " not found in ";
 // Status texts.
 inline constexpr std::string_view READING_SOURCE = "Reading source file";
 inline constexpr std::string_view CREATING_FILE = "Creating file";
@@ -26,7 +30,8 @@ inline constexpr std::string_view CONVERTING_RECORDS = "Converting records";
 inline constexpr std::string_view CONVERTING_RECORD_N = "Converting record #";
 inline constexpr std::string_view BUILDING_KEY_FILE = "Building key file";
 // Layout verdicts.
-inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED = "Records and memos will be converted";
+inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED =
+    "Records and memos will be converted";
 inline constexpr std::string_view RECORDS_CONVERTED = "Records will be converted";
 inline constexpr std::string_view MEMOS_CONVERTED = "Memos will be converted";
 inline constexpr std::string_view LAYOUT_UNCHANGED = "Record layout has not changed";

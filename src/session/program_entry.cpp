@@ -17,7 +17,17 @@ constexpr const char USAGE_TEXT[] =
     "With SOURCE and LABEL the steps run automatically; /V runs them as a silent\n"
     "batch that ends with an exit code (0 done, 1 out of memory, 4 failed,\n"
     "5 failed while writing the new files).\n"
-    "Names are DOS names (C:\\DATA\\CUST.DAT); see README.md for the drive mapping.\n";
+    "Names are DOS names (C:\\DATA\\CUST.DAT); see README.md for the drive mapping.\n"
+    "\n"
+    "Options (anywhere on the line; they need SOURCE and LABEL):\n"
+    "  --plan           write nothing; read every record through the conversion and\n"
+    "                   print what the restructure would do: per field the values\n"
+    "                   that would change, dropped fields, memos, duplicate keys,\n"
+    "                   space. Exit 0 when no value would change, 3 when some would.\n"
+    "  --json           with --plan: the plan as one JSON document\n"
+    "  --report=FILE    with /V: after a successful run write what it changed to\n"
+    "                   FILE (a host path; JSON when FILE ends in .json)\n"
+    "  --progress       with /V or --plan: progress on standard error\n";
 
 void wipe_text(std::string& s) {
   volatile char* p = s.data();
@@ -28,16 +38,19 @@ void wipe_text(std::string& s) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  if (argc == 2) {
-    std::string_view only = argv[1];
-    if (only == "--help") {
-      write_text(1, USAGE_TEXT);
-      return EXIT_NORMAL;
-    }
-    if (only == "--version") {
-      write_text(1, version_line());
-      return EXIT_NORMAL;
-    }
+  RunOptions options;
+  std::string option_error;
+  if (take_run_options(argc, argv, options, option_error) != 0) {
+    write_text(2, "tvor: " + option_error + "\n");
+    return EXIT_FATAL;
+  }
+  if (options.help) {
+    write_text(1, USAGE_TEXT);
+    return EXIT_NORMAL;
+  }
+  if (options.version) {
+    write_text(1, version_line());
+    return EXIT_NORMAL;
   }
   std::string tail = command_tail_from_argv(argc, argv);
   CommandSlots slots;
@@ -55,12 +68,18 @@ int program_main(int argc, char** argv) {
     write_text(1, version_line());
     return EXIT_NORMAL;
   }
+  // A plan runs the steps of a silent batch, V given or not.
+  if (options.plan && slots.value[SLOT_V].empty()) slots.value[SLOT_V] = " ";
   StartValues start;
   std::string env_owner = host_env("TVOR_OWNER_ID").value_or("");
   int code = take_over_slots(slots, start, {}, env_owner);
   wipe_text(env_owner);
   if (code != 0) return code;
-  return run_session(start);
+  if (check_run_options(options, start.silent_batch, option_error) != 0) {
+    write_text(2, "tvor: " + option_error + "\n");
+    return EXIT_FATAL;
+  }
+  return run_session(start, options);
 }
 
 }  // namespace tvor

@@ -2,15 +2,16 @@
 #pragma once
 
 #include "session/command_line.h"
+#include "session/run_options.h"
 
 namespace tvor {
 
 // Parses the command line and runs the program; the result is the exit code.
-// "--help" and "--version" are accepted as the sole argument.
+// The long options (run_options.h) are taken out first, wherever they stand.
 int program_main(int argc, char** argv);
 
 // The hand-over point to the session driver: runs the session with the start
 // values and returns the exit code. Replaced by the session driver.
-int run_session(StartValues& start);
+int run_session(StartValues& start, const RunOptions& options = {});
 
 }  // namespace tvor

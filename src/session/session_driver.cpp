@@ -1,13 +1,18 @@
 #include "session/session_driver.h"
 
 #include "datafile/messages.h"
+#include "runtime/file_services.h"
 #include "session/main_window.h"
 
 namespace tvor {
 namespace {
 
-bool is_label_letter(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_label_rest(char c) { return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool is_label_letter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool is_label_rest(char c) {
+  return is_label_letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
 
 enum class Next { loop_top, new_pass, step1, step2, step3, step4, step5, final_stage, end };
 
@@ -19,15 +24,32 @@ class Driver {
     Next next = Next::new_pass;
     while (next != Next::end) {
       switch (next) {
-        case Next::new_pass: next = start_pass(); break;
-        case Next::loop_top: next = loop_top(); break;
-        case Next::step1: next = step1(); break;
-        case Next::step2: next = step2(); break;
-        case Next::step3: next = step3(); break;
-        case Next::step4: next = step4(); break;
-        case Next::step5: next = step5(); break;
-        case Next::final_stage: next = final_stage(); break;
-        case Next::end: break;
+        case Next::new_pass:
+          next = start_pass();
+          break;
+        case Next::loop_top:
+          next = loop_top();
+          break;
+        case Next::step1:
+          next = step1();
+          break;
+        case Next::step2:
+          next = step2();
+          break;
+        case Next::step3:
+          next = step3();
+          break;
+        case Next::step4:
+          next = step4();
+          break;
+        case Next::step5:
+          next = step5();
+          break;
+        case Next::final_stage:
+          next = final_stage();
+          break;
+        case Next::end:
+          break;
       }
     }
     return exit_code_;
@@ -40,32 +62,40 @@ class Driver {
   }
 
   // A failed step: the cursor goes to the field to correct and the automatic
-  // run ends.
+  // run ends. Run-through ends too: once the user is back at the form, the
+  // next step must not fall through to converting without the mapping screen.
   Next fail_to(int field) {
     cursor_ = field;
     s_.automatic_run = false;
+    if (!s_.silent_batch) s_.run_through = false;
     return Next::loop_top;
   }
 
   Next start_pass() {
     s_.messages.clear();
-    clear_lower_area();
+    if (!s_.silent_batch) clear_lower_area();
     s_.duplicates_found = false;
-    s_.layout_flags = LayoutFlags{};
+    build_form();
     return Next::loop_top;
+  }
+
+  void build_form() {
+    s_.layout_flags = LayoutFlags{};
+    steps_.build_form(s_);
   }
 
   Next loop_top() {
     if (s_.automatic_run) return Next::step1;
     if (s_.silent_batch)
       return end_with(s_.no_memory_recorded ? EXIT_SESSION_NO_MEMORY : EXIT_SESSION_FAILED);
-    if (s_.started_automatic) {
-      // The failed automatic run hands over to the interactive form; until
-      // that exists the message stays up until a key and the run fails.
+    if (s_.started_automatic && !s_.form_available) {
+      // Nobody at a terminal to take over the form: the message stays up
+      // until a key and the run fails.
       steps_.wait_for_key();
       return end_with(EXIT_SESSION_FAILED);
     }
-    int code = steps_.run_form(cursor_);
+    int code = steps_.run_form(s_, cursor_);
+    cursor_ = 0;
     s_.messages.clear();
     switch (code) {
       case 0:
@@ -73,16 +103,23 @@ class Driver {
         s_.no_memory_recorded = true;
         cursor_ = 1;
         return Next::loop_top;
-      case 1: return Next::step1;
-      case 2: return Next::step2;
-      case 3: return Next::step3;
-      case 4: return Next::step4;
-      case 5: return Next::step5;
+      case 1:
+        return Next::step1;
+      case 2:
+        return Next::step2;
+      case 3:
+        return Next::step3;
+      case 4:
+        return Next::step4;
+      case 5:
+        return Next::step5;
       case -2:
         s_.run_through = true;
         return Next::step3;
-      case -1: return end_with(EXIT_SESSION_DONE);
-      default: return Next::loop_top;
+      case -1:
+        return end_with(EXIT_SESSION_DONE);
+      default:
+        return Next::loop_top;
     }
   }
 
@@ -108,11 +145,12 @@ class Driver {
         case 5:
           s_.messages.error(MSG_NOTHING_TO_DISPLAY);
           break;
-        default: break;
+        default:
+          break;
       }
       return fail_to(1);
     }
-    steps_.show_fields(s_);
+    steps_.show_fields(s_, 1, 1);
     return s_.automatic_run ? Next::step2 : Next::loop_top;
   }
 
@@ -124,38 +162,91 @@ class Driver {
       // again: it ends here.
       return fail_to(2);
     }
-    s_.messages.status(session_text::READING_SOURCE);
-    int result = steps_.compile_and_build(s_);
-    s_.messages.clear();
-    switch (result) {
-      case 0:
-        steps_.show_fields(s_);
-        if (!s_.automatic_run) {
-          cursor_ = 3;
+    for (;;) {
+      s_.messages.status(session_text::READING_SOURCE);
+      int result = steps_.compile_and_build(s_);
+      s_.messages.clear();
+      switch (result) {
+        case 0:
+          steps_.show_fields(s_, 1, 4);
+          s_.messages.clear();
+          if (!s_.automatic_run) {
+            cursor_ = 3;
+            return Next::loop_top;
+          }
+          s_.run_through = true;
+          return Next::step3;
+        case COMPILE_HAND_OVER:
+          return end_with(EXIT_SESSION_DONE);
+        case -1:
+          if (s_.silent_batch) {
+            // Also a FILE that an unclosed OMIT swallowed: the exit code
+            // alone would not say why.
+            std::string label = s_.label;
+            std::string source = s_.source;
+            rtrim(label);
+            rtrim(source);
+            s_.messages.error(std::string(session_text::LABEL_NOT_FOUND) + label +
+                              std::string(session_text::LABEL_NOT_FOUND_IN) + source);
+            return end_with(EXIT_SESSION_FAILED);
+          }
+          if (!s_.form_available) {
+            // No one to choose from the label pick list: the run ends here.
+            s_.messages.error(session_text::NO_FILE_LABEL);
+            s_.label.clear();
+            return fail_to(1);
+          }
+          if (pick_label()) continue;
           return Next::loop_top;
-        }
-        s_.run_through = true;
-        return Next::step3;
-      case COMPILE_HAND_OVER: return end_with(EXIT_SESSION_DONE);
-      case -1:
-        if (s_.silent_batch) return end_with(EXIT_SESSION_FAILED);
-        // The label pick list belongs to the interactive form; an automatic
-        // run that cannot find its label ends here.
-        s_.messages.error(session_text::NO_FILE_LABEL);
-        s_.label.clear();
-        return fail_to(1);
-      case -2:
-        s_.messages.error(session_text::SOURCE_ERRORS);
-        return fail_to(1);
-      case -3:
-        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
-        s_.no_memory_recorded = true;
-        return fail_to(2);
-      case COMPILE_NO_OWNER_ID:
-        s_.messages.error(s_.failure_text);
-        return fail_to(1);
-      default: return fail_to(1);
+        case -2:
+          s_.messages.error(session_text::SOURCE_ERRORS);
+          return fail_to(1);
+        case -3:
+          s_.messages.error(MSG_INSUFFICIENT_MEMORY);
+          s_.no_memory_recorded = true;
+          return fail_to(2);
+        case COMPILE_NO_OWNER_ID:
+          s_.messages.error(s_.failure_text);
+          return fail_to(1);
+        default:
+          return fail_to(1);
+      }
     }
+  }
+
+  // The label was not found (or none given): the label pick list. True when
+  // a label was chosen and the source is to be compiled again. Whatever else
+  // happens ends an automatic run, which would otherwise meet the same
+  // missing label again and again.
+  bool pick_label() {
+    cursor_ = 2;
+    s_.label.clear();
+    s_.label_occurrence = 1;
+    int picked = steps_.label_pick_list(s_);
+    if (picked == 0) {
+      pad_label();
+      steps_.show_fields(s_, 1, 2);
+      return true;
+    }
+    s_.label.clear();
+    switch (picked) {
+      case LABEL_PICK_EMPTY:
+        s_.messages.error(session_text::NO_FILE_LABEL);
+        break;
+      case LABEL_PICK_NO_MEMORY:
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
+        break;
+      default:
+        break;
+    }
+    pad_label();
+    steps_.show_fields(s_, 1, 2);
+    fail_to(1);
+    return false;
+  }
+
+  void pad_label() {
+    if (s_.label.size() < LABEL_LENGTH) s_.label.resize(LABEL_LENGTH, ' ');
   }
 
   Next step3() {
@@ -163,10 +254,11 @@ class Driver {
     int result = steps_.check_input_file(s_);
     if (result < 0) {
       s_.input_state = 0;
+      steps_.show_fields(s_, 3, 3);
       return fail_to(3);
     }
     s_.input_state = result;
-    steps_.show_fields(s_);
+    steps_.show_fields(s_, 3, 3);
     if (!s_.run_through && !s_.automatic_run) return Next::loop_top;
     return Next::step4;
   }
@@ -176,7 +268,7 @@ class Driver {
     s_.messages.clear();
     s_.memo_needed = false;
     if (steps_.accept_output_file(s_) == 0) return fail_to(4);
-    steps_.show_fields(s_);
+    steps_.show_fields(s_, 1, 4);
     if (s_.input_state == 1) {
       // Converting with an incomplete mapping would lose fields without a
       // word: the step fails instead.
@@ -194,10 +286,14 @@ class Driver {
   Next step5() {
     if (s_.input_state == 0) return Next::final_stage;
     switch (steps_.mapping_screen(s_)) {
-      case 1: return end_with(EXIT_SESSION_DONE);
-      case 2: return fail_to(4);
-      case 3: return Next::final_stage;
-      default: return Next::loop_top;
+      case 1:
+        return end_with(EXIT_SESSION_DONE);
+      case 2:
+        return fail_to(4);
+      case 3:
+        return Next::final_stage;
+      default:
+        return Next::loop_top;
     }
   }
 
@@ -214,11 +310,11 @@ class Driver {
     s_.messages.status(session_text::CONVERTING_RECORDS);
     if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
     s_.messages.clear();
-    int placed = steps_.put_new_files_in_place(s_);
-    if (placed < 0) return MSG_CANNOT_RENAME;
-    if (placed == 1) return {};
-    s_.messages.clear();
+    // The key files are built from the new data file while it still bears
+    // its work name, so that the whole new family goes in together.
     if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;
+    s_.messages.clear();
+    if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
     return {};
   }
 
@@ -234,6 +330,8 @@ class Driver {
       steps_.clean_up(s_);
       s_.input_state = 0;
       if (s_.silent_batch) return end_with(EXIT_FINAL_STAGE_FAILED);
+      // The pass starts again at the form, the window as it is.
+      build_form();
       return Next::loop_top;
     }
     s_.messages.clear();
@@ -247,7 +345,7 @@ class Driver {
 
   SessionState& s_;
   SessionSteps& steps_;
-  int cursor_ = 1;
+  int cursor_ = 0;  // the field to put the cursor on at the next run_form; 0: where it is
   int exit_code_ = EXIT_SESSION_DONE;
 };
 

@@ -28,21 +28,35 @@ constexpr int COMPILE_HAND_OVER = 1;
 // be asked for: the step fails with state.failure_text.
 constexpr int COMPILE_NO_OWNER_ID = -4;
 
+// Results of the label pick list besides 0 (a label chosen: state.label and
+// state.label_occurrence hold it): -1 left, -3 no memory, -4 no labels.
+constexpr int LABEL_PICK_LEFT = -1;
+constexpr int LABEL_PICK_NO_MEMORY = -3;
+constexpr int LABEL_PICK_EMPTY = -4;
+
 class SessionSteps {
  public:
   virtual ~SessionSteps() = default;
 
+  // Builds the main form for a pass: the four texts, the values shown, the
+  // form "VOREN" begun and its five fields defined.
+  virtual void build_form(SessionState&) {}
   // The interactive main form: 1..5 the field left forwards, -2 Ctrl-Enter in
-  // field 3 or 4, -1 the user left, 0 out of memory. `cursor_field` is where
-  // the form resumes.
-  virtual int run_form(int cursor_field) = 0;
+  // field 3 or 4, -1 the user left, 0 out of memory. A `cursor_field` of 1 to
+  // 5 puts the cursor on that field first; 0 leaves it where the form has it.
+  virtual int run_form(SessionState& state, int cursor_field) = 0;
   // Step 1: the file selection dialog on the source name (default ".TAL").
   // Its codes: 1 or -2 accepted, 0 no memory, 2 not found, 3 invalid name,
   // 4 invalid directory, 5 empty list, -1 left without a choice.
   virtual int check_source(SessionState& state) = 0;
-  // Step 2: compile and build the target layout. 0 built; -1 label not found;
-  // -2 source errors; -3 out of memory; COMPILE_HAND_OVER; COMPILE_NO_OWNER_ID.
+  // Step 2: compile and build the target layout. 0 built; -1 label not found
+  // (the labels found are kept for the pick list); -2 source errors; -3 out
+  // of memory; COMPILE_HAND_OVER; COMPILE_NO_OWNER_ID.
   virtual int compile_and_build(SessionState& state) = 0;
+  // The label pick list over the labels of the last compile, anchored at the
+  // Label field, starting on line state.label_occurrence: 0 chosen, or
+  // LABEL_PICK_LEFT, LABEL_PICK_NO_MEMORY, LABEL_PICK_EMPTY.
+  virtual int label_pick_list(SessionState&) { return LABEL_PICK_EMPTY; }
   // Step 3: open and check the input file (messages shown by the step).
   // 1 convert mode, 0 create mode, -1 failed.
   virtual int check_input_file(SessionState& state) = 0;
@@ -50,7 +64,8 @@ class SessionSteps {
   virtual int accept_output_file(SessionState& state) = 0;
   // The target layout has memos (FILE_MEMO).
   virtual bool layout_has_memo() const = 0;
-  // Automatic field mapping (convert mode). 0, or -1 when the pool ran out.
+  // Automatic field mapping (convert mode) and the mapping list drawn. 0, or
+  // -1 when the pool ran out.
   virtual int automatic_mapping(SessionState& state) = 0;
   // Step 5: compares the layouts (sets state.layout_flags, shows the verdict)
   // and runs the mapping screen: 1 end the program, 2 back to the output
@@ -59,6 +74,8 @@ class SessionSteps {
   // Final stage. Each 0 for success, -1 for failure unless noted.
   virtual int create_output_files(SessionState& state, bool create_mode) = 0;
   virtual int convert_records(SessionState& state) = 0;
+  // Convert mode builds the key files before anything is put in place; the
+  // whole new family then goes in together.
   // 0 done, 1 the user aborted at the memo-loss prompt (nothing renamed), -1.
   virtual int put_new_files_in_place(SessionState& state) = 0;
   virtual int build_key_files(SessionState& state) = 0;
@@ -68,10 +85,11 @@ class SessionSteps {
   virtual void clean_up(SessionState& state) = 0;
   // Step 1 releases the target layout and closes the input file.
   virtual void release_layout(SessionState& state) = 0;
-  // Shows the four names in the form's fields (nothing in silent batch).
-  virtual void show_fields(SessionState&) {}
-  // Waits for one key after a failed automatic run; never hangs when
-  // standard input is not a terminal.
+  // Shows fields a to b of the form with the current values (nothing in
+  // silent batch).
+  virtual void show_fields(SessionState&, int, int) {}
+  // Waits for one key after a failed automatic run that cannot hand over to
+  // the form; never hangs when standard input is not a terminal.
   virtual void wait_for_key() = 0;
 };
 

@@ -1,19 +1,28 @@
 // The hand-over from the program entry to the session: start-up of the
 // runtime, the main window (unless silent batch), the session driver.
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/host_env.h"
 #include "platform/host_io.h"
+#include "runtime/help.h"
+#include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/startup.h"
+#include "session/key_filter.h"
 #include "session/main_window.h"
 #include "session/program_entry.h"
 #include "session/session_driver.h"
+#include "session/plan_run.h"
 #include "session/session_steps.h"
 
 namespace tvor {
 
 constexpr int PROGRAM_NUMBER = 9;
+// The ShellBlock's product directory: a zero-terminated text inside 79 bytes.
+constexpr size_t SHELL_PRODUCT_DIR = 243;
+constexpr size_t SHELL_PRODUCT_DIR_SIZE = 79;
 
 namespace {
 
@@ -30,21 +39,18 @@ void install_fault_hook() {
   set_host_io(&faulty);
 }
 
-// Until the interactive form exists, the main window waits for the user to
-// leave it with Ctrl-Q or Ctrl-Esc, which ends the session. When standard
-// input ends first, the wait ends the program as a break does (exit 255).
-class MainWindowSteps final : public RunSteps {
- public:
-  using RunSteps::RunSteps;
-  int run_form(int) override {
-    wait_on_main_window();
-    return -1;
-  }
-};
+// The help file: in the development shell's product directory when the shell
+// started the program, else looked for in the current directory and along PATH.
+std::string help_file_for(const StartValues& start) {
+  const uint8_t* block = runtime_settings().shell_block;
+  if (block == nullptr) return start.help_file;
+  const char* dir = reinterpret_cast<const char*>(block + SHELL_PRODUCT_DIR);
+  return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + start.help_file;
+}
 
 }  // namespace
 
-int run_session(StartValues& start) {
+int run_session(StartValues& start, const RunOptions& options) {
   RuntimeSettings& settings = runtime_settings();
   if (start.silent_batch) {
     // Before start-up, so that nothing it does reaches the terminal.
@@ -54,8 +60,12 @@ int run_session(StartValues& start) {
   install_fault_hook();
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
+  install_key_filter(session_key_filter);
+  set_help_file(help_file_for(start));
   SessionState state;
-  MainWindowSteps steps(state);
+  if (options.plan) return run_plan(state, start, options);
+  if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
+  RunSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();
   return run_session_driver(state, steps);

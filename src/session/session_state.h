@@ -18,22 +18,25 @@ constexpr size_t SOURCE_NAME_MAX = 78;
 constexpr size_t LABEL_LENGTH = 16;
 
 struct SessionState {
-  std::string source;         // upper case, at most 78 characters
-  std::string label;          // blank-padded to 16 once checked
-  int label_occurrence = 0;   // 0: the first FILE with the label
+  std::string source;        // upper case, at most 78 characters
+  std::string label;         // blank-padded to 16 once checked
+  int label_occurrence = 0;  // 0: the first FILE with the label
 
   bool automatic_run = false;
   bool silent_batch = false;
   bool run_through = false;
-  // The run started as an automatic run: a failure that ends it ends the
-  // program (after a key) until the interactive form exists.
+  // The run started as an automatic run.
   bool started_automatic = false;
+  // The interactive form can take over: not silent batch, and standard input
+  // is a terminal. Without it a failed automatic run waits for a key (never
+  // hanging at the end of input) and ends with exit code 4.
+  bool form_available = false;
   bool input_from_command_line = false;
   bool output_from_command_line = false;
 
-  int input_state = 0;        // 0 create mode, 1 convert mode
+  int input_state = 0;  // 0 create mode, 1 convert mode
   bool duplicates_found = false;
-  bool memo_needed = false;   // create mode with a memo layout
+  bool memo_needed = false;  // create mode with a memo layout
   // The compile step reported "Insufficient memory": silent batch ends with 1.
   bool no_memory_recorded = false;
 

@@ -1,7 +1,8 @@
 #include "session/session_steps.h"
 
+#include <cstring>
+
 #include "compiler/compiler.h"
-#include "compiler/error_window.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
 #include "datafile/messages.h"
@@ -9,22 +10,28 @@
 #include "datafile/record_convert.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
+#include "runtime/file_list.h"
 #include "runtime/file_select.h"
 #include "runtime/file_services.h"
+#include "runtime/form.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
+#include "runtime/pick_list.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
-#include "runtime/window.h"
+#include "session/compiler_errors_window.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
+#include "session/main_window.h"
+#include "session/session_prompts.h"
+#include "session/shell_handover.h"
 #include "session/target_layout.h"
 
 namespace tvor {
 namespace {
 
-constexpr size_t NAME_FIELD_WIDTH = 78;
+constexpr int LABEL_PICK_LINES = 7;
 
 std::string trimmed(std::string text) {
   rtrim(text);
@@ -33,7 +40,7 @@ std::string trimmed(std::string text) {
 
 std::string padded(std::string text) {
   rtrim(text);
-  pad_blanks(text, NAME_FIELD_WIDTH);
+  pad_blanks(text, FORM_NAME_LENGTH);
   return text;
 }
 
@@ -52,47 +59,16 @@ std::string with_data_extension(const std::string& name) {
   return text;
 }
 
-// The Compiler Errors window: 15 rows by 75 at row 7, column 4, eight
-// message lines from row 10, the summary first. The screen is switched on for
-// it even in silent batch and put back afterwards. Returns the error_choice.
-int compiler_errors_window(const std::vector<std::string>& lines) {
-  RuntimeSettings& settings = runtime_settings();
-  const bool screen_was_off = settings.screen_off;
-  settings.screen_off = false;
-  const ColourSettings& c = colour_settings();
-  const uint8_t colour = c[COLOUR_MESSAGE_WINDOW];
-  SavedArea saved;
-  open_window(7, 4, 15, 75, &saved, colour, colour, ERROR_WINDOW_TITLE, c[COLOUR_WINDOW_STYLE]);
-  auto centred = [](std::string text) {
-    pad_blanks(text, 69);
-    centre_text(text);
-    return text;
-  };
-  // Without a parent shell there is no one to correct the errors for.
-  std::string esc_line = centred(settings.shell_block ? ERROR_WINDOW_ESC_SHELL : ERROR_WINDOW_ESC);
-  std::string enter_line = centred(ERROR_WINDOW_ENTER);
-  put_text(esc_line.c_str(), 19, 7, 69, colour, TF_ATTR);
-  put_text(enter_line.c_str(), 20, 7, 69, colour, TF_ATTR);
-  const int count = static_cast<int>(lines.size());
-  int top = 0;
-  int choice = 0;
-  while (choice == 0) {
-    for (int i = 0; i < ERROR_WINDOW_LINES; ++i) {
-      std::string line = top + i < count ? lines[static_cast<size_t>(top + i)] : std::string();
-      line = line.substr(0, 68);
-      pad_blanks(line, 68);
-      put_text(line.c_str(), 10 + i, 6, 68, colour, TF_ATTR);
-    }
-    screen_refresh();
-    ErrorWindowStep step = error_window_key(top, count, get_key_or(KEY_ENTER));
-    if (step.action == ErrorWindowStep::beep) error_tone();
-    if (step.action == ErrorWindowStep::leave) choice = step.choice;
-    top = step.top;
-  }
-  restore_area(saved);
-  screen_refresh();
-  settings.screen_off = screen_was_off;
-  return choice;
+// The file selection dialog for a form field: "FILSEL" is the help topic
+// while it runs, "VOREN" after. With the screen off no list can be shown.
+int select_for_field(std::string& name, std::string_view default_ext, int field) {
+  const int row = form_field_row(field);
+  const bool screen = !runtime_settings().screen_off;
+  if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "FILSEL");
+  int result =
+      select_file(name, default_ext, screen ? ShowFileList(show_file_list) : ShowFileList());
+  if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "VOREN");
+  return result;
 }
 
 }  // namespace
@@ -100,12 +76,19 @@ int compiler_errors_window(const std::vector<std::string>& lines) {
 RunSteps::RunSteps(SessionState& state) : state_(state) {
   list_init(mapping_, FIELD_MAPPING_ENTRY_SIZE);
   list_init(input_field_list_, INPUT_FIELD_ENTRY_SIZE);
+  list_init(label_list_, FILE_LABEL_SIZE);
 }
 
 RunSteps::~RunSteps() {
   list_release(mapping_);
   list_release(input_field_list_);
+  list_release(label_list_);
   wipe_secret(files_.owner_id.data(), files_.owner_id.size());
+}
+
+void RunSteps::set_look_only() {
+  look_only_ = true;
+  files_.look_only = true;
 }
 
 void RunSteps::take_start_values(StartValues& start) {
@@ -116,6 +99,7 @@ void RunSteps::take_start_values(StartValues& start) {
   state_.run_through = start.run_through;
   state_.input_from_command_line = start.input_from_command_line;
   state_.output_from_command_line = start.output_from_command_line;
+  state_.form_available = !start.silent_batch && terminal_input_is_tty();
   state_.messages.set_silent_batch(start.silent_batch);
   files_.input.name = start.input.empty() ? std::string() : padded(start.input);
   files_.output_name = start.output.empty() ? std::string() : padded(start.output);
@@ -124,16 +108,28 @@ void RunSteps::take_start_values(StartValues& start) {
   start.owner_id.clear();
 }
 
-int RunSteps::run_form(int) {
-  // The interactive form is not part of this program yet: leaving it is all
-  // it can do.
-  return -1;
+MainFormValues RunSteps::form_values() {
+  return {&state_.source, &state_.label, &files_.input.name, &files_.output_name};
+}
+
+void RunSteps::build_form(SessionState& state) {
+  if (state.silent_batch) return;
+  build_main_form(form_values());
+  screen_refresh();
+}
+
+int RunSteps::run_form(SessionState&, int cursor_field) {
+  // Steps change the names (cleared, filled from the declaration): the form
+  // edits them at their full length.
+  pad_main_form_values(form_values());
+  if (cursor_field > 0) set_form_field(cursor_field);
+  return ::tvor::run_form();
 }
 
 int RunSteps::check_source(SessionState& state) {
-  std::string name = state.source;
-  int result = ::tvor::select_file(name, ".TAL");
-  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = trimmed(name);
+  std::string name = padded(state.source);
+  int result = select_for_field(name, ".TAL", SOURCE_FIELD);
+  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = padded(name);
   return result;
 }
 
@@ -146,24 +142,26 @@ int RunSteps::compile_and_build(SessionState& state) {
   CompileOptions options;
   // With no terminal to answer the window, the compile goes on as after
   // Enter and its messages go to standard error.
-  if (terminal_input_is_tty())
+  if (terminal_input_is_tty() && !look_only_)
     options.error_window = compiler_errors_window;
   else
     options.silent_batch = true;
+  options.write_error_file = !look_only_;
   CompileResult result;
-  if (request.wanted_label.empty()) {
-    tables.release();
-    return -1;
-  }
   if (compile(request, tables, result, options) != 0) {
     tables.release();
     return -2;
   }
   if (result.error_choice == 1) {
     tables.release();
+    hand_over_after_errors(trimmed(state.source), trimmed(state.label));
     return COMPILE_HAND_OVER;
   }
-  if (!result.file_found) {
+  if (!result.file_found || request.wanted_label.empty()) {
+    // The labels found are what the label pick list offers.
+    list_release(label_list_);
+    label_list_ = tables.file_label_list;
+    list_init(tables.file_label_list, FILE_LABEL_SIZE);
     tables.release();
     return -1;
   }
@@ -175,39 +173,23 @@ int RunSteps::compile_and_build(SessionState& state) {
   bool read = read_declared_file(tables, declared);
   tables.release();
   if (!read) return -3;
+  tell_shell_compiled(trimmed(state.source), trimmed(state.label));
 
-  FileControl& out = files_.output;
   std::string declared_name = declared.file.file_name;
   if (!state.output_from_command_line) files_.output_name = padded(declared_name);
   if (!state.input_from_command_line) files_.input.name = padded(declared_name);
   state.output_from_command_line = false;
   state.input_from_command_line = false;
 
+  FileControl& out = files_.output;
   out.owner_key = 0;
   if (declared.file.file_flags & FILE_OWNER) {
-    if (declared.file.owner_len != 0) {
-      prepare_owner_key(std::string_view(declared.file.owner_id.data(), declared.file.owner_len),
-                        out);
-    } else if (!trimmed(files_.owner_id).empty()) {
-      // OWNER(variable): the owner ID given on the command line stands for
-      // the variable's value, so a batch never waits for it.
-      prepare_owner_key(files_.owner_id, out);
-    } else if (!state.silent_batch) {
-      out.name = trimmed(files_.output_name);
-      int asked = owner_id_prompt(out, 8, 18);
-      out.name.clear();
-      wipe_secret(out.owner_id.data(), out.owner_id.size());
-      out.owner_id.clear();
-      if (asked != 0) {
-        state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));
-        return COMPILE_NO_OWNER_ID;
-      }
-    } else {
-      wipe_secret(declared.file.owner_id.data(), declared.file.owner_id.size());
-      state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));
-      return COMPILE_NO_OWNER_ID;
-    }
+    int owner =
+        take_output_owner_id(state, declared.file.owner_len != 0
+                                        ? declared.file.owner_id.substr(0, declared.file.owner_len)
+                                        : std::string());
     wipe_secret(declared.file.owner_id.data(), declared.file.owner_id.size());
+    if (owner != 0) return COMPILE_NO_OWNER_ID;
   }
   if (build_target_layout(declared, out) != 0) {
     release_descriptor_lists(out);
@@ -216,37 +198,161 @@ int RunSteps::compile_and_build(SessionState& state) {
   return 0;
 }
 
+// OWNER('text') gives the new file's owner ID; OWNER(variable) takes the
+// owner ID of the command line, which stands for the variable's value, or
+// asks for it. Leaving the prompt (or having no one to ask) fails the step:
+// a file written without the owner key it declares could not be read back.
+int RunSteps::take_output_owner_id(SessionState& state, const std::string& declared_id) {
+  FileControl& out = files_.output;
+  std::string declared = declared_id;
+  if (!declared.empty()) {
+    prepare_owner_key(declared, out);
+    wipe_secret(declared.data(), declared.size());
+    return 0;
+  }
+  if (!trimmed(files_.owner_id).empty()) {
+    prepare_owner_key(files_.owner_id, out);
+    return 0;
+  }
+  int asked = -1;
+  if (!state.silent_batch) {
+    out.name = trimmed(files_.output_name);
+    asked = ::tvor::owner_id_prompt(out, OUTPUT_OWNER_PROMPT);
+    out.name.clear();
+    wipe_secret(out.owner_id.data(), out.owner_id.size());
+    out.owner_id.clear();
+  }
+  if (asked == 0) return 0;
+  state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));
+  return -1;
+}
+
+int RunSteps::label_pick_list(SessionState& state) {
+  uint32_t line = static_cast<uint32_t>(state.label_occurrence < 1 ? 1 : state.label_occurrence);
+  std::string chosen;
+  int result = anchored_pick_list(label_list_, form_field_row(LABEL_FIELD), FORM_FIELD_COLUMN,
+                                  LABEL_PICK_LINES, line, chosen, "LBLWIND");
+  switch (result) {
+    case PICK_CHOSEN:
+    case PICK_CHOSEN_CTRL:
+      state.label = chosen;
+      state.label_occurrence = static_cast<int>(line);
+      return 0;
+    case PICK_NO_MEMORY:
+      return LABEL_PICK_NO_MEMORY;
+    case PICK_EMPTY:
+      return LABEL_PICK_EMPTY;
+    default:
+      return LABEL_PICK_LEFT;
+  }
+}
+
 int RunSteps::check_input_file(SessionState&) {
   if (files_.input_open) close_data_file(files_.input);
   files_.input_open = false;
   int result = ::tvor::check_input_file(files_, *this);
   files_.input_open = result == 1;
+  if (result >= 0) files_.input.name = padded(files_.input.name);
   return result;
 }
 
-int RunSteps::accept_output_file(SessionState&) { return ::tvor::accept_output_file(files_, *this); }
-
-bool RunSteps::layout_has_memo() const { return (files_.output.header.file_flags & FILE_MEMO) != 0; }
-
-int RunSteps::automatic_mapping(SessionState&) {
-  return ::tvor::automatic_mapping(files_.output.header, field_descriptors(files_.output),
-                                   files_.input.header, field_descriptors(files_.input), mapping_,
-                                   input_field_list_);
+int RunSteps::accept_output_file(SessionState&) {
+  int result = ::tvor::accept_output_file(files_, *this);
+  if (result == 1) {
+    files_.output_name = padded(files_.output_name);
+    if (uint8_t* block = runtime_settings().shell_block) {
+      // The shell learns the name the finished file will bear.
+      std::memcpy(block + SHELL_OUTPUT_OFFSET, files_.output_name.data(), FORM_NAME_LENGTH);
+      block[SHELL_OUTPUT_OFFSET + FORM_NAME_LENGTH] = 0;
+    }
+  }
+  return result;
 }
 
-int RunSteps::mapping_screen(SessionState& state) {
-  bool same_file = with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
+bool RunSteps::layout_has_memo() const {
+  return (files_.output.header.file_flags & FILE_MEMO) != 0;
+}
+
+int RunSteps::automatic_mapping(SessionState& state) {
+  mapping_view_ = MappingView{};
+  int result = ::tvor::automatic_mapping(files_.output.header, field_descriptors(files_.output),
+                                         files_.input.header, field_descriptors(files_.input),
+                                         mapping_, input_field_list_);
+  mapping_view_.count = static_cast<int>(mapping_.count);
+  if (!state.silent_batch) {
+    draw_mapping_list(mapping_view_, mapping_);
+    screen_refresh();
+  }
+  return result;
+}
+
+void RunSteps::compare_and_show_verdict(SessionState& state) {
+  bool same_file =
+      with_data_extension(files_.input.name) == with_data_extension(files_.output_name);
   state.layout_flags = compare_layouts(layout_side(files_.input), layout_side(files_.output),
                                        mapping_input_fields(mapping_), same_file);
   state.messages.status(layout_verdict(state.layout_flags));
-  // Only run-through reaches the mapping screen here: it converts at once.
-  return 3;
+}
+
+int RunSteps::mapping_screen(SessionState& state) {
+  const bool screen = !state.silent_batch;
+  if (screen) {
+    const uint8_t colour = colour_settings()[COLOUR_MAIN_INTERIOR];
+    put_text("Press Enter to Change Input Field", MAPPING_CHANGE_HINT.row,
+             MAPPING_CHANGE_HINT.column, 0, colour, TF_ATTR);
+    put_text("Press Ctrl-Enter to Convert", MAPPING_CONVERT_HINT.row, MAPPING_CONVERT_HINT.column,
+             0, colour, TF_ATTR);
+    set_anchor(LOWER_AREA_FIRST_ROW, FIELD_TEXT_COLUMN, LOWER_AREA_WIDTH, "VOREN");
+  }
+  MappingScreenData data;
+  data.mapping = &mapping_;
+  data.input_field_list = &input_field_list_;
+  data.output_header = files_.output.header;
+  data.output_fields = field_descriptors(files_.output);
+  data.input_header = files_.input.header;
+  data.input_fields = field_descriptors(files_.input);
+  MappingView& view = mapping_view_;
+  view.count = static_cast<int>(mapping_.count);
+  if (screen) draw_mapping_list(view, mapping_);
+  for (;;) {
+    if (screen && view.count > 0) highlight_mapping_entry(view, true);
+    compare_and_show_verdict(state);
+    if (state.run_through || !screen) return MAPPING_CONVERT;
+    screen_refresh();
+    uint16_t key = get_key();
+    if (view.count > 0) highlight_mapping_entry(view, false);
+    state.messages.clear();
+    const int first = view.first;
+    int result = view.count > 0 ? mapping_key(view, key) : MAPPING_BEEP;
+    // With no entries only the leaving keys mean anything.
+    if (view.count == 0 &&
+        (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q || key == KEY_CTRL_ENTER)) {
+      MappingView empty;
+      result = mapping_key(empty, key);
+    }
+    switch (result) {
+      case MAPPING_END_PROGRAM:
+      case MAPPING_BACK:
+      case MAPPING_CONVERT:
+        return result;
+      case MAPPING_BEEP:
+        error_tone();
+        break;
+      case MAPPING_CHANGE:
+        if (change_mapping_entry(view, data) == MAPPING_END_PROGRAM) return MAPPING_END_PROGRAM;
+        draw_mapping_list(view, mapping_);
+        break;
+      default:
+        if (view.first != first) draw_mapping_list(view, mapping_);
+        break;
+    }
+  }
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   const LayoutFlags& f = state.layout_flags;
-  files_.memo_needed = create_mode ? state.memo_needed
-                                   : (f.new_memo_file || f.memos_converted || f.memos_copied);
+  files_.memo_needed =
+      create_mode ? state.memo_needed : (f.new_memo_file || f.memos_converted || f.memos_copied);
   if (create_mode)
     files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
   else
@@ -268,7 +374,12 @@ int RunSteps::convert_records(SessionState& state) {
       screen_refresh();
     };
   }
+  if (progress_ != nullptr) {
+    progress_->start(std::string(session_text::CONVERTING_RECORDS), files_.input.header.record_count);
+    run.progress = [this](uint32_t n) { progress_->update(n); };
+  }
   int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  if (progress_ != nullptr && result == 0) progress_->finish();
   state.memos_seen = run.memos_handled;
   state.memos_cleared = run.memos_unreadable;
   files_.memos_cleared = run.memos_unreadable;
@@ -279,7 +390,9 @@ int RunSteps::put_new_files_in_place(SessionState&) {
   return ::tvor::put_new_files_in_place(files_, *this);
 }
 
-int RunSteps::build_key_files(SessionState& state) { return build_keys_of(files_.output, state); }
+int RunSteps::build_key_files(SessionState& state) {
+  return build_keys_of(files_.output, state);
+}
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   KeyRecordSource source;
@@ -290,43 +403,33 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
   source.owner_key = file.owner_key;
   KeyBuildSettings settings;
-  settings.on_key_start = [&state](unsigned number, bool only_key) {
+  settings.on_key_start = [this, &state, &source](unsigned number, bool only_key) {
     std::string text(session_text::BUILDING_KEY_FILE);
     if (!only_key) text += " #" + std::to_string(number);
     state.messages.status(text);
     screen_refresh();
+    if (progress_ != nullptr) progress_->start(text, source.record_count);
   };
+  // Key files and report under work names, put in place with the family.
+  settings.family_work_names = trimmed(files_.output_name);
+  if (progress_ != nullptr)
+    settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
   DuplicateReport report;
   int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
                                        key_parts(file), report, settings);
   state.duplicates_found = report.duplicates_found;
+  if (progress_ != nullptr && result >= 0) progress_->finish();
   return result < 0 ? -1 : 0;
 }
 
 void RunSteps::duplicate_notice(SessionState&) {
-  const ColourSettings& c = colour_settings();
-  std::string name = name_part(trimmed(files_.output_name));
-  force_ext(name, ".BLD");
-  SavedArea saved;
-  open_window(10, 16, 5, 50, &saved, c[COLOUR_MESSAGE_WINDOW], c[COLOUR_MESSAGE_WINDOW],
-              "Created Duplicate Keys", c[COLOUR_WINDOW_STYLE]);
-  auto centred = [](std::string text) {
-    pad_blanks(text, 46);
-    centre_text(text);
-    return text;
-  };
-  std::string created = centred("Created " + name);
-  std::string press = centred("Press Any Key to Continue");
-  put_text(created.c_str(), 12, 18, 46, c[COLOUR_MESSAGE_WINDOW], TF_ATTR);
-  put_text(press.c_str(), 13, 18, 46, c[COLOUR_MESSAGE_WINDOW], TF_ATTR);
-  screen_refresh();
-  get_key_or(KEY_ENTER);
-  restore_area(saved);
+  ::tvor::duplicate_notice(files_.output_name);
 }
 
 void RunSteps::clean_up(SessionState&) {
   clean_up_files(files_);
   make_field_mapping(mapping_);
+  mapping_view_ = MappingView{};
 }
 
 void RunSteps::release_layout(SessionState&) {
@@ -335,18 +438,10 @@ void RunSteps::release_layout(SessionState&) {
   files_.input_open = false;
 }
 
-void RunSteps::show_fields(SessionState& state) {
+void RunSteps::show_fields(SessionState& state, int first, int last) {
   if (state.silent_batch) return;
-  const uint8_t attribute = colour_settings()[COLOUR_FIELD];
-  auto show = [attribute](int row, int width, const std::string& text) {
-    std::string shown = text.substr(0, static_cast<size_t>(width));
-    pad_blanks(shown, static_cast<size_t>(width));
-    put_text(shown.c_str(), row, 29, width, attribute, TF_ATTR);
-  };
-  show(5, 36, trimmed(state.source));
-  show(6, 16, trimmed(state.label));
-  show(7, 36, trimmed(files_.input.name));
-  show(8, 36, trimmed(files_.output_name));
+  pad_main_form_values(form_values());
+  ::tvor::show_fields(first, last);
   screen_refresh();
 }
 
@@ -355,89 +450,37 @@ void RunSteps::wait_for_key() {
   get_key_or(KEY_ENTER);
 }
 
-bool RunSteps::silent_batch() const { return state_.silent_batch; }
-void RunSteps::show_error(std::string_view text) { state_.messages.error(text); }
-void RunSteps::show_status(std::string_view text) { state_.messages.status(text); }
-void RunSteps::clear_message() { state_.messages.clear(); }
-
-int RunSteps::select_file(std::string& name, std::string_view default_ext, int, int, int) {
-  return ::tvor::select_file(name, default_ext);
+bool RunSteps::silent_batch() const {
+  return state_.silent_batch;
+}
+void RunSteps::show_error(std::string_view text) {
+  state_.messages.error(text);
+}
+void RunSteps::show_status(std::string_view text) {
+  state_.messages.status(text);
+}
+void RunSteps::clear_message() {
+  state_.messages.clear();
 }
 
-int RunSteps::owner_id_prompt(FileControl& file, int row, int column) {
+int RunSteps::select_file(std::string& name, std::string_view default_ext, NameField field) {
+  return select_for_field(name, default_ext,
+                          field == NameField::input ? INPUT_FIELD : OUTPUT_FIELD);
+}
+
+int RunSteps::owner_id_prompt(FileControl& file) {
   if (state_.silent_batch) return -1;
-  const ColourSettings& c = colour_settings();
-  std::string title = std::string(MSG_OWNER_TITLE) + name_part(trimmed(file.name));
-  SavedArea saved;
-  open_window(row, column, 5, 56, &saved, c[COLOUR_MAIN_FRAME], c[COLOUR_MAIN_INTERIOR],
-              title.c_str(), c[COLOUR_WINDOW_STYLE]);
-  put_text(MSG_OWNER_LABEL.data(), row + 3, column + 2, static_cast<int>(MSG_OWNER_LABEL.size()),
-           c[COLOUR_MAIN_LABELS], TF_ATTR);
-  // The owner ID is never shown: every typed character is a dot.
-  std::string owner;
-  int result = 1;
-  while (result == 1) {
-    std::string dots(std::min<size_t>(owner.size(), 42), '.');
-    pad_blanks(dots, 42);
-    put_text(dots.c_str(), row + 3, column + 12, 42, c[COLOUR_FIELD], TF_ATTR);
-    screen_refresh();
-    uint16_t key = get_key_or(KEY_ESC);
-    if (key == KEY_ENTER || key == KEY_DOWN) {
-      result = 0;
-    } else if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q ||
-               (key == KEY_UP && owner.empty())) {
-      result = -1;
-    } else if (key == KEY_BACKSPACE) {
-      if (!owner.empty()) owner.pop_back();
-    } else if (key >= 0x20 && key < 0x100 && owner.size() < 255) {
-      owner.push_back(static_cast<char>(key));
-    } else {
-      error_tone();
-    }
-  }
-  restore_area(saved);
-  screen_refresh();
-  if (result == 0) {
-    // The opening of the file takes the owner ID and makes its key from it.
-    rtrim(owner);
-    file.owner_id = owner;
-    file.owner_key = make_owner_key(owner);
-  }
-  wipe_secret(owner.data(), owner.size());
-  return result;
+  return ::tvor::owner_id_prompt(file, INPUT_OWNER_PROMPT);
 }
 
-bool RunSteps::memo_create_prompt(int row, int column) {
+bool RunSteps::memo_create_prompt() {
   if (state_.silent_batch) return false;
-  const uint8_t colour = colour_settings()[COLOUR_MAIN_INTERIOR];
-  const int width = static_cast<int>(MSG_CREATE_MEMO_PROMPT.size());
-  put_text(MSG_CREATE_MEMO_PROMPT.data(), row, column, width, colour, TF_ATTR);
-  screen_refresh();
-  bool create = get_key_or(KEY_ESC) == KEY_CTRL_ENTER;
-  std::string blanks(static_cast<size_t>(width), ' ');
-  put_text(blanks.c_str(), row, column, width, colour, TF_ATTR);
-  screen_refresh();
-  return create;
+  return ::tvor::memo_create_prompt();
 }
 
 int RunSteps::memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) {
   if (state_.silent_batch) return 0;
-  const ColourSettings& c = colour_settings();
-  const uint8_t colour = c[COLOUR_MESSAGE_WINDOW];
-  std::string title = std::to_string(memos_cleared) + " of " + std::to_string(state_.memos_seen) +
-                      (offer_abort ? " Memos Will be Cleared" : " Memos Have been Cleared");
-  std::string prompt =
-      offer_abort ? "Press Ctrl-Esc to Abort or Any Key to Continue" : "Press Any Key to Continue";
-  pad_blanks(prompt, 46);
-  centre_text(prompt);
-  SavedArea saved;
-  open_window(10, 16, 5, 50, &saved, colour, colour, title.c_str(), c[COLOUR_WINDOW_STYLE]);
-  put_text(prompt.c_str(), 13, 18, 46, colour, TF_ATTR);
-  screen_refresh();
-  uint16_t key = get_key_or(KEY_ENTER);
-  restore_area(saved);
-  screen_refresh();
-  return key == KEY_CTRL_ESC ? 1 : 0;
+  return ::tvor::memo_loss_prompt(memos_cleared, state_.memos_seen, offer_abort);
 }
 
 }  // namespace tvor

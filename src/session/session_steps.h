@@ -1,7 +1,9 @@
 // The real steps of a session: the file selection, the compiler, the data file
-// steps, the automatic mapping, the record conversion and the key building,
-// put behind SessionSteps for the driver and behind DataFileUi for the data
-// file steps (which show their messages on the session's message line).
+// steps, the automatic mapping and the mapping screen, the record conversion
+// and the key building, put behind SessionSteps for the driver and behind
+// DataFileUi for the data file steps (which show their messages on the
+// session's message line). The prompts themselves are drawn by
+// session_prompts; this file decides when they are asked and where they go.
 #pragma once
 
 #include <string>
@@ -10,6 +12,9 @@
 #include "datafile/prompts.h"
 #include "runtime/record_list.h"
 #include "session/command_line.h"
+#include "session/main_form.h"
+#include "session/mapping_screen.h"
+#include "session/progress_line.h"
 #include "session/session_driver.h"
 
 namespace tvor {
@@ -18,6 +23,8 @@ class RunSteps : public SessionSteps, public DataFileUi {
  public:
   explicit RunSteps(SessionState& state);
   ~RunSteps() override;
+  RunSteps(const RunSteps&) = delete;
+  RunSteps& operator=(const RunSteps&) = delete;
 
   // Takes the start values over: names, owner ID and the mode flags.
   void take_start_values(StartValues& start);
@@ -25,10 +32,19 @@ class RunSteps : public SessionSteps, public DataFileUi {
   FileSteps& files() { return files_; }
   const FixedList& mapping() const { return mapping_; }
 
+  // A plan: the input is only looked at and the compile writes no error file
+  // and opens no window (its messages go to standard error).
+  void set_look_only();
+  // --progress: converting records and building keys report to `progress`.
+  void set_progress(ProgressLine* progress) { progress_ = progress; }
+  ProgressLine* progress() const { return progress_; }
+
   // SessionSteps
-  int run_form(int cursor_field) override;
+  void build_form(SessionState& state) override;
+  int run_form(SessionState& state, int cursor_field) override;
   int check_source(SessionState& state) override;
   int compile_and_build(SessionState& state) override;
+  int label_pick_list(SessionState& state) override;
   int check_input_file(SessionState& state) override;
   int accept_output_file(SessionState& state) override;
   bool layout_has_memo() const override;
@@ -42,26 +58,32 @@ class RunSteps : public SessionSteps, public DataFileUi {
   void clean_up(SessionState& state) override;
   void release_layout(SessionState& state) override;
   void wait_for_key() override;
-  void show_fields(SessionState& state) override;
+  void show_fields(SessionState& state, int first, int last) override;
 
   // DataFileUi
   bool silent_batch() const override;
   void show_error(std::string_view text) override;
   void show_status(std::string_view text) override;
   void clear_message() override;
-  int select_file(std::string& name, std::string_view default_ext, int row, int column,
-                  int width) override;
-  int owner_id_prompt(FileControl& file, int row, int column) override;
-  bool memo_create_prompt(int row, int column) override;
+  int select_file(std::string& name, std::string_view default_ext, NameField field) override;
+  int owner_id_prompt(FileControl& file) override;
+  bool memo_create_prompt() override;
   int memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) override;
 
  private:
   int build_keys_of(FileControl& file, SessionState& state);
+  int take_output_owner_id(SessionState& state, const std::string& declared_id);
+  void compare_and_show_verdict(SessionState& state);
+  MainFormValues form_values();
 
   SessionState& state_;
   FileSteps files_;
   FixedList mapping_{};
   FixedList input_field_list_{};
+  FixedList label_list_{};  // the FILE labels of the last compile that missed its label
+  MappingView mapping_view_;
+  bool look_only_ = false;
+  ProgressLine* progress_ = nullptr;
 };
 
 }  // namespace tvor

@@ -7,10 +7,18 @@ namespace tvor {
 namespace {
 
 // Copies up to `width` characters of a declaration text into a blank-padded
-// header field; a zero byte ends the text.
+// field; a zero byte ends the text.
 void copy_padded(char* field, size_t width, const std::string& text) {
   std::memset(field, ' ', width);
   for (size_t i = 0; i < width && i < text.size() && text[i] != '\0'; ++i) field[i] = text[i];
+}
+
+// The header's label and prefix fields carry the declaration's bytes as they
+// stand: its blank-padded text, or the zero bytes it holds for a label or
+// prefix that was not declared.
+void copy_declared(char* field, size_t width, const std::string& declared) {
+  std::memset(field, 0, width);
+  std::memcpy(field, declared.data(), std::min(width, declared.size()));
 }
 
 }  // namespace
@@ -25,10 +33,10 @@ int build_target_layout(const DeclaredFile& declared, FileControl& output) {
   h.field_count = file.field_count;
   h.memo_size = file.memo_size;
   h.record_length = static_cast<uint16_t>(file.record_size + RECORD_PREFIX_SIZE);
-  copy_padded(h.record_label, sizeof h.record_label, file.record_label);
-  copy_padded(h.memo_label, sizeof h.memo_label, file.memo_label);
-  copy_padded(h.file_prefix, sizeof h.file_prefix, file.file_prefix);
-  copy_padded(h.record_prefix, sizeof h.record_prefix, file.record_prefix);
+  copy_declared(h.record_label, sizeof h.record_label, file.record_label);
+  copy_declared(h.memo_label, sizeof h.memo_label, file.memo_label);
+  copy_declared(h.file_prefix, sizeof h.file_prefix, file.file_prefix);
+  copy_declared(h.record_prefix, sizeof h.record_prefix, file.record_prefix);
   stamp_creation(h);
   uint32_t data_offset = HEADER_SIZE;
 
@@ -50,7 +58,8 @@ int build_target_layout(const DeclaredFile& declared, FileControl& output) {
       a.own_dims = dim.own_dims;
       a.total_dims = static_cast<uint16_t>(std::min<size_t>(dim.pairs.size(), MAX_ARRAY_DIMS));
       a.array_bytes = dim.array_bytes;
-      for (uint16_t k = 0; k < a.total_dims; ++k) a.dims[k] = {dim.pairs[k].count, dim.pairs[k].stride};
+      for (uint16_t k = 0; k < a.total_dims; ++k)
+        a.dims[k] = {dim.pairs[k].count, dim.pairs[k].stride};
       if (add_array(output, a) != 0) return -3;
       ++h.array_count;
       data_offset += array_descriptor_size(a.total_dims);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "compiler/error_window.h"
-#include "runtime/key_codes.h"
 
 namespace tvor {
 namespace {
@@ -173,49 +171,6 @@ TEST_F(ErrorFile, MessageListOrder) {
   EXPECT_EQ(order, "197 12 11 12 ");
   EXPECT_EQ(list.message_count(), 4u);
   EXPECT_EQ(list.error_count(), 3u);
-}
-
-}  // namespace
-}  // namespace tvor
-
-namespace tvor {
-namespace {
-
-TEST(ErrorWindowKeys, ScrollingAndLeaving) {
-  struct Case {
-    int top;
-    int count;
-    uint16_t key;
-    ErrorWindowStep::Action action;
-    int new_top;
-    int choice;
-  };
-  const Case cases[] = {
-      {0, 12, KEY_PGDN, ErrorWindowStep::redraw, 4, 0},  // messages 5 to 12
-      {0, 12, KEY_END, ErrorWindowStep::redraw, 4, 0},
-      {4, 12, KEY_HOME, ErrorWindowStep::redraw, 0, 0},  // messages 1 to 8
-      {4, 12, KEY_PGDN, ErrorWindowStep::beep, 4, 0},
-      {0, 12, KEY_UP, ErrorWindowStep::beep, 0, 0},
-      {0, 12, KEY_DOWN, ErrorWindowStep::redraw, 1, 0},
-      {0, 40, KEY_PGDN, ErrorWindowStep::redraw, 8, 0},
-      {20, 40, KEY_PGDN, ErrorWindowStep::redraw, 28, 0},
-      {25, 40, KEY_PGDN, ErrorWindowStep::redraw, 32, 0},
-      {32, 40, KEY_PGUP, ErrorWindowStep::redraw, 24, 0},
-      {3, 40, KEY_CTRL_PGUP, ErrorWindowStep::redraw, 0, 0},
-      {3, 40, KEY_CTRL_PGDN, ErrorWindowStep::redraw, 32, 0},
-      {0, 5, KEY_DOWN, ErrorWindowStep::beep, 0, 0},
-      {0, 5, 'x', ErrorWindowStep::beep, 0, 0},
-      {2, 12, KEY_ESC, ErrorWindowStep::leave, 2, 1},
-      {2, 12, KEY_CTRL_Q, ErrorWindowStep::leave, 2, 1},
-      {2, 12, KEY_CTRL_ENTER, ErrorWindowStep::leave, 2, 2},
-      {2, 12, KEY_ENTER, ErrorWindowStep::leave, 2, 2},
-  };
-  for (const Case& c : cases) {
-    ErrorWindowStep s = error_window_key(c.top, c.count, c.key);
-    EXPECT_EQ(s.action, c.action) << c.top << "/" << c.count << " key " << c.key;
-    EXPECT_EQ(s.top, c.new_top) << c.top << "/" << c.count << " key " << c.key;
-    EXPECT_EQ(s.choice, c.choice) << c.top << "/" << c.count << " key " << c.key;
-  }
 }
 
 }  // namespace

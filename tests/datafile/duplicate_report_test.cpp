@@ -1,9 +1,10 @@
 // The duplicate key report, line for line, as the key builder writes it.
+#include "datafile/duplicate_report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"
@@ -109,11 +110,12 @@ TEST_F(DuplicateReportTest, ReportThatCannotBeWrittenFailsTheBuild) {
   } cases[] = {{"cannot be created", 2, 0}, {"cannot be written", 0, 3}};
   for (const Case& c : cases) {
     FaultyHostIo faulty;
-    faulty.fail_open_at = c.fail_open_at;  // 1 is the key file
+    faulty.fail_open_at = c.fail_open_at;    // 1 is the key file
     faulty.fail_write_at = c.fail_write_at;  // 1 leaf page, 2 header, 3 report
     DuplicateReport report;
     ScopedHostIo scope(faulty);
-    EXPECT_EQ(build_key_files(src, "CUST.DAT", {byte_key(KEY_NOT_OPT)}, {part}, report), -1) << c.what;
+    EXPECT_EQ(build_key_files(src, "CUST.DAT", {byte_key(KEY_NOT_OPT)}, {part}, report), -1)
+        << c.what;
   }
   close_file(src.handle);
 }

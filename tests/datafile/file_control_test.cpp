@@ -56,7 +56,8 @@ TEST_F(DataFileTest, RoundTripWithAndWithoutOwner) {
       ++n;
       ASSERT_EQ(reader.number(), n);
       std::vector<uint8_t> expect = testing::sample_record(n, n % 4 == 0);
-      EXPECT_EQ(0, std::memcmp(r + RECORD_PREFIX_SIZE, expect.data() + RECORD_PREFIX_SIZE, 80)) << n;
+      EXPECT_EQ(0, std::memcmp(r + RECORD_PREFIX_SIZE, expect.data() + RECORD_PREFIX_SIZE, 80))
+          << n;
       EXPECT_EQ(record_is_deleted(r), n % 4 == 0);
       if (c.flags & FILE_MEMO) {
         ASSERT_EQ(read_memo(file.memo_handle, file, r), 0);
@@ -231,9 +232,9 @@ TEST_F(DataFileTest, ThreeEqualPicturesBecomeOne) {
 TEST_F(DataFileTest, DamagedLayoutsAreInvalid) {
   testing::write_sample_file("GOOD.DAT", 0, nullptr, 5);
   const std::vector<uint8_t> good = bytes_of("GOOD.DAT");
-  const uint32_t f1 = HEADER_SIZE;                        // first field descriptor
-  const uint32_t f7 = HEADER_SIZE + 6 * 27;               // the DECIMAL field
-  const uint32_t f9 = HEADER_SIZE + 8 * 27;               // the array field
+  const uint32_t f1 = HEADER_SIZE;           // first field descriptor
+  const uint32_t f7 = HEADER_SIZE + 6 * 27;  // the DECIMAL field
+  const uint32_t f9 = HEADER_SIZE + 8 * 27;  // the array field
   const uint32_t pic = HEADER_SIZE + 11 * 27 + 2 * 19 + 3 * 6;
   const uint32_t arr = pic + 5 + 5;
   struct Case {
@@ -243,7 +244,8 @@ TEST_F(DataFileTest, DamagedLayoutsAreInvalid) {
       {"record_length below 5", [](auto& b) { put_u16(b.data() + 19, 4); }},
       {"field past the record", [&](auto& b) { put_u16(b.data() + f1 + 17, 79); }},
       {"decimal wider than field", [&](auto& b) { b[f7 + 21] = 9; }},
-      {"real of stored length 4 at the record's end", [&](auto& b) {
+      {"real of stored length 4 at the record's end",
+       [&](auto& b) {
          put_u16(b.data() + f1 + 17, 76);  // read as 8 bytes it would end at 84 of 80
          b[f1] = FT_REAL;
        }},
@@ -285,12 +287,14 @@ TEST_F(DataFileTest, MemoBlocksAndChains) {
     text += std::string(10, ' ');  // trailing blanks are not stored
     uint32_t link = 0;
     ASSERT_EQ(write_memo_text(memo, header, false, 0, reinterpret_cast<const uint8_t*>(text.data()),
-                              static_cast<uint32_t>(text.size()), link), 0);
+                              static_cast<uint32_t>(text.size()), link),
+              0);
     EXPECT_EQ(link, expected_first) << c.length;
     expected_first += c.blocks;
     std::string back(c.length + 10, '?');
     ASSERT_EQ(read_memo_text(memo, link, false, 0, reinterpret_cast<uint8_t*>(back.data()),
-                             static_cast<uint32_t>(back.size())), 0);
+                             static_cast<uint32_t>(back.size())),
+              0);
     EXPECT_EQ(back, text) << c.length;
   }
   EXPECT_EQ(bytes_of("M.MEM").size(), 6u + 256u * (expected_first - 1));
@@ -304,7 +308,9 @@ TEST_F(DataFileTest, MemoBlocksAndChains) {
   // All blanks: nothing written, link unchanged.
   std::string blanks(50, ' ');
   uint32_t link = 77;
-  ASSERT_EQ(write_memo_text(memo, header, false, 0, reinterpret_cast<const uint8_t*>(blanks.data()), 50, link), 0);
+  ASSERT_EQ(write_memo_text(memo, header, false, 0, reinterpret_cast<const uint8_t*>(blanks.data()),
+                            50, link),
+            0);
   EXPECT_EQ(link, 77u);
   // A read shorter than the stored memo takes only the buffer's size; past the end fails.
   char small[5];
@@ -325,8 +331,10 @@ TEST_F(DataFileTest, MemoFreeChainFirstAndTornEndPadded) {
   std::memcpy(header, b.data(), 6);
   std::string text(252 * 3 + 1, 'm');
   uint32_t link = 0;
-  ASSERT_EQ(write_memo_text(memo, header, true, 0x1234, reinterpret_cast<const uint8_t*>(text.data()),
-                            static_cast<uint32_t>(text.size()), link), 0);
+  ASSERT_EQ(
+      write_memo_text(memo, header, true, 0x1234, reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<uint32_t>(text.size()), link),
+      0);
   close_file(memo);
   std::vector<uint8_t> after = bytes_of("F.MEM");
   EXPECT_EQ(link, 2u);
@@ -340,7 +348,8 @@ TEST_F(DataFileTest, MemoFreeChainFirstAndTornEndPadded) {
   memo = open_file("F.MEM", OPEN_READ);
   std::string back(text.size(), ' ');
   ASSERT_EQ(read_memo_text(memo, link, true, 0x1234, reinterpret_cast<uint8_t*>(back.data()),
-                           static_cast<uint32_t>(back.size())), 0);
+                           static_cast<uint32_t>(back.size())),
+            0);
   EXPECT_EQ(back, text);
   close_file(memo);
 }

@@ -1,9 +1,10 @@
 // The input check, output acceptance, creation and putting in place, run on
 // real files in a temporary drive with the batch (and a scripted) prompt set.
+#include "datafile/file_steps.h"
+
 #include <gtest/gtest.h>
 
 #include "data_file_fixture.h"
-#include "datafile/file_steps.h"
 #include "datafile/messages.h"
 
 namespace tvor {
@@ -15,13 +16,13 @@ using testing::TempDrive;
 class ScriptedUi : public SilentBatchUi {
  public:
   bool silent_batch() const override { return false; }
-  int owner_id_prompt(FileControl& file, int, int) override {
+  int owner_id_prompt(FileControl& file) override {
     ++owner_prompts;
     if (owner_answer.empty()) return -1;
     file.owner_id = owner_answer;
     return 0;
   }
-  bool memo_create_prompt(int, int) override { return create_memo; }
+  bool memo_create_prompt() override { return create_memo; }
   std::string owner_answer;
   bool create_memo = false;
   int owner_prompts = 0;
@@ -33,7 +34,9 @@ class FileStepsTest : public TempDrive {
     TempDrive::SetUp();
     std::filesystem::create_directory(host("DATA"));
   }
-  static std::string last(const SilentBatchUi& ui) { return ui.messages.empty() ? "" : ui.messages.back(); }
+  static std::string last(const SilentBatchUi& ui) {
+    return ui.messages.empty() ? "" : ui.messages.back();
+  }
 };
 
 TEST_F(FileStepsTest, InputCheckResultsInBatch) {
@@ -54,12 +57,12 @@ TEST_F(FileStepsTest, InputCheckResultsInBatch) {
       {"", "", 0, ""},
       {"   ", "", 0, ""},
       {"C:\\DATA\\CUST.DAT", "", 1, ""},
-      {"C:\\DATA\\CUST", "", 1, ""},  // default extension
-      {"C:\\DATA\\NONE.DAT", "", 0, std::string(MSG_INPUT_NOT_FOUND)},
+      {"C:\\DATA\\CUST", "", 1, ""},      // default extension
+      {"C:\\DATA\\NONE.DAT", "", 0, ""},  // create mode: nothing to say
       {"C:\\NODIR\\X.DAT", "", -1, std::string(MSG_INVALID_DIRECTORY)},
       {"C:\\DATA\\OWN.DAT", "pw", 1, ""},
       {"C:\\DATA\\OWN.DAT", "bad", -1, std::string(MSG_INVALID_OWNER)},
-      {"C:\\DATA\\OWN.DAT", "", -1, ""},
+      {"C:\\DATA\\OWN.DAT", "", -1, std::string(MSG_OWNER_TITLE) + "OWN.DAT"},
       {"C:\\DATA\\LOGGED.DAT", "", -1, std::string(MSG_LOG_FOUND)},
       {"C:\\DATA\\ZIP.DAT", "", -1, std::string(MSG_COMPRESSED)},
       {"C:\\DATA\\NOMEMO.DAT", "", -1, std::string(MSG_MEMO_NOT_FOUND)},
@@ -112,7 +115,8 @@ TEST_F(FileStepsTest, OwnerPromptAndMemoCreationInteractively) {
       << "links of the old memo now point past the end of the empty memo file";
   record[1] = record[2] = record[3] = record[4] = 0;
   ASSERT_EQ(read_memo(memo_steps.input.memo_handle, memo_steps.input, record.data()), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(memo_steps.input)), 300), std::string(300, ' '));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(memo_steps.input)), 300),
+            std::string(300, ' '));
 }
 
 TEST_F(FileStepsTest, MemoThatExistsButCannotBeOpenedIsNeverReplaced) {
@@ -200,7 +204,8 @@ TEST_F(FileStepsTest, ConvertOntoItselfLeavesNoWorkFiles) {
   EXPECT_TRUE(exists("DATA/CUST.M00"));
   {
     RecordWriter writer(steps.output);
-    for (uint32_t n = 1; n <= 3; ++n) ASSERT_EQ(writer.append(testing::sample_record(100 + n).data()), n);
+    for (uint32_t n = 1; n <= 3; ++n)
+      ASSERT_EQ(writer.append(testing::sample_record(100 + n).data()), n);
     ASSERT_EQ(writer.flush(), 0);
   }
   ASSERT_EQ(rewrite_header(steps.output), 0);
@@ -211,7 +216,7 @@ TEST_F(FileStepsTest, ConvertOntoItselfLeavesNoWorkFiles) {
   EXPECT_FALSE(exists("DATA/CUST.T00"));
   EXPECT_FALSE(exists("DATA/CUST.M00"));
   EXPECT_EQ(bytes_of("DATA/CUST.MEM").size(), 6u);
-  EXPECT_NE(steps.output.handle, NO_FILE);  // open again for key building
+  EXPECT_FALSE(exists("DATA/CUST.WRJ")) << "the rename journal is gone";
   clean_up_files(steps);
   FileControl again;
   again.name = "C:\\DATA\\CUST.DAT";

@@ -26,7 +26,9 @@ class VerifyTest : public TempDrive {
     file.owner_id = owner;
     if (open_data_file(file, OPEN_READ) != STATUS_GOOD) return "does not open";  // as tvdump does
     std::string problem;
-    if (verify_records(file, problem) && verify_memos(file, problem) && verify_key_files(file, problem)) return "";
+    if (verify_records(file, problem) && verify_memos(file, problem) &&
+        verify_key_files(file, problem))
+      return "";
     return problem;
   }
   void make_sound_file(uint32_t count, uint16_t flags = FILE_MEMO, const char* owner = nullptr) {
@@ -65,13 +67,17 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
     const char* problem;  // a part of the problem text
   } cases[] = {
       {"bytes after the last record", "CUST.DAT", [](auto& b) { b.push_back(0); }, "file size"},
-      {"deleted count off", "CUST.DAT", [](auto& b) { put_u32(b.data() + 9, 249); }, "deleted count"},
-      {"deleted chain loops", "CUST.DAT", [&](auto& b) { put_u32(b.data() + record_at(4) + 1, 8); }, "loops"},
-      {"deleted chain through a live record", "CUST.DAT", [&](auto& b) { put_u32(b.data() + record_at(8) + 1, 5); },
-       "live record"},
-      {"memo chain past the end", "CUST.DAT", [&](auto& b) { put_u32(b.data() + record_at(1) + 1, 99999); },
+      {"deleted count off", "CUST.DAT", [](auto& b) { put_u32(b.data() + 9, 249); },
+       "deleted count"},
+      {"deleted chain loops", "CUST.DAT", [&](auto& b) { put_u32(b.data() + record_at(4) + 1, 8); },
+       "loops"},
+      {"deleted chain through a live record", "CUST.DAT",
+       [&](auto& b) { put_u32(b.data() + record_at(8) + 1, 5); }, "live record"},
+      {"memo chain past the end", "CUST.DAT",
+       [&](auto& b) { put_u32(b.data() + record_at(1) + 1, 99999); },
        "past the end of the memo file"},
-      {"two memos share a block", "CUST.DAT", [&](auto& b) { put_u32(b.data() + record_at(2) + 1, 1); }, "shares block"},
+      {"two memos share a block", "CUST.DAT",
+       [&](auto& b) { put_u32(b.data() + record_at(2) + 1, 1); }, "shares block"},
       {"memo chain loops", "CUST.MEM", [](auto& b) { put_u32(b.data() + 6, 1); }, "loops"},
       {"leaf entries out of order", "CUST.K01",
        [](auto& b) {
@@ -79,13 +85,29 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
          std::swap_ranges(page + 13, page + 21, page + 21);
        },
        "key order"},
-      {"wrong next link", "CUST.K01", [](auto& b) { put_u32(b.data() + 2 * 512 + 1, 7); }, "level links"},
-      {"wrong parent", "CUST.K02", [](auto& b) { put_u32(b.data() + (b.size() / 512 - 1) * 512 + 9, 1); }, "parent"},
+      {"wrong next link", "CUST.K01", [](auto& b) { put_u32(b.data() + 2 * 512 + 1, 7); },
+       "level links"},
+      {"wrong parent", "CUST.K02",
+       [](auto& b) { put_u32(b.data() + (b.size() / 512 - 1) * 512 + 9, 1); }, "parent"},
       {"entry count off", "CUST.K01", [](auto& b) { put_u32(b.data() + 4, 751); }, "entries"},
-      {"first record in header", "CUST.K02", [](auto& b) { put_u32(b.data() + 20, 2); }, "first or last record"},
+      {"first record in header", "CUST.K02", [](auto& b) { put_u32(b.data() + 20, 2); },
+       "first or last record"},
       {"upper key differs", "CUST.K02", [](auto& b) { b[512 + 13 + 4] ^= 1; }, "last key"},
       {"key file missing", "CUST.K02", [](auto& b) { b.clear(); }, "K02"},
       {"memo file left as .M00", "CUST.M00", [&](auto& b) { b = memo; }, "unfinished replacement"},
+      {"rename journal left", "CUST.WRJ",
+       [](auto& b) {
+         b = {'T', 'V', 'R', 'J'};
+       },
+       "rename journal CUST.WRJ"},
+      {"key length 0", "CUST.DAT",
+       [](auto& b) {
+         const std::string label = "CUS:BYID        ";
+         auto at = std::search(b.begin(), b.end(), label.begin(), label.end());
+         ASSERT_NE(at, b.end());
+         at[17] = 0;  // key_length, the descriptor's last byte
+       },
+       "damaged key descriptor: key length 0"},
   };
   for (const Case& c : cases) {
     put_bytes("CUST.DAT", data);
@@ -93,10 +115,13 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
     put_bytes("CUST.K01", k1);
     put_bytes("CUST.K02", k2);
     std::filesystem::remove(host("CUST.M00"));
+    std::filesystem::remove(host("CUST.WRJ"));
     std::vector<uint8_t> b = bytes_of(c.file);
     c.damage(b);
-    if (b.empty()) std::filesystem::remove(host(c.file));
-    else put_bytes(c.file, b);
+    if (b.empty())
+      std::filesystem::remove(host(c.file));
+    else
+      put_bytes(c.file, b);
     std::string problem = verify();
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
   }

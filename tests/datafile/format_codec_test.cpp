@@ -43,17 +43,27 @@ TEST(DataFileFormat, HeaderFieldsLandAtTheirOffsets) {
     unsigned offset;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {0, {0x43, 0x33}},          {2, {0x0A, 0x00}},
-      {4, {3}},                   {5, {0x04, 0x03, 0x02, 0x01}},
-      {9, {7, 0, 0, 0}},          {13, {0x12, 0x11}},
-      {15, {2, 0}},               {17, {1, 0}},
-      {19, {105, 0}},             {21, {0xD0, 0xC0, 0xB0, 0xA0}},
-      {25, {9, 0, 0, 0}},         {29, {1, 0, 0, 0}},
-      {33, {5, 0, 0, 0}},         {37, {'R', 'E'}},
-      {48, {'!'}},                {49, {'M'}},
+      {0, {0x43, 0x33}},
+      {2, {0x0A, 0x00}},
+      {4, {3}},
+      {5, {0x04, 0x03, 0x02, 0x01}},
+      {9, {7, 0, 0, 0}},
+      {13, {0x12, 0x11}},
+      {15, {2, 0}},
+      {17, {1, 0}},
+      {19, {105, 0}},
+      {21, {0xD0, 0xC0, 0xB0, 0xA0}},
+      {25, {9, 0, 0, 0}},
+      {29, {1, 0, 0, 0}},
+      {33, {5, 0, 0, 0}},
+      {37, {'R', 'E'}},
+      {48, {'!'}},
+      {49, {'M'}},
       {61, {'C', 'U', 'S', 'R', 'E', 'C'}},
-      {67, {0x2C, 0x01}},         {69, {0, 0, 0, 0, 0, 0}},
-      {75, {0x44, 0x33, 0x22, 0x11}}, {79, {0x88, 0x77, 0x66, 0x55}},
+      {67, {0x2C, 0x01}},
+      {69, {0, 0, 0, 0, 0, 0}},
+      {75, {0x44, 0x33, 0x22, 0x11}},
+      {79, {0x88, 0x77, 0x66, 0x55}},
       {83, {0xEF, 0xBE}},
   };
   for (const Case& c : cases) {
@@ -89,8 +99,9 @@ TEST(DataFileFormat, DescriptorsRoundTripByteExact) {
   f.picture_number = 0x0506;
   uint8_t fb[FIELD_DESCRIPTOR_SIZE];
   encode_field(f, fb);
-  const uint8_t expect_f[27] = {8,   'C', 'U', 'S', ':', 'A', 'M', 'O', 'U', 'N', 'T', ' ', ' ', ' ',
-                                ' ', ' ', ' ', 2,   1,   3,   0,   3,   2,   4,   0,   6,   5};
+  const uint8_t expect_f[27] = {8,   'C', 'U', 'S', ':', 'A', 'M', 'O', 'U',
+                                'N', 'T', ' ', ' ', ' ', ' ', ' ', ' ', 2,
+                                1,   3,   0,   3,   2,   4,   0,   6,   5};
   EXPECT_EQ(0, std::memcmp(fb, expect_f, 27));
   uint8_t again[27];
   encode_field(decode_field(fb), again);
@@ -159,7 +170,7 @@ TEST(OwnerKey, AddsWholeWordsToTheSeed) {
     uint16_t key;
   } cases[] = {
       {"", 0x5A3C},
-      {"A", 0x5A3C},                                 // odd last character ignored
+      {"A", 0x5A3C},  // odd last character ignored
       {"AB", static_cast<uint16_t>(0x5A3C + 0x4241)},
       {"AB  ", static_cast<uint16_t>(0x5A3C + 0x4241)},  // trailing blanks removed
       {"ab", static_cast<uint16_t>(0x5A3C + 0x6261)},    // case kept
@@ -202,8 +213,12 @@ TEST(KeyFileFormat, LevelsAndPageSizes) {
     uint32_t entries, k;
     std::vector<uint32_t> levels;
   } cases[] = {
-      {0, 62, {1}}, {62, 62, {1}}, {63, 62, {1, 2}}, {62 * 62, 62, {1, 62}},
-      {62 * 62 + 1, 62, {1, 2, 63}}, {5, 1, {}},
+      {0, 62, {1}},
+      {62, 62, {1}},
+      {63, 62, {1, 2}},
+      {62 * 62, 62, {1, 62}},
+      {62 * 62 + 1, 62, {1, 2, 63}},
+      {5, 1, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(plan_key_levels(c.entries, c.k), c.levels) << c.entries;
   KeyFileHeader h;
@@ -254,11 +269,15 @@ TEST(KeyValue, ByteOrderFollowsValueOrder) {
     uint8_t type;
     std::vector<std::vector<uint8_t>> ascending;
   } cases[] = {
-      {"long", FT_LONG, {long_bytes(-70000), long_bytes(-1), long_bytes(0), long_bytes(1), long_bytes(70000)}},
+      {"long",
+       FT_LONG,
+       {long_bytes(-70000), long_bytes(-1), long_bytes(0), long_bytes(1), long_bytes(70000)}},
       {"short", FT_SHORT, {{0x00, 0x80}, {0xFF, 0xFF}, {0, 0}, {1, 0}, {0xFF, 0x7F}}},
       {"real", FT_REAL, {real_bytes(-2.5), real_bytes(-1.0), real_bytes(0.0), real_bytes(3.0)}},
       // DECIMAL(3,2): -123.45, -0.01, 0, 0.01, 123.45
-      {"decimal", FT_DECIMAL, {{0x81, 0x23, 0x45}, {0x80, 0x00, 0x01}, {0, 0, 0}, {0, 0, 1}, {0x01, 0x23, 0x45}}},
+      {"decimal",
+       FT_DECIMAL,
+       {{0x81, 0x23, 0x45}, {0x80, 0x00, 0x01}, {0, 0, 0}, {0, 0, 1}, {0x01, 0x23, 0x45}}},
       {"string", FT_STRING, {{'A', 'B'}, {'A', 'C'}, {'B', ' '}}},
   };
   for (const Case& c : cases) {

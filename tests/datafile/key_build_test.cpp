@@ -1,11 +1,12 @@
 // Key file building, checked by decoding the written pages independently.
+#include "datafile/key_build.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 #include <random>
 
-#include "datafile/key_build.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"
 #include "runtime/options_block.h"
@@ -18,10 +19,12 @@ using keytest::LeafEntry;
 using Rec = keytest::KeyFolder::Rec;
 
 std::vector<uint8_t> be32(uint32_t v) {
-  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-          static_cast<uint8_t>(v)};
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
-std::vector<uint8_t> long_key(int32_t v) { return be32(static_cast<uint32_t>(v) ^ 0x80000000u); }
+std::vector<uint8_t> long_key(int32_t v) {
+  return be32(static_cast<uint32_t>(v) ^ 0x80000000u);
+}
 std::vector<uint8_t> real_key(double v) {
   uint64_t bits = std::bit_cast<uint64_t>(v);
   bits = (bits >> 63) ? ~bits : bits | (1ull << 63);
@@ -46,10 +49,13 @@ class KeyBuild : public keytest::KeyFolder {
  protected:
   // Builds one key as key 1 of CUST.DAT and decodes it.
   keytest::DecodedKeyFile build(const KeyRecordSource& source, const KeyDescriptor& key,
-                                const std::vector<KeyPart>& parts, const KeyBuildSettings& settings = {},
+                                const std::vector<KeyPart>& parts,
+                                const KeyBuildSettings& settings = {},
                                 KeyBuildStats* stats = nullptr) {
     DuplicateReport report;
-    EXPECT_EQ(build_key_file(source, key, parts.data(), "CUST.K01", "CUST.KTP", report, settings, stats), 0);
+    EXPECT_EQ(
+        build_key_file(source, key, parts.data(), "CUST.K01", "CUST.KTP", report, settings, stats),
+        0);
     EXPECT_EQ(close_duplicate_report(report), 0);
     EXPECT_FALSE(exists("CUST.KTP"));
     return decode_key_file(host("CUST.K01"), key.key_length);
@@ -105,7 +111,10 @@ TEST_F(KeyBuild, ValuesSortByKeyBytesThenRecordNumber) {
       {"long", FT_LONG, 4, {l(1), l(-1), l(0), l(-70000), l(70000)}, {4, 2, 3, 1, 5}},
       {"real", FT_REAL, 8, {r(3.0), r(0.0), r(-1.0), r(-2.5)}, {4, 3, 2, 1}},
       {"equal longs by record", FT_LONG, 4, {l(5), l(5), l(2), l(5)}, {3, 1, 2, 4}},
-      {"string", FT_STRING, 3, {{'B', 'A', 'A'}, {'A', 'B', 'C'}, {'a', 'b', 'c'}, {'A', 'B', ' '}},
+      {"string",
+       FT_STRING,
+       3,
+       {{'B', 'A', 'A'}, {'A', 'B', 'C'}, {'a', 'b', 'c'}, {'A', 'B', ' '}},
        {4, 2, 1, 3}},
   };
   for (const Case& c : cases) {
@@ -199,7 +208,8 @@ TEST_F(KeyBuild, EmptyFileGivesHeaderAndZeroPage) {
 TEST_F(KeyBuild, DeepTreeOfLongKeys) {
   // A 245-byte key: entry size 249, K = 2, so 9 entries need four levels.
   std::vector<Rec> recs;
-  for (int i = 0; i < 9; ++i) recs.push_back({std::vector<uint8_t>(245, static_cast<uint8_t>('Z' - i))});
+  for (int i = 0; i < 9; ++i)
+    recs.push_back({std::vector<uint8_t>(245, static_cast<uint8_t>('Z' - i))});
   KeyRecordSource src = write_data_file("CUST.DAT", 245, recs);
   auto d = build(src, one_part_key(KEY_NOT_OPT, 245), {{FT_STRING, 1, 0, 245}});
   close_file(src.handle);
@@ -278,7 +288,8 @@ TEST_F(KeyBuild, SpilledRunsGiveTheInMemoryFile) {
 
 TEST_F(KeyBuild, KeyFilesAreNumberedByDeclarationIndexesSkipped) {
   std::vector<Rec> recs;
-  for (int i = 0; i < 5; ++i) recs.push_back({std::vector<uint8_t>{static_cast<uint8_t>(i), 0, 0, 0}});
+  for (int i = 0; i < 5; ++i)
+    recs.push_back({std::vector<uint8_t>{static_cast<uint8_t>(i), 0, 0, 0}});
   KeyRecordSource src = write_data_file("CUST.DAT", 4, recs);
   KeyDescriptor k = one_part_key(KEY_NOT_OPT, 4), index = one_part_key(KEY_NOT_OPT | 1, 4);
   std::vector<KeyDescriptor> keys = {k, k, index, index, k};
@@ -334,7 +345,8 @@ TEST_F(KeyBuild, FailuresLeaveNoKeyFile) {
     DuplicateReport report;
     {
       ScopedHostIo scope(faulty);
-      EXPECT_EQ(build_key_file(src, key, &part, "CUST.K01", "CUST.KTP", report, spill), -1) << c.what;
+      EXPECT_EQ(build_key_file(src, key, &part, "CUST.K01", "CUST.KTP", report, spill), -1)
+          << c.what;
     }
     EXPECT_FALSE(exists("CUST.K01")) << c.what;
     EXPECT_FALSE(exists("CUST.KTP")) << c.what;

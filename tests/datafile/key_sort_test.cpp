@@ -1,12 +1,13 @@
 // The key sorter against a plain sort of the same entries: the radix
 // partitioning, its comparison finish and the merge of spilled runs must all
 // give the entries' byte order exactly.
+#include "datafile/key_sort.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "datafile/key_sort.h"
 #include "key_test_support.h"
 
 namespace tvor {

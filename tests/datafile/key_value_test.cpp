@@ -1,10 +1,10 @@
 // Key value bytes for each component type, against hand-worked values.
+#include "datafile/key_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "datafile/key_value.h"
 
 namespace tvor {
 namespace {
@@ -19,7 +19,7 @@ TEST(KeyShapeBytes, EachTypeAndLength) {
   struct Case {
     const char* what;
     uint8_t type, flags, key_length;
-    Bytes record;        // data; the component starts at offset 0
+    Bytes record;  // data; the component starts at offset 0
     uint8_t field_length;
     const uint8_t* table;
     Bytes expected;
@@ -28,14 +28,26 @@ TEST(KeyShapeBytes, EachTypeAndLength) {
       {"long -2", FT_LONG, 0, 4, {0xFE, 0xFF, 0xFF, 0xFF}, 4, nullptr, {0x7F, 0xFF, 0xFF, 0xFE}},
       {"short -1", FT_SHORT, 0, 2, {0xFF, 0xFF}, 2, nullptr, {0x7F, 0xFF}},
       {"real 0", FT_REAL, 0, 8, Bytes(8, 0), 8, nullptr, {0x80, 0, 0, 0, 0, 0, 0, 0}},
-      {"real -1", FT_REAL, 0, 8, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}, 8, nullptr,
+      {"real -1",
+       FT_REAL,
+       0,
+       8,
+       {0, 0, 0, 0, 0, 0, 0xF0, 0xBF},
+       8,
+       nullptr,
        {0x40, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"decimal -123.45", FT_DECIMAL, 0, 3, {0x81, 0x23, 0x45}, 3, nullptr, {0x7E, 0xDC, 0xBA}},
       {"decimal 123.45", FT_DECIMAL, 0, 3, {0x01, 0x23, 0x45}, 3, nullptr, {0x81, 0x23, 0x45}},
       {"byte", FT_BYTE, 0, 1, {0xFE}, 1, nullptr, {0xFE}},
       {"nocase", FT_STRING, KEY_NOCASE, 3, {'a', 'B', '1'}, 3, nullptr, {'A', 'B', '1'}},
       {"case kept", FT_PICTURE, 0, 3, {'a', 'B', '1'}, 3, nullptr, {'a', 'B', '1'}},
-      {"collation after upper case", FT_GROUP, KEY_NOCASE, 2, {'a', 'b'}, 2, reversed,
+      {"collation after upper case",
+       FT_GROUP,
+       KEY_NOCASE,
+       2,
+       {'a', 'b'},
+       2,
+       reversed,
        {255 - 'A', 255 - 'B'}},
       {"text cut at 250", FT_STRING, KEY_NOCASE, 250, long_text, 255, nullptr, cut},
       {"past the record end", FT_LONG, 0, 4, {5, 0}, 4, nullptr, {0x80, 0, 0, 5}},

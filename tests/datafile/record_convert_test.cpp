@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,11 +62,15 @@ Bytes record(uint16_t data_length, uint8_t status, uint32_t link = 0) {
   encode_record_prefix({status, link}, r.data());
   return r;
 }
-void put_long(Bytes& r, size_t at, int32_t v) { put_u32(r.data() + RECORD_PREFIX_SIZE + at, static_cast<uint32_t>(v)); }
+void put_long(Bytes& r, size_t at, int32_t v) {
+  put_u32(r.data() + RECORD_PREFIX_SIZE + at, static_cast<uint32_t>(v));
+}
 void put_text(Bytes& r, size_t at, const std::string& s) {
   std::memcpy(r.data() + RECORD_PREFIX_SIZE + at, s.data(), s.size());
 }
-void put_real(Bytes& r, size_t at, double x) { std::memcpy(r.data() + RECORD_PREFIX_SIZE + at, &x, 8); }
+void put_real(Bytes& r, size_t at, double x) {
+  std::memcpy(r.data() + RECORD_PREFIX_SIZE + at, &x, 8);
+}
 
 // The output file as it lies on disk, decoded here.
 struct Decoded {
@@ -118,7 +124,8 @@ class RecordConvertTest : public testing::TempDrive {
         uint32_t link = 0;
         ASSERT_EQ(write_memo_text(input.memo_handle, input.memo_header, encrypted, input.owner_key,
                                   reinterpret_cast<const uint8_t*>(text.data()),
-                                  static_cast<uint32_t>(text.size()), link), 0);
+                                  static_cast<uint32_t>(text.size()), link),
+                  0);
         put_u32(r.data() + 1, link);
       }
       ASSERT_EQ(write_record(input, n, r.data()), 0);
@@ -155,9 +162,11 @@ class RecordConvertTest : public testing::TempDrive {
     return d;
   }
 
-  std::string memo_text(FileHandle memo, uint32_t link, uint16_t size, bool encrypted, uint16_t key) {
+  std::string memo_text(FileHandle memo, uint32_t link, uint16_t size, bool encrypted,
+                        uint16_t key) {
     std::string text(size, '?');
-    if (read_memo_text(memo, link, encrypted, key, reinterpret_cast<uint8_t*>(text.data()), size) != 0)
+    if (read_memo_text(memo, link, encrypted, key, reinterpret_cast<uint8_t*>(text.data()), size) !=
+        0)
       return "<unreadable>";
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -174,16 +183,22 @@ class RecordConvertTest : public testing::TempDrive {
 TEST_F(RecordConvertTest, FieldsFollowTheMapping) {
   Layout in;
   in.data_length = 56;
-  in.fields = {fd(FT_LONG, "ID", 0, 4),         fd(FT_STRING, "AMT", 4, 5),
-               fd(FT_REAL, "R", 9, 8),          fd(FT_LONG, "SC", 17, 4, 1),
-               fd(FT_DECIMAL, "P", 29, 3, 0, 3, 2), fd(FT_STRING, "GONE", 32, 8),
+  in.fields = {fd(FT_LONG, "ID", 0, 4),
+               fd(FT_STRING, "AMT", 4, 5),
+               fd(FT_REAL, "R", 9, 8),
+               fd(FT_LONG, "SC", 17, 4, 1),
+               fd(FT_DECIMAL, "P", 29, 3, 0, 3, 2),
+               fd(FT_STRING, "GONE", 32, 8),
                fd(FT_LONG, "M", 40, 4, 2)};
   in.arrays = {array({{3, 4}}, 12), array({{2, 8}, {2, 4}}, 16)};
   Layout out;
   out.data_length = 72;
-  out.fields = {fd(FT_STRING, "NEWF", 0, 6),  fd(FT_LONG, "AMT", 6, 4),
-                fd(FT_LONG, "ID", 10, 4),     fd(FT_SHORT, "SC", 14, 2, 1),
-                fd(FT_DECIMAL, "P", 24, 2, 0, 2, 1), fd(FT_STRING, "R", 26, 8),
+  out.fields = {fd(FT_STRING, "NEWF", 0, 6),
+                fd(FT_LONG, "AMT", 6, 4),
+                fd(FT_LONG, "ID", 10, 4),
+                fd(FT_SHORT, "SC", 14, 2, 1),
+                fd(FT_DECIMAL, "P", 24, 2, 0, 2, 1),
+                fd(FT_STRING, "R", 26, 8),
                 fd(FT_LONG, "M", 36, 4, 2)};
   out.arrays = {array({{5, 2}}, 10), array({{3, 12}, {3, 4}}, 36)};
   create(input, "IN.DAT", in);
@@ -234,7 +249,8 @@ TEST_F(RecordConvertTest, FieldsFollowTheMapping) {
     put_long(want, 10, static_cast<int32_t>(n * 100));
     const int16_t scores[5] = {static_cast<int16_t>(n), static_cast<int16_t>(n + 1),
                                row.expect_third, 0, 0};
-    for (int i = 0; i < 5; ++i) put_u16(want.data() + 5 + 14 + 2 * i, static_cast<uint16_t>(scores[i]));
+    for (int i = 0; i < 5; ++i)
+      put_u16(want.data() + 5 + 14 + 2 * i, static_cast<uint16_t>(scores[i]));
     put_text(want, 24, "\x02\x35");
     put_text(want, 26, row.expect_real);
     const int32_t grid[9] = {1, 2, 0, 11, 12, 0, 0, 0, 0};
@@ -307,7 +323,8 @@ TEST_F(RecordConvertTest, ScramblingFollowsEachFilesOwnerKey) {
     const bool odd = std::string(c.name).find("odd") != std::string::npos;
     Layout in;
     in.data_length = odd ? 13 : 12;
-    in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_STRING, "S", 4, static_cast<uint16_t>(in.data_length - 4))};
+    in.fields = {fd(FT_LONG, "A", 0, 4),
+                 fd(FT_STRING, "S", 4, static_cast<uint16_t>(in.data_length - 4))};
     Layout out = in;
     in.owner = c.in_owner;
     in.flags = c.in_owner ? FILE_OWNER | FILE_ENCRYPT : 0;
@@ -354,7 +371,8 @@ TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {
       {"converted under a new key", 300, true, false, "OLDKEY", "NEWKEY"},
   };
   const std::string long_memo = std::string(260, 'x') + " tail";
-  const std::vector<std::string> memos = {"first memo", "", long_memo, "on a deleted record", "bad link", "last"};
+  const std::vector<std::string> memos = {"first memo",          "",         long_memo,
+                                          "on a deleted record", "bad link", "last"};
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,7 +390,8 @@ TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {
     create(input, "IN" + suffix + ".DAT", in);
     create(output, "OUT" + suffix + ".DAT", out);
     std::vector<Bytes> records;
-    for (uint32_t n = 1; n <= memos.size(); ++n) records.push_back(record(4, n == 4 ? RECORD_DELETED : RECORD_LIVE));
+    for (uint32_t n = 1; n <= memos.size(); ++n)
+      records.push_back(record(4, n == 4 ? RECORD_DELETED : RECORD_LIVE));
     fill_input(records, memos);
     // Record 5's memo link points past the end of the memo file.
     Bytes bad = record(4, RECORD_LIVE, 5000);
@@ -422,10 +441,8 @@ TEST_F(RecordConvertTest, WriteFailuresAreReported) {
     bool memos;
   };
   const Case cases[] = {
-      {"disk full in the records", 3000, 0, false},
-      {"disk full at once", 0, 0, false},
-      {"a record block write fails", -1, 1, false},
-      {"disk full in the memos", 3000, 0, true},
+      {"disk full in the records", 3000, 0, false}, {"disk full at once", 0, 0, false},
+      {"a record block write fails", -1, 1, false}, {"disk full in the memos", 3000, 0, true},
       {"a memo write fails", -1, 2, true},
   };
   int i = 0;
@@ -494,12 +511,12 @@ TEST_F(RecordConvertTest, ShortInputEndsNormally) {
 TEST_F(RecordConvertTest, FieldsOutsideTheRecordAreNotConverted) {
   Layout in;
   in.data_length = 8;
-  in.fields = {fd(FT_LONG, "A", 0, 4, 1), fd(FT_STRING, "S", 6, 10), fd(FT_DECIMAL, "D", 4, 2, 0, 9, 9),
-               fd(FT_LONG, "B", 4, 4)};
+  in.fields = {fd(FT_LONG, "A", 0, 4, 1), fd(FT_STRING, "S", 6, 10),
+               fd(FT_DECIMAL, "D", 4, 2, 0, 9, 9), fd(FT_LONG, "B", 4, 4)};
   in.arrays = {array({{65535, 0}, {65535, 0}, {65535, 0}, {65535, 0}}, 4)};
   Layout out;
   out.data_length = 8;
-  out.fields = {fd(FT_LONG, "A", 0, 4, 1), fd(FT_STRING, "S", 2, 10), fd(FT_LONG, "D", 0, 4),
+  out.fields = {fd(FT_LONG, "A", 0, 4, 1), fd(FT_STRING, "S", 2, 10), fd(FT_LONG, "D", 4, 4),
                 fd(FT_DECIMAL, "B", 4, 2, 0, 9, 9)};
   out.arrays = {array({{65535, 0}, {65535, 0}, {65535, 0}, {65535, 0}}, 4)};
   create(input, "IN.DAT", in);
@@ -575,5 +592,167 @@ TEST(RecordPlan, ArraysConvertElementByElement) {
   }
 }
 
+// The rule itself, kept plain: each output field in field order is cleared
+// (every element) and then converted into when the mapping names an input
+// field. Sound layouts only: no budgets, no bounds beyond the record.
+std::vector<uint32_t> element_offsets(const FieldDescriptor& f,
+                                      const std::vector<ArrayDescriptor>& arrays,
+                                      uint32_t first_limit,
+                                      std::vector<std::vector<uint32_t>>* indexes) {
+  std::vector<uint32_t> at;
+  if (f.dim_index == 0) {
+    at.push_back(f.field_offset);
+    if (indexes) indexes->push_back({});
+    return at;
+  }
+  const ArrayDescriptor& a = arrays[f.dim_index - 1];
+  std::vector<uint32_t> index(a.total_dims, 0);
+  auto visit = [&](auto&& self, uint32_t k) -> void {
+    if (k == a.total_dims) {
+      uint32_t offset = f.field_offset;
+      for (uint32_t j = 0; j < k; ++j) offset += index[j] * a.dims[j].stride;
+      at.push_back(offset);
+      if (indexes) indexes->push_back(index);
+      return;
+    }
+    const uint32_t limit =
+        k == 0 ? std::min<uint32_t>(a.dims[0].count, first_limit) : a.dims[k].count;
+    for (index[k] = 0; index[k] < limit; ++index[k]) self(self, k + 1);
+  };
+  visit(visit, 0);
+  return at;
+}
+
+Bytes convert_in_field_order(const RecordLayout& in, const RecordLayout& out,
+                             const std::vector<uint16_t>& sources, const Bytes& in_data) {
+  Bytes r(out.data_length, 0);
+  for (size_t i = 0; i < out.fields.size(); ++i) {
+    const FieldDescriptor& o = out.fields[i];
+    for (uint32_t at : element_offsets(o, out.arrays, UINT32_MAX, nullptr))
+      clear_field_value(o, r.data() + at);
+    if (i >= sources.size() || sources[i] == 0) continue;
+    const FieldDescriptor& f = in.fields[sources[i] - 1];
+    FieldConversion c;
+    prepare_field_conversion(f, nullptr, o, nullptr, c);
+    if (o.dim_index == 0 || f.dim_index == 0) {
+      convert_value(c, in_data.data() + f.field_offset, r.data() + o.field_offset);
+      continue;
+    }
+    const ArrayDescriptor& ia = in.arrays[f.dim_index - 1];
+    std::vector<std::vector<uint32_t>> indexes;
+    const std::vector<uint32_t> outs = element_offsets(o, out.arrays, ia.dims[0].count, &indexes);
+    for (size_t e = 0; e < outs.size(); ++e) {
+      const std::vector<uint32_t>& index = indexes[e];
+      bool inside = true;
+      uint32_t from = f.field_offset;
+      for (uint32_t k = 0; k < index.size(); ++k) {
+        if (k >= ia.total_dims || (k > 0 && index[k] >= ia.dims[k].count))
+          inside = false;
+        else
+          from += index[k] * ia.dims[k].stride;
+      }
+      if (inside) convert_value(c, in_data.data() + from, r.data() + outs[e]);
+    }
+  }
+  return r;
+}
+
+std::string text_of(const Bytes& b, size_t at, size_t n) {
+  return std::string(reinterpret_cast<const char*>(b.data() + at), n);
+}
+
+// Overlapping output fields (a GROUP and its members, nested groups, arrays of
+// groups) come out as clearing and converting each field in field order
+// gives: a later field's clearing wins over the group's copied text.
+TEST(RecordPlan, OverlappingFieldsFollowFieldOrder) {
+  struct Case {
+    const char* name;
+    RecordLayout in, out;
+    std::vector<uint16_t> sources;
+  };
+  auto layout = [](uint32_t length, std::vector<FieldDescriptor> fields,
+                   std::vector<ArrayDescriptor> arrays = {}) {
+    RecordLayout l;
+    l.data_length = length;
+    l.fields = std::move(fields);
+    l.arrays = std::move(arrays);
+    return l;
+  };
+  // GROUP ADDR (STREET 10, CITY 8, STATE 2), then PHONE 5.
+  const RecordLayout address =
+      layout(25, {fd(FT_GROUP, "ADDR", 0, 20), fd(FT_STRING, "STREET", 0, 10),
+                  fd(FT_STRING, "CITY", 10, 8), fd(FT_STRING, "STATE", 18, 2),
+                  fd(FT_STRING, "PHONE", 20, 5)});
+  // GROUP G DIM(3) of (CODE STRING 2, QTY LONG), then TAIL STRING 4.
+  const RecordLayout groups = layout(22,
+                                     {fd(FT_GROUP, "G", 0, 6, 1), fd(FT_STRING, "CODE", 0, 2, 2),
+                                      fd(FT_LONG, "QTY", 2, 4, 3), fd(FT_STRING, "TAIL", 18, 4)},
+                                     {array({{3, 6}}, 18), array({{3, 6}}, 6), array({{3, 6}}, 6)});
+  const Case cases[] = {
+      {"a member replaced by a new one (ZIP)",
+       address,
+       layout(28, {fd(FT_GROUP, "ADDR", 0, 23), fd(FT_STRING, "STREET", 0, 10),
+                   fd(FT_STRING, "CITY", 10, 8), fd(FT_STRING, "ZIP", 18, 5),
+                   fd(FT_STRING, "PHONE", 23, 5)}),
+       {1, 2, 3, 0, 5}},
+      {"a string becomes a group of new members",
+       layout(6, {fd(FT_STRING, "NAME", 0, 6)}),
+       layout(6, {fd(FT_GROUP, "NAME", 0, 6), fd(FT_STRING, "FIRST", 0, 3),
+                  fd(FT_STRING, "LAST", 3, 3)}),
+       {1, 0, 0}},
+      {"a numeric member inside a copied group clears to zero",
+       address,
+       layout(25, {fd(FT_GROUP, "ADDR", 0, 20), fd(FT_STRING, "STREET", 0, 10),
+                   fd(FT_LONG, "CITY", 10, 4), fd(FT_STRING, "REST", 14, 6),
+                   fd(FT_STRING, "PHONE", 20, 5)}),
+       {1, 2, 0, 0, 5}},
+      {"members resized and dropped, the group not mapped",
+       address,
+       layout(20, {fd(FT_GROUP, "ADDR", 0, 15), fd(FT_STRING, "STREET", 0, 6),
+                   fd(FT_STRING, "CITY", 6, 9), fd(FT_STRING, "PHONE", 15, 5)}),
+       {0, 2, 3, 5}},
+      {"nested groups",
+       address,
+       layout(25, {fd(FT_GROUP, "OUTER", 0, 25), fd(FT_GROUP, "ADDR", 0, 20),
+                   fd(FT_STRING, "STREET", 0, 10), fd(FT_BYTE, "FLAG", 10, 1),
+                   fd(FT_STRING, "CITY", 11, 9), fd(FT_STRING, "PHONE", 20, 5)}),
+       {1, 1, 2, 0, 3, 5}},
+      {"an array of groups with a new member",
+       groups,
+       layout(28,
+              {fd(FT_GROUP, "G", 0, 8, 1), fd(FT_STRING, "CODE", 0, 2, 2),
+               fd(FT_SHORT, "NEW", 2, 2, 3), fd(FT_LONG, "QTY", 4, 4, 4),
+               fd(FT_STRING, "TAIL", 24, 4)},
+              {array({{3, 8}}, 24), array({{3, 8}}, 8), array({{3, 8}}, 8), array({{3, 8}}, 8)}),
+       {1, 2, 0, 3, 4}},
+      {"an array of groups grows, the group copied after its members",
+       groups,
+       layout(32,
+              {fd(FT_STRING, "CODE", 0, 2, 1), fd(FT_LONG, "QTY", 2, 4, 2),
+               fd(FT_GROUP, "G", 0, 6, 3), fd(FT_STRING, "TAIL", 24, 8)},
+              {array({{4, 6}}, 6), array({{4, 6}}, 6), array({{4, 6}}, 24)}),
+       {2, 3, 1, 4}},
+  };
+  for (const Case& c : cases) {
+    Bytes in_data(c.in.data_length);
+    for (size_t k = 0; k < in_data.size(); ++k) in_data[k] = static_cast<uint8_t>('A' + k % 26);
+    RecordPlan plan;
+    build_record_plan(c.in, c.out, c.sources, plan);
+    Bytes got(c.out.data_length, 0xEE);
+    convert_record_data(plan, in_data.data(), got.data());
+    EXPECT_EQ(got, convert_in_field_order(c.in, c.out, c.sources, in_data)) << c.name;
+  }
+  // The two cases by their bytes as well.
+  Bytes in_data(25);
+  for (size_t k = 0; k < in_data.size(); ++k) in_data[k] = static_cast<uint8_t>('A' + k % 26);
+  RecordPlan plan;
+  build_record_plan(cases[0].in, cases[0].out, cases[0].sources, plan);
+  Bytes got(28);
+  convert_record_data(plan, in_data.data(), got.data());
+  EXPECT_EQ(text_of(got, 0, 28), "ABCDEFGHIJKLMNOPQR     UVWXY") << "ZIP is blank";
+  build_record_plan(cases[1].in, cases[1].out, cases[1].sources, plan);
+  convert_record_data(plan, in_data.data(), got.data());
+  EXPECT_EQ(text_of(got, 0, 6), "      ") << "new members are blank";
+}
 }  // namespace
 }  // namespace tvor

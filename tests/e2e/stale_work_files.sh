@@ -32,11 +32,16 @@ for kind in garbage "empty memo file"; do
   check "hand-deleted .T00, $kind"
 done
 
-# A run that converts the memos fails on a full disk and leaves .T00 and .M00;
-# the next run keeps the memos by link and puts only its data file in place.
+# A run that converts the memos fails on a full disk: it deletes the work
+# files it wrote, and later runs that keep the memos by link leave the memo
+# file alone.
 fresh
+cp CUST.DAT DAT.orig
 env TVOR_FAULT_SPACE_LEFT=600 "$TVOR_BIN" CUST CUSTOMERS /V </dev/null >out.txt 2>&1
-[ -e CUST.T00 ] && [ -e CUST.M00 ] && ok "failed run left its work files" || fail "failed run left no work files"
+[ $? = 5 ] && ok "failed run: exit 5" || fail "failed run: exit code"
+left=$(ls | grep -E '\.(T00|M00|W..|KTP)$')
+[ -z "$left" ] && ok "failed run deleted its work files" || fail "failed run left $left"
+cmp -s CUST.DAT DAT.orig && ok "failed run: data file intact" || fail "failed run: data file changed"
 keep_memos "run after a failed one"
 keep_memos "second run after a failed one"
 check "after a failed run"

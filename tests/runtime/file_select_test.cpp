@@ -36,7 +36,7 @@ TEST(FileSelect, PreparesTypedNames) {
       {"", ".TAL", SELECT_LEFT, "", "*.TAL"},
       {"SUB", ".TAL", SELECT_LEFT, "SUB", "*.TAL"},
       {"C:\\EMPTY\\", ".TAL", SELECT_LEFT, "C:\\EMPTY\\", "*.TAL"},
-      {"P*", ".TAL", SELECT_LEFT, "P*", "P*"},
+      {"P*", ".TAL", SELECT_LEFT, "P*", "P*.TAL"},
       {"*.DAT", ".TAL", SELECT_LEFT, "*.DAT", "*.DAT"},
   };
   for (const auto& c : cases) {

@@ -1,13 +1,15 @@
 // The session driver's control flow and exit codes, driven with fake steps.
+#include "session/session_driver.h"
+
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
-#include "session/session_driver.h"
 
 namespace tvor {
 namespace {
@@ -24,9 +26,38 @@ class FakeSteps : public SessionSteps {
     auto it = answer.find(step);
     return it == answer.end() ? fallback : it->second;
   }
-  int run_form(int) override { return get("form", -1); }
+  std::deque<int> form_codes;  // run_form's answers in turn; -1 once used up
+  int run_form(SessionState&, int cursor) override {
+    calls.push_back(cursor > 0 ? "form@" + std::to_string(cursor) : "form");
+    if (form_codes.empty()) return -1;
+    int code = form_codes.front();
+    form_codes.pop_front();
+    return code;
+  }
+  void build_form(SessionState&) override {
+    if (log_form_builds) calls.push_back("build");
+  }
+  bool log_form_builds = false;
+  std::deque<int> compile_codes;  // compile_and_build's answers in turn, before `answer`
+  std::string picked_label = "CUSTOMERS";
+  int label_pick_list(SessionState& state) override {
+    int r = get("pick", 0);
+    if (r == 0) {
+      state.label = picked_label;
+      state.label_occurrence = 2;
+    }
+    return r;
+  }
   int check_source(SessionState&) override { return get("source", 1); }
-  int compile_and_build(SessionState&) override { return get("compile", 0); }
+  int compile_and_build(SessionState& state) override {
+    compiled_labels.push_back(state.label + "#" + std::to_string(state.label_occurrence));
+    if (compile_codes.empty()) return get("compile", 0);
+    calls.push_back("compile");
+    int code = compile_codes.front();
+    compile_codes.pop_front();
+    return code;
+  }
+  std::vector<std::string> compiled_labels;
   int check_input_file(SessionState&) override { return get("input", 1); }
   int accept_output_file(SessionState&) override { return get("output", 1); }
   bool layout_has_memo() const override { return has_memo; }
@@ -65,53 +96,108 @@ struct Case {
 
 TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
   const char* convert_ok =
-      "release source compile input output mapping screen create convert rename keys cleanup";
+      "release source compile input output mapping screen create convert keys rename cleanup";
   const Case cases[] = {
       {"batch convert", true, {}, 0, convert_ok, ""},
-      {"batch create mode", true, {{"input", 0}}, 0,
-       "release source compile input output create(new) rename cleanup", ""},
+      {"batch create mode",
+       true,
+       {{"input", 0}},
+       0,
+       "release source compile input output create(new) rename cleanup",
+       ""},
       {"missing source", true, {{"source", 2}}, 4, "release source", "Input file not found"},
       {"source dialog left", true, {{"source", -1}}, 4, "release source", ""},
       {"source errors", true, {{"compile", -2}}, 4, "release source compile", "Source errors"},
-      {"label not found", true, {{"compile", -1}}, 4, "release source compile", ""},
-      {"compile out of memory", true, {{"compile", -3}}, 1, "release source compile",
+      {"label not found",
+       true,
+       {{"compile", -1}},
+       4,
+       "release source compile",
+       "File label CUSTFILE not found in CUST"},
+      {"compile out of memory",
+       true,
+       {{"compile", -3}},
+       1,
+       "release source compile",
        "Insufficient memory"},
-      {"hand-over to correct errors", true, {{"compile", COMPILE_HAND_OVER}}, 0,
-       "release source compile", ""},
+      {"hand-over to correct errors",
+       true,
+       {{"compile", COMPILE_HAND_OVER}},
+       0,
+       "release source compile",
+       ""},
       {"input refused", true, {{"input", -1}}, 4, "release source compile input", ""},
       {"output refused", true, {{"output", 0}}, 4, "release source compile input output", ""},
-      {"mapping out of memory fails the step", true, {{"mapping", -1}}, 4,
-       "release source compile input output mapping", "Insufficient memory"},
-      {"create fails: exit 5", true, {{"create", -1}}, 5,
+      {"mapping out of memory fails the step",
+       true,
+       {{"mapping", -1}},
+       4,
+       "release source compile input output mapping",
+       "Insufficient memory"},
+      {"create fails: exit 5",
+       true,
+       {{"create", -1}},
+       5,
        "release source compile input output mapping screen create cleanup",
        "Cannot create data file"},
-      {"conversion fails: exit 5", true, {{"convert", -1}}, 5,
+      {"conversion fails: exit 5",
+       true,
+       {{"convert", -1}},
+       5,
        "release source compile input output mapping screen create convert cleanup",
        "Cannot write to data file"},
-      {"rename fails: exit 5", true, {{"rename", -1}}, 5,
-       "release source compile input output mapping screen create convert rename cleanup",
-       "Cannot rename data file"},
-      {"key build fails: exit 5", true, {{"keys", -1}}, 5, convert_ok, "Cannot create key file"},
-      {"create mode create fails", true, {{"input", 0}, {"create(new)", -1}}, 5,
-       "release source compile input output create(new) cleanup", "Cannot create data file"},
-      {"memo prompt abort: no key files", true, {{"rename", 1}}, 0,
-       "release source compile input output mapping screen create convert rename cleanup", ""},
+      {"rename fails: exit 5", true, {{"rename", -1}}, 5, convert_ok, "Cannot rename data file"},
+      {"key build fails before anything is renamed: exit 5",
+       true,
+       {{"keys", -1}},
+       5,
+       "release source compile input output mapping screen create convert keys cleanup",
+       "Cannot create key file"},
+      {"create mode create fails",
+       true,
+       {{"input", 0}, {"create(new)", -1}},
+       5,
+       "release source compile input output create(new) cleanup",
+       "Cannot create data file"},
+      {"memo prompt abort: nothing renamed", true, {{"rename", 1}}, 0, convert_ok, ""},
       {"batch shows no duplicate notice", true, {{"duplicates", 1}}, 0, convert_ok, ""},
-      {"automatic run shows the notice", false, {{"duplicates", 1}}, 0,
-       "release source compile input output mapping screen create convert rename keys notice "
+      {"automatic run shows the notice",
+       false,
+       {{"duplicates", 1}},
+       0,
+       "release source compile input output mapping screen create convert keys rename notice "
        "cleanup",
        ""},
-      {"automatic run failure waits for a key, exit 4", false, {{"convert", -1}}, 4,
+      {"automatic run failure waits for a key, exit 4",
+       false,
+       {{"convert", -1}},
+       4,
        "release source compile input output mapping screen create convert cleanup key",
        "Cannot write to data file"},
-      {"automatic run, no label: key, exit 4", false, {{"compile", -1}}, 4,
-       "release source compile key", "No file label found"},
-      {"automatic run, source errors", false, {{"compile", -2}}, 4, "release source compile key",
+      {"automatic run, no label: key, exit 4",
+       false,
+       {{"compile", -1}},
+       4,
+       "release source compile key",
+       "No file label found"},
+      {"automatic run, source errors",
+       false,
+       {{"compile", -2}},
+       4,
+       "release source compile key",
        "Source errors"},
-      {"mapping screen ends the program", false, {{"screen", 1}}, 0,
-       "release source compile input output mapping screen", ""},
-      {"mapping screen back to output", false, {{"screen", 2}}, 4,
-       "release source compile input output mapping screen key", ""},
+      {"mapping screen ends the program",
+       false,
+       {{"screen", 1}},
+       0,
+       "release source compile input output mapping screen",
+       ""},
+      {"mapping screen back to output",
+       false,
+       {{"screen", 2}},
+       4,
+       "release source compile input output mapping screen key",
+       ""},
   };
   runtime_settings() = RuntimeSettings{};
   runtime_settings().sound_on = false;
@@ -137,6 +223,157 @@ TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
     if (c.silent) {
       EXPECT_EQ(err, expected_err) << c.name;
     }
+  }
+  runtime_settings() = RuntimeSettings{};
+}
+
+// The interactive loop: every run_form code, the cursor after each failure,
+// Ctrl-Enter running steps 3 to 5 and the final stage, the label pick list.
+TEST(SessionDriver, InteractiveFormLoop) {
+  struct InteractiveCase {
+    const char* name;
+    std::deque<int> form;
+    std::map<std::string, int> answer;
+    int exit_code;
+    const char* calls;
+    const char* error;
+  };
+  const InteractiveCase cases[] = {
+      {"Esc from field 1 ends with 0", {-1}, {}, 0, "form", ""},
+      {"out of memory: cursor to field 1", {0}, {}, 0, "form form@1", "Insufficient memory"},
+      {"an unknown code goes back to the form", {7}, {}, 0, "form form", ""},
+      {"field by field to the conversion",
+       {1, 2, 3, 4, 5},
+       {},
+       0,
+       "form release source form compile form@3 input form output mapping form screen create "
+       "convert keys rename cleanup form",
+       ""},
+      {"Ctrl-Enter in the input field runs steps 3 to 5 and the final stage",
+       {1, 2, -2},
+       {},
+       0,
+       "form release source form compile form@3 input output mapping screen create convert keys "
+       "rename cleanup form",
+       ""},
+      {"source not found: cursor to field 1",
+       {1},
+       {{"source", 2}},
+       0,
+       "form release source form@1",
+       "Input file not found"},
+      {"source errors: cursor to field 1",
+       {2},
+       {{"compile", -2}},
+       0,
+       "form compile form@1",
+       "Source errors"},
+      {"compile out of memory: cursor to field 2",
+       {2},
+       {{"compile", -3}},
+       0,
+       "form compile form@2",
+       "Insufficient memory"},
+      {"input refused: cursor to field 3", {3}, {{"input", -1}}, 0, "form input form@3", ""},
+      {"output refused: cursor to field 4", {4}, {{"output", 0}}, 0, "form output form@4", ""},
+      {"mapping screen Esc: back to field 4", {5}, {{"screen", 2}}, 0, "form screen form@4", ""},
+      {"mapping screen Ctrl-Esc ends the program", {5, 1}, {{"screen", 1}}, 0, "form screen", ""},
+      {"failed final stage: the form is built again",
+       {5},
+       {{"convert", -1}},
+       0,
+       "form screen create convert cleanup build form",
+       "Cannot write to data file"},
+      {"label pick list: no labels",
+       {2},
+       {{"compile", -1}, {"pick", LABEL_PICK_EMPTY}},
+       0,
+       "form compile pick form@1",
+       "No file label found"},
+      {"label pick list: no memory",
+       {2},
+       {{"compile", -1}, {"pick", LABEL_PICK_NO_MEMORY}},
+       0,
+       "form compile pick form@1",
+       "Insufficient memory"},
+      {"label pick list left",
+       {2},
+       {{"compile", -1}, {"pick", LABEL_PICK_LEFT}},
+       0,
+       "form compile pick form@1",
+       ""},
+  };
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  for (const InteractiveCase& c : cases) {
+    reset_screen();
+    SessionState state;
+    state.form_available = true;
+    state.input_state = 1;  // as after step 3 in convert mode
+    FakeSteps steps;
+    steps.form_codes = c.form;
+    steps.answer = c.answer;
+    steps.log_form_builds = std::string(c.name).find("built again") != std::string::npos;
+    int code = run_session_driver(state, steps);
+    EXPECT_EQ(code, c.exit_code) << c.name;
+    std::string calls = joined(steps.calls);
+    if (steps.log_form_builds) calls = calls.substr(calls.find(' ') + 1);  // the first pass's build
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(state.messages.last_error(), c.error) << c.name;
+  }
+  runtime_settings() = RuntimeSettings{};
+}
+
+TEST(SessionDriver, LabelPickedThenCompiledAgainAndClearedAfterThePass) {
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  reset_screen();
+  SessionState state;
+  state.form_available = true;
+  state.source = "CUST";
+  FakeSteps steps;
+  steps.form_codes = {2, -2};
+  steps.compile_codes = {-1, 0};
+  EXPECT_EQ(run_session_driver(state, steps), 0);
+  EXPECT_EQ(joined(steps.calls),
+            "form compile pick compile form@3 input output mapping screen create convert keys "
+            "rename cleanup form");
+  // The first compile has no label; the second the chosen one, padded, with
+  // its occurrence in the label list.
+  EXPECT_EQ(steps.compiled_labels, (std::vector<std::string>{"#0", "CUSTOMERS       #2"}));
+  EXPECT_EQ(state.label, "") << "cleared by the final stage";
+  EXPECT_EQ(state.source, "CUST") << "kept for the next pass";
+  EXPECT_FALSE(state.run_through) << "cleared after the pass";
+  runtime_settings() = RuntimeSettings{};
+}
+
+// A failed automatic run on a terminal hands over to the form with the cursor
+// on the field to correct; without a terminal it waits for a key and ends 4.
+TEST(SessionDriver, FailedAutomaticRunHandsOverToTheForm) {
+  struct HandOverCase {
+    std::map<std::string, int> answer;
+    const char* calls;
+  };
+  const HandOverCase cases[] = {
+      {{{"input", -1}}, "release source compile input form@3"},
+      {{{"source", 2}}, "release source form@1"},
+      {{{"compile", -2}}, "release source compile form@1"},
+      {{{"output", 0}}, "release source compile input output form@4"},
+      {{{"convert", -1}},
+       "release source compile input output mapping screen create convert cleanup form"},
+  };
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  for (const HandOverCase& c : cases) {
+    reset_screen();
+    SessionState state;
+    state.source = "CUST";
+    state.label = "CUSTFILE";
+    state.automatic_run = state.started_automatic = state.form_available = true;
+    FakeSteps steps;
+    steps.answer = c.answer;
+    EXPECT_EQ(run_session_driver(state, steps), 0) << c.calls;
+    EXPECT_EQ(joined(steps.calls), c.calls);
   }
   runtime_settings() = RuntimeSettings{};
 }
@@ -169,11 +406,11 @@ TEST(SessionDriver, LabelCheck) {
       {"AB:CUSTOMERFILE", 0, "AB:CUSTOMERFILE "},  // 12 after the colon
       {"A:B", 0, "A:B             "},
       {"ABC:X_1", 0, "ABC:X_1         "},
-      {"ABCD:NAME", -2, "ABCD:NAME"},            // colon at position 5
+      {"ABCD:NAME", -2, "ABCD:NAME"},  // colon at position 5
       {"1ABC", -2, "1ABC"},
-      {"AB:1X", -2, "AB:1X"},                    // digit after the colon
+      {"AB:1X", -2, "AB:1X"},  // digit after the colon
       {"AB:", -2, "AB:"},
-      {"ABCDEFGHIJKLM", -2, "ABCDEFGHIJKLM"},    // 13 without a colon
+      {"ABCDEFGHIJKLM", -2, "ABCDEFGHIJKLM"},  // 13 without a colon
       {"ABCDEFGHIJKL", 0, "ABCDEFGHIJKL    "},
       {"A:B:C", -2, "A:B:C"},
       {"CUST FILE", -2, "CUST FILE"},

@@ -1,17 +1,18 @@
 // The target layout built from a declaration: header, descriptors, pictures,
 // arrays and keys, and the descriptor area size in data_offset.
+#include "session/target_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "runtime/far_pool.h"
-#include "session/target_layout.h"
 
 namespace tvor {
 namespace {
 
-FieldDecl decl(const char* name, uint8_t type, uint16_t offset, uint16_t length,
-               uint16_t dim = 0, const char* picture = "") {
+FieldDecl decl(const char* name, uint8_t type, uint16_t offset, uint16_t length, uint16_t dim = 0,
+               const char* picture = "") {
   FieldDecl f;
   f.name = std::string(name) + std::string(16 - std::strlen(name), '\0');
   f.field_type = type;
@@ -30,7 +31,7 @@ TEST(TargetLayout, HeaderDescriptorsAndDataOffset) {
   d.file.field_count = 5;
   d.file.key_count = 2;
   d.file.memo_size = 300;
-  d.file.memo_label = std::string("NOTES") + std::string(11, '\0');
+  d.file.memo_label = "NOTES           ";
   d.file.file_prefix = std::string("CUS");
   d.fields = {decl("CUS:NUM", FT_LONG, 0, 4), decl("CUS:NAME", FT_STRING, 4, 20),
               decl("CUS:QTY", FT_SHORT, 24, 2, 1), decl("CUS:P1", FT_PICTURE, 30, 5, 0, "N5"),
@@ -65,7 +66,8 @@ TEST(TargetLayout, HeaderDescriptorsAndDataOffset) {
   EXPECT_EQ(h.memo_size, 300);
   EXPECT_EQ(std::string(h.memo_label, 12), "NOTES       ");
   EXPECT_EQ(std::string(h.file_prefix, 3), "CUS");
-  EXPECT_EQ(std::string(h.record_prefix, 3), "   ");
+  EXPECT_EQ(std::string(h.record_prefix, 3), std::string(3, '\0')) << "no PRE on the RECORD: zeros";
+  EXPECT_EQ(std::string(h.record_label, 12), std::string(12, '\0')) << "no RECORD label: zeros";
   EXPECT_EQ(h.record_count, 0u);
   // 85 + 5 fields + 2 keys with 3 parts + 2 pictures "N5\0" + 1 array of 1 dim.
   EXPECT_EQ(h.data_offset, 85u + 5 * 27 + 2 * 19 + 3 * 6 + 2 * (3 + 2) + (6 + 4));
@@ -99,7 +101,8 @@ TEST(TargetLayout, ExhaustedPoolGivesMinusThree) {
   init_far_pool(64);
   DeclaredFile d;
   d.file.field_count = 40;
-  for (int i = 0; i < 40; ++i) d.fields.push_back(decl("F", FT_LONG, static_cast<uint16_t>(4 * i), 4));
+  for (int i = 0; i < 40; ++i)
+    d.fields.push_back(decl("F", FT_LONG, static_cast<uint16_t>(4 * i), 4));
   {
     FileControl out;
     EXPECT_EQ(build_target_layout(d, out), -3);

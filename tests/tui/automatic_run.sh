@@ -1,29 +1,48 @@
 # The automatic run on the screen: a failing run shows its message on the
-# main window's message line and waits for a key, then ends with exit code 4;
-# a successful run of the shipped example converts the file and ends with 0.
+# main window's message line and hands over to the form, the cursor on the
+# field to correct (without a terminal on standard input it ends with exit
+# code 4 instead of waiting); a successful run of the shipped example converts
+# the file and ends with 0.
 source "$(dirname "$0")/tui_lib.bash"
+expect_cursor() {  # row column, 1-based
+  local want="$(($1 - 1)),$(($2 - 1))" deadline=$((SECONDS + TUI_TIMEOUT)) at
+  while ((SECONDS < deadline)); do
+    at=$(tui display-message -p -t t '#{cursor_y},#{cursor_x}')
+    [ "$at" = "$want" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: cursor at $at, wanted $want (0-based)"; tui_screen; exit 1
+}
 cp "$TVOR_SOURCE_DIR"/examples/CUST.TAL "$TVOR_SOURCE_DIR"/examples/CUST.DAT \
   "$TVOR_SOURCE_DIR"/examples/CUST.MEM "$TVOR_SOURCE_DIR"/examples/CUST.K0? "$TUI_WORK"/
 chmod u+w "$TUI_WORK"/*
 tui_start
 tui send-keys -t t "clear; $TVOR_BIN NOSUCH CUSTOMERS; echo EXIT=\$?" Enter
 tui_wait_for "Input file not found"
-tui_expect_all "The TALVORA Voren"
-if tui_screen | grep -qF "EXIT="; then echo "FAIL: did not wait for a key"; exit 1; fi
-tui send-keys -t t Enter
+tui_expect_all "The TALVORA Voren" "NOSUCH" "CUSTOMERS"
+expect_cursor 5 29
+if tui_screen | grep -qF "EXIT="; then echo "FAIL: did not hand over to the form"; exit 1; fi
+tui send-keys -t t C-q
+tui_wait_for "EXIT=0"
+tui_check_terminal_usable
+# Standard input not a terminal: nobody can take the form over, so the run
+# ends with 4 at once.
+tui send-keys -t t "clear; $TVOR_BIN NOSUCH CUSTOMERS </dev/null; echo EXIT=\$?" Enter
 tui_wait_for "EXIT=4"
 tui_check_terminal_usable
 
-# A source with errors: the Compiler Errors window lists them; Enter goes on
-# to "Source errors", and the failed run ends with 4 after a key.
+# A source with errors: the Compiler Errors window lists them; Enter goes back
+# to the form with "Source errors" and the cursor on the Source File field.
 printf 'BADFILE FILE\n RECORD\nA WIBBLE\n .\n .\n' > "$TUI_WORK/BAD.TAL"
 tui send-keys -t t "clear; $TVOR_BIN BAD BADFILE; echo EXIT=\$?" Enter
 tui_wait_for "Compiler Errors"
 tui_expect_all "'WIBBLE' IS INVALID IN A 'RECORD'" "Press Enter to continue"
 tui send-keys -t t Enter
 tui_wait_for "Source errors"
-tui send-keys -t t Enter
-tui_wait_for "EXIT=4"
+expect_cursor 5 29
+if tui_screen | grep -qF "Compiler Errors"; then echo "FAIL: the window stayed"; exit 1; fi
+tui send-keys -t t C-q
+tui_wait_for "EXIT=0"
 tui_check_terminal_usable
 
 tui send-keys -t t "clear; $TVOR_BIN CUST CUSTOMERS; echo EXIT=\$?" Enter

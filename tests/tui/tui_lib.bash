@@ -10,7 +10,12 @@ TUI_SOCKET="tvor-tui-$$"
 TUI_WORK=$(mktemp -d)
 TUI_TIMEOUT=${TUI_TIMEOUT:-30}
 tui() { tmux -L "$TUI_SOCKET" "$@"; }
-tui_cleanup() { tui kill-server 2>/dev/null || true; rm -rf "$TUI_WORK"; }
+# The pane's shell may still write its history into the work folder while the
+# server goes down, so a removal that meets a new file is tried again.
+tui_cleanup() {
+  tui kill-server 2>/dev/null || true
+  rm -rf "$TUI_WORK" 2>/dev/null || { sleep 0.5; rm -rf "$TUI_WORK"; }
+}
 trap tui_cleanup EXIT
 
 # tui_start [columns rows]: the pane has exactly that size and its shell is ready.

@@ -1,0 +1,196 @@
+#include "datafile/plan_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "datafile/field_mapping.h"
+#include "datafile/file_control.h"
+#include "datafile/key_file_format.h"
+#include "datafile/key_sort.h"
+#include "datafile/memo_file.h"
+#include "datafile/memo_format.h"
+#include "datafile/owner_key.h"
+#include "datafile/record_convert.h"
+#include "platform/coding.h"
+#include "runtime/options_block.h"
+#include "values/text_utils.h"
+
+namespace tvor {
+namespace {
+
+// Records are read in blocks of about this size, as the conversion reads them.
+constexpr uint32_t BLOCK_BYTES = 1u << 20;
+
+uint8_t upper_byte(uint8_t c) {
+  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
+}
+
+// The collation the key builder uses.
+KeyCollation builder_collation() {
+  KeyCollation collation;
+  collation.table = options_block().collation;
+  collation.upper = upper_byte;
+  return collation;
+}
+
+uint32_t data_length_of(const FileControl& file) {
+  return file.header.record_length >= RECORD_PREFIX_SIZE
+             ? file.header.record_length - RECORD_PREFIX_SIZE
+             : 0;
+}
+
+// Reads up to `want` records from record `first` on; the complete records
+// read, or -1 on a host read error.
+int64_t read_block(const FileControl& file, uint32_t first, uint32_t want, uint8_t* block) {
+  const uint32_t length = file.header.record_length;
+  const uint32_t bytes = want * length;
+  const int64_t at = static_cast<int64_t>(record_offset(file.header, first));
+  uint32_t got = 0;
+  while (got < bytes) {
+    int32_t n = read_at(file.handle, block + got, bytes - got, at + got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return got / length;
+}
+
+void add_key_space(PlanCounts& counts) {
+  uint64_t largest_sort = 0;
+  for (const KeyDuplicateCount& key : counts.keys) {
+    const uint32_t entry_size = key_entry_size(key.key_length);
+    const std::vector<uint32_t> levels =
+        plan_key_levels(static_cast<uint32_t>(key.entries), key_entries_per_page(entry_size));
+    uint64_t pages = 1;  // the header page
+    for (uint32_t n : levels) pages += n;
+    counts.space.key_files += pages * KEY_PAGE_SIZE;
+    // Entries that do not fit the sort area spill to the sort file.
+    if (key.entries * (entry_size + SORT_SLOT_SIZE) > DEFAULT_SORT_AREA_LIMIT)
+      largest_sort = std::max<uint64_t>(largest_sort, key.entries * entry_size);
+  }
+  counts.space.sort_file = largest_sort;
+}
+
+}  // namespace
+
+void plan_creation(const FileControl& output, bool memo_file, PlanCounts& counts) {
+  counts = PlanCounts{};
+  DuplicateScan scan;
+  scan.prepare(key_descriptors(output), key_parts(output), builder_collation());
+  counts.keys = scan.counts();
+  counts.space.data_file = output.header.data_offset;
+  counts.space.memo_file = memo_file ? MEMO_HEADER_SIZE : 0;
+  add_key_space(counts);
+}
+
+int plan_conversion(const FileControl& input, const FileControl& output, const FixedList& mapping,
+                    const PlanPass& pass, PlanCounts& counts) {
+  counts = PlanCounts{};
+  const DataFileHeader& ih = input.header;
+  const DataFileHeader& oh = output.header;
+  const uint32_t in_length = ih.record_length;
+  const uint32_t out_length = oh.record_length;
+  if (in_length < RECORD_PREFIX_SIZE || out_length < RECORD_PREFIX_SIZE) return -1;
+  const uint32_t in_data = data_length_of(input);
+  const uint32_t out_data = data_length_of(output);
+  const LayoutFlags& flags = pass.flags;
+  // The same memo decisions as the conversion makes.
+  const bool memo_work = ((ih.file_flags & FILE_MEMO) && (oh.file_flags & FILE_MEMO)) ||
+                         flags.memos_converted || flags.memos_copied;
+  const bool memo_write = flags.memos_converted || flags.memos_copied;
+  const bool memo_dropped = (ih.file_flags & FILE_MEMO) && !(oh.file_flags & FILE_MEMO);
+  const bool in_encrypted = (ih.file_flags & FILE_ENCRYPT) != 0;
+
+  const RecordLayout in_layout = record_layout(input);
+  const RecordLayout out_layout = record_layout(output);
+  const std::vector<uint16_t> sources = mapping_input_fields(mapping);
+  RecordPlan plan;
+  if (flags.records_converted) build_record_plan(in_layout, out_layout, sources, plan);
+  ChangeCounter counter;
+  counter.prepare(in_layout, out_layout, sources, flags.records_converted ? &plan : nullptr);
+  DuplicateScan scan;
+  scan.prepare(key_descriptors(output), key_parts(output), builder_collation());
+
+  // The output data of one record: converted, or copied as the conversion
+  // copies an unchanged layout.
+  auto output_data = [&](const uint8_t* in_values, uint8_t* out_values) {
+    if (flags.records_converted) {
+      convert_record_data(plan, in_values, out_values);
+    } else {
+      const uint32_t n = std::min(in_data, out_data);
+      std::memcpy(out_values, in_values, n);
+      std::memset(out_values + n, 0, out_data - n);
+    }
+  };
+
+  const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / in_length);
+  std::vector<uint8_t> block(static_cast<size_t>(per_block) * in_length);
+  std::vector<uint8_t> out_values(out_data + 1);
+  const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
+  const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
+  std::vector<uint8_t> memo(in_memo_size + 1);
+  uint64_t memo_blocks = 0;
+
+  const uint32_t total = ih.record_count;
+  uint32_t done = 0;
+  while (done < total) {
+    const uint32_t want = std::min(per_block, total - done);
+    const int64_t got = read_block(input, done + 1, want, block.data());
+    if (got < 0) return -1;
+    for (uint32_t j = 0; j < got; ++j) {
+      const uint32_t number = done + 1 + j;
+      uint8_t* record = block.data() + static_cast<size_t>(j) * in_length;
+      if (pass.progress &&
+          (number == 1 || number % CONVERT_PROGRESS_INTERVAL == 0 || number == total))
+        pass.progress(number);
+      if (record[0] & RECORD_DELETED_BIT) {
+        counter.count_deleted();
+        continue;
+      }
+      uint8_t* values = record + RECORD_PREFIX_SIZE;
+      if (in_encrypted) scramble(input.owner_key, values, in_data);
+      output_data(values, out_values.data());
+      counter.count_record(number, values, out_values.data());
+      scan.add_record(number, out_values.data(), out_data);
+      const uint32_t link = get_u32(record + 1);
+      if (link == 0) continue;
+      if (memo_dropped) {
+        counter.memo_dropped(number);
+      } else if (memo_work) {
+        if (read_memo_text(input.memo_handle, link, in_encrypted, input.owner_key, memo.data(),
+                           in_memo_size) != 0) {
+          counter.memo_unreadable(number);
+        } else {
+          counter.memo_read(number, memo.data(), in_memo_size, out_memo_size);
+          if (memo_write) {
+            uint32_t n = std::min(in_memo_size, out_memo_size);
+            while (n > 0 && memo[n - 1] == ' ') --n;
+            memo_blocks += (n + MEMO_DATA_SIZE - 1) / MEMO_DATA_SIZE;
+          }
+        }
+      }
+    }
+    done += static_cast<uint32_t>(got);
+    if (got < want) break;  // a short file ends the conversion with the records read
+  }
+  counts.records = done;
+
+  auto fetch = [&](uint32_t number, std::vector<uint8_t>& data) {
+    std::vector<uint8_t> record(in_length);
+    if (read_block(input, number, 1, record.data()) != 1) return -1;
+    if (in_encrypted) scramble(input.owner_key, record.data() + RECORD_PREFIX_SIZE, in_data);
+    data.assign(out_data, 0);
+    output_data(record.data() + RECORD_PREFIX_SIZE, data.data());
+    return 0;
+  };
+  if (scan.finish(fetch) != 0) return -1;
+  counts.changes = counter.counts();
+  counts.keys = scan.counts();
+  counts.space.data_file = oh.data_offset + static_cast<uint64_t>(done) * out_length;
+  if (memo_write || flags.new_memo_file)
+    counts.space.memo_file = MEMO_HEADER_SIZE + memo_blocks * MEMO_BLOCK_SIZE;
+  add_key_space(counts);
+  return 0;
+}
+
+}  // namespace tvor

@@ -1,0 +1,14 @@
+// Whole text files at host paths that the user names for scripts (the report
+// of a run), as opposed to the DOS names of the data files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tvor {
+
+// Creates (or replaces) the host file `path` holding `text`, flushed to disk.
+// 0, or -errno.
+int write_host_text_file(const std::string& path, std::string_view text);
+
+}  // namespace tvor

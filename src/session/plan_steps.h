@@ -1,0 +1,55 @@
+// The final stage of a plan (--plan) and of a run with a report (--report):
+// the session's real steps up to the final stage, then, for a plan, one pass
+// over the input through the real conversion in place of creating,
+// converting, renaming and indexing; for a report, the same pass before the
+// real final stage, so the report counts what the run does.
+#pragma once
+
+#include "session/plan_facts.h"
+#include "session/session_steps.h"
+
+namespace tvor {
+
+class PlanSteps final : public RunSteps {
+ public:
+  explicit PlanSteps(SessionState& state);
+
+  int create_output_files(SessionState& state, bool create_mode) override;
+  int convert_records(SessionState& state) override;
+  // Nothing was created: nothing is renamed and no key file is built.
+  int put_new_files_in_place(SessionState&) override { return 1; }
+  int build_key_files(SessionState&) override { return 0; }
+
+  bool planned() const { return planned_; }
+  // The input could not be read to its end: there is no plan.
+  bool failed() const { return failed_; }
+  const PlanFacts& facts() const { return facts_; }
+
+ private:
+  PlanFacts facts_;
+  bool planned_ = false;
+  bool failed_ = false;
+};
+
+class ReportSteps final : public RunSteps {
+ public:
+  // `count`: a report is wanted (else only the progress is shown).
+  ReportSteps(SessionState& state, bool count) : RunSteps(state), count_(count) {}
+
+  int create_output_files(SessionState& state, bool create_mode) override;
+  int convert_records(SessionState& state) override;
+
+  bool counted() const { return counted_; }
+  const PlanFacts& facts() const { return facts_; }
+
+ private:
+  PlanFacts facts_;
+  bool count_ = false;
+  bool counted_ = false;
+};
+
+// Counts what converting the session's input would do (the pass of a plan).
+// 0, or -1 when the input could not be read.
+int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& facts, bool with_space);
+
+}  // namespace tvor

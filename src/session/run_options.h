@@ -1,0 +1,36 @@
+// The long options of a batch run, taken out of the command line before the
+// six slots are filled, wherever they stand:
+//   --plan           what a restructure would do, nothing written (exit 0 or 3)
+//   --json           with --plan: the plan as one JSON document
+//   --report=FILE    after a successful silent batch: what it did, in FILE
+//                    (JSON when FILE ends in ".json")
+//   --progress       progress of a silent batch on standard error
+//   --help, --version
+#pragma once
+
+#include <string>
+
+namespace tvor {
+
+struct RunOptions {
+  bool plan = false;
+  bool json = false;
+  bool progress = false;
+  bool help = false;
+  bool version = false;
+  std::string report_file;  // host path; empty: no report
+};
+
+// Exit code of a plan in which some value would change.
+constexpr int EXIT_PLAN_CHANGES = 3;
+
+// Takes every argument that starts with "--" out of argv (argc shrinks; the
+// others keep their order). 0, or -1 with `error` set for an unknown "--word",
+// a malformed one or a combination that cannot work.
+int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error);
+
+// After the slots are known: --report and --progress need a silent batch
+// (--plan is one). 0, or -1 with `error` set.
+int check_run_options(const RunOptions& options, bool silent_batch, std::string& error);
+
+}  // namespace tvor

@@ -1,0 +1,103 @@
+// Counting what a conversion does to values: each pair of field types on
+// values that survive and values that do not, through the real record plan.
+#include "datafile/change_count.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tvor {
+namespace {
+
+FieldDescriptor field(uint8_t type, uint16_t length, uint8_t digits = 0, uint8_t places = 0) {
+  FieldDescriptor f;
+  f.field_type = type;
+  f.field_length = length;
+  f.int_digits = digits;
+  f.decimal_places = places;
+  return f;
+}
+FieldDescriptor text(uint16_t n) {
+  return field(FT_STRING, n);
+}
+FieldDescriptor decimal(uint8_t digits, uint8_t places) {
+  return field(FT_DECIMAL, static_cast<uint16_t>((digits + places) / 2 + 1), digits, places);
+}
+
+struct Case {
+  const char* name;
+  FieldDescriptor in, out;
+  std::vector<std::string> values;  // read as text into the input field
+  uint64_t changed;
+};
+
+// One record layout of a single field at offset 0.
+RecordLayout layout_of(const FieldDescriptor& f) {
+  RecordLayout layout;
+  layout.fields = {f};
+  layout.data_length = static_cast<uint32_t>(field_write_size(f));
+  return layout;
+}
+
+TEST(ChangeCount, ValuesThatDoNotComeBackAreCounted) {
+  const Case cases[] = {
+      {"LONG to SHORT wraps",
+       field(FT_LONG, 4),
+       field(FT_SHORT, 2),
+       {"1", "-32768", "32767", "70000", "-40000"},
+       2},
+      {"LONG to a STRING of 11 keeps all",
+       field(FT_LONG, 4),
+       text(11),
+       {"-2147483648", "2147483647", "0"},
+       0},
+      {"LONG to a STRING of 5 cuts", field(FT_LONG, 4), text(5), {"12345", "123456", "-1234"}, 1},
+      {"SHORT to LONG", field(FT_SHORT, 2), field(FT_LONG, 4), {"-32768", "32767"}, 0},
+      {"LONG to BYTE", field(FT_LONG, 4), field(FT_BYTE, 1), {"255", "256", "-1"}, 2},
+      {"BYTE to SHORT", field(FT_BYTE, 1), field(FT_SHORT, 2), {"0", "255"}, 0},
+      {"REAL to LONG drops fractions",
+       field(FT_REAL, 8),
+       field(FT_LONG, 4),
+       {"2", "2.5", "-1.25", "10000000000"},
+       3},
+      {"REAL to REAL", field(FT_REAL, 8), field(FT_REAL, 8), {"0.1", "-7e300"}, 0},
+      {"text to number", text(6), field(FT_LONG, 4), {"12", "ABC", "7.5", "", "   "}, 2},
+      {"text cut", text(10), text(4), {"Abe", "Johnson", "ABCD  "}, 1},
+      {"text widened", text(4), text(10), {"ABCD", ""}, 0},
+      {"DECIMAL narrowed", decimal(3, 2), decimal(2, 1), {"123.45", "1.5", "-0.25"}, 2},
+      {"REAL to DECIMAL rounds", field(FT_REAL, 8), decimal(9, 2), {"0.25", "2", "0.125"}, 1},
+      {"DECIMAL to REAL", decimal(7, 2), field(FT_REAL, 8), {"12345.67", "-0.01", "0"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordLayout in = layout_of(c.in);
+    const RecordLayout out = layout_of(c.out);
+    RecordPlan plan;
+    build_record_plan(in, out, {1}, plan);
+    ChangeCounter counter;
+    counter.prepare(in, out, {1}, &plan);
+    FieldConversion reader;
+    prepare_field_conversion(text(20), nullptr, c.in, nullptr, reader);
+    uint32_t number = 0;
+    for (const std::string& value : c.values) {
+      std::string padded = value;
+      padded.resize(20, ' ');
+      std::vector<uint8_t> in_data(in.data_length + 1);
+      clear_field_value(c.in, in_data.data());
+      convert_value(reader, reinterpret_cast<const uint8_t*>(padded.data()), in_data.data());
+      std::vector<uint8_t> out_data(out.data_length + 1);
+      convert_record_data(plan, in_data.data(), out_data.data());
+      counter.count_record(++number, in_data.data(), out_data.data());
+    }
+    const FieldChangeCount& count = counter.counts().fields.at(0);
+    EXPECT_TRUE(count.counted);
+    EXPECT_EQ(count.changed, c.changed);
+    EXPECT_EQ(count.examples.size(), std::min<size_t>(c.changed, CHANGE_EXAMPLES));
+    EXPECT_EQ(counter.counts().any_change(), c.changed != 0);
+  }
+}
+
+}  // namespace
+}  // namespace tvor

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Standard error of silent batch runs: nothing for a run that ends with exit
+# code 0 (create mode included), one line saying why for every exit code 4.
+set -u
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+ok() { echo "ok   $1"; }
+cd "$work" || exit 1
+
+# run NAME WANTED_RC WANTED_STDERR args...
+run() {
+  local name=$1 want_rc=$2 want_err=$3; shift 3
+  timeout 60 "$TVOR_BIN" "$@" </dev/null >out.txt 2>err.txt
+  local rc=$?
+  if [ "$rc" = "$want_rc" ] && [ "$(cat err.txt)" = "$want_err" ]; then ok "$name"
+  else fail "$name: exit $rc, standard error:"; cat err.txt; fi
+}
+
+printf "CUSTOMERS FILE,PRE(CUS),NAME('CUST')\nBYID KEY(CUS:ID)\n RECORD\nID LONG\n . .\n" > CUST.TAL
+run "create mode says nothing" 0 "" CUST CUSTOMERS /V
+[ -s CUST.DAT ] && ok "create mode made the file" || fail "create mode made no file"
+run "a label the source does not hold" 4 "tvor: File label NOSUCH not found in C:\\CUST.TAL" CUST NOSUCH /V
+printf " OMIT('**')\nCUSTOMERS FILE,NAME('OMIT')\n RECORD\nID LONG\n . .\n" > OMIT.TAL
+run "an unclosed OMIT" 4 "tvor: File label CUSTOMERS not found in C:\\OMIT.TAL" OMIT CUSTOMERS /V
+
+printf "SECRET FILE,PRE(SEC),NAME('SEC')\n OWNER('alpha')\n RECORD\nID LONG\n . .\n" > SEC.TAL
+run "owner file created" 0 "" SEC SECRET /V
+run "an owner ID required and none given" 4 "tvor: Owner ID required for SEC.DAT" SEC SECRET /V
+run "with the owner ID" 0 "" SEC SECRET SEC.DAT SEC.DAT alpha /V
+
+echo "$failures failed"
+[ "$failures" = 0 ]

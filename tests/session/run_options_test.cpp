@@ -1,0 +1,83 @@
+// The long options: taken out of the command line wherever they stand, the
+// rest left in order for the slots; unknown words and combinations that
+// cannot work refused.
+#include "session/run_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tvor {
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  int result;
+  std::vector<std::string> left;  // the arguments left for the slots
+  bool plan, json, progress;
+  std::string report;
+};
+
+TEST(RunOptions, TakenOutWhereverTheyStand) {
+  const Case cases[] = {
+      {{"CUST", "CUSTOMERS", "/V"}, 0, {"CUST", "CUSTOMERS", "/V"}, false, false, false, ""},
+      {{"--plan", "CUST", "CUSTOMERS"}, 0, {"CUST", "CUSTOMERS"}, true, false, false, ""},
+      {{"CUST", "--json", "CUSTOMERS", "--plan"}, 0, {"CUST", "CUSTOMERS"}, true, true, false, ""},
+      {{"CUST", "CUSTOMERS", "/V", "--report=out.json", "--progress"},
+       0,
+       {"CUST", "CUSTOMERS", "/V"},
+       false,
+       false,
+       true,
+       "out.json"},
+      {{"CUST", "-x", "O=--A"}, 0, {"CUST", "-x", "O=--A"}, false, false, false, ""},
+      {{"CUST", "--plna"}, -1, {}, false, false, false, ""},
+      {{"--"}, -1, {}, false, false, false, ""},
+      {{"--report"}, -1, {}, false, false, false, ""},
+      {{"--report="}, -1, {}, false, false, false, ""},
+      {{"--json", "A", "B", "/V"}, -1, {}, false, false, false, ""},
+      {{"--plan", "--report=x", "A", "B"}, -1, {}, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = {"tvor"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    RunOptions options;
+    std::string error;
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    ASSERT_EQ(take_run_options(argc, argv.data(), options, error), c.result);
+    if (c.result != 0) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(argv[static_cast<size_t>(argc)], nullptr);
+    EXPECT_EQ(options.plan, c.plan);
+    EXPECT_EQ(options.json, c.json);
+    EXPECT_EQ(options.progress, c.progress);
+    EXPECT_EQ(options.report_file, c.report);
+  }
+}
+
+TEST(RunOptions, ReportAndProgressNeedASilentBatch) {
+  std::string error;
+  RunOptions report;
+  report.report_file = "r.txt";
+  EXPECT_EQ(check_run_options(report, false, error), -1);
+  EXPECT_EQ(check_run_options(report, true, error), 0);
+  RunOptions progress;
+  progress.progress = true;
+  EXPECT_EQ(check_run_options(progress, false, error), -1);
+  progress.plan = true;
+  EXPECT_EQ(check_run_options(progress, false, error), 0);
+}
+
+}  // namespace
+}  // namespace tvor

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/byte_order.h"
 #include "datafile/owner_key.h"
+#include "platform/coding.h"
 
 namespace tvor {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/byte_order.h"
 #include "datafile/field_convert.h"
 #include "datafile/field_mapping.h"
 #include "datafile/file_control.h"
 #include "datafile/memo_file.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {

@@ -61,8 +61,8 @@ void layout(FileControl& file, const std::vector<FieldSpec>& fields, uint16_t da
 
 bool create(FileControl& file, const char* name) {
   file.name = name;
-  file.handle = create_file(name, 0);
-  return file.handle != NO_FILE && write_header_and_descriptors(file) == 0;
+  file.handle.reset(create_file(name, 0));
+  return file.handle.is_open() && write_header_and_descriptors(file) == 0;
 }
 
 const std::vector<FieldSpec> in_fields = {

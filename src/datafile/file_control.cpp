@@ -44,8 +44,7 @@ class AreaReader {
 bool scrambled(const FileControl& file) { return (file.header.file_flags & FILE_OWNER) != 0; }
 
 int fail_read(FileControl& file, int status) {
-  close_file(file.handle);
-  file.handle = NO_FILE;
+  file.handle.reset();
   file.file_status = status;
   return status;
 }
@@ -97,10 +96,8 @@ void release_descriptor_lists(FileControl& file) {
 }
 
 void close_data_file(FileControl& file) {
-  close_file(file.handle);
-  file.handle = NO_FILE;
-  close_file(file.memo_handle);
-  file.memo_handle = NO_FILE;
+  file.handle.reset();
+  file.memo_handle.reset();
   release_descriptor_lists(file);
   if (file.io_buffer != NO_ADDRESS) far_free(file.io_buffer, IO_BUFFER_SIZE);
   file.io_buffer = NO_ADDRESS;
@@ -119,9 +116,9 @@ void prepare_owner_key(std::string_view owner_id, FileControl& file) {
 int read_header_and_descriptors(FileControl& file) {
   make_descriptor_lists(file);
   uint8_t bytes[HEADER_SIZE];
-  if (read_at(file.handle, bytes, HEADER_SIZE, 0) != static_cast<int32_t>(HEADER_SIZE)) {
+  if (read_at(file.handle.get(), bytes, HEADER_SIZE, 0) != static_cast<int32_t>(HEADER_SIZE)) {
     // The older format is recognised by its first word even when the rest is short.
-    if (read_at(file.handle, bytes, 2, 0) == 2 && get_u16(bytes) == OLD_FORMAT_SIGNATURE)
+    if (read_at(file.handle.get(), bytes, 2, 0) == 2 && get_u16(bytes) == OLD_FORMAT_SIGNATURE)
       return fail_read(file, STATUS_OLD_FORMAT);
     return fail_read(file, STATUS_INVALID);
   }
@@ -143,7 +140,7 @@ int read_header_and_descriptors(FileControl& file) {
 
   const DataFileHeader& h = file.header;
   const bool owner = (flags & FILE_OWNER) != 0;
-  AreaReader area(file.handle, HEADER_SIZE);
+  AreaReader area(file.handle.get(), HEADER_SIZE);
   uint8_t record[MAX_PICTURE_LENGTH + 2];
   for (uint32_t i = 0; i < h.field_count; ++i) {
     if (!area.read(record, FIELD_DESCRIPTOR_SIZE)) return fail_read(file, STATUS_INVALID);
@@ -181,7 +178,7 @@ int read_header_and_descriptors(FileControl& file) {
       return fail_read(file, STATUS_NO_MEMORY);
   }
   if (!layout_is_sound(file)) return fail_read(file, STATUS_INVALID);
-  int64_t size = file_size(file.handle);
+  int64_t size = file_size(file.handle.get());
   uint64_t needed = h.data_offset + static_cast<uint64_t>(h.record_count) * h.record_length;
   if (size < 0 || static_cast<uint64_t>(size) < needed) return fail_read(file, STATUS_INVALID);
   file.file_status = STATUS_GOOD;
@@ -210,7 +207,7 @@ uint32_t descriptor_area_size(const FileControl& file) {
 int rewrite_header(FileControl& file) {
   uint8_t bytes[HEADER_SIZE];
   encode_header_for_disk(file, bytes);
-  return write_at(file.handle, bytes, HEADER_SIZE, 0) == 0 ? 0 : -1;
+  return write_at(file.handle.get(), bytes, HEADER_SIZE, 0) == 0 ? 0 : -1;
 }
 
 int write_header_and_descriptors(FileControl& file) {
@@ -241,8 +238,8 @@ int write_header_and_descriptors(FileControl& file) {
     const uint8_t* a = list_element(file.array_list, n);
     area.insert(area.end(), a, a + list_element_size(file.array_list, n));  // never scrambled
   }
-  if (!area.empty() &&
-      write_at(file.handle, area.data(), static_cast<uint32_t>(area.size()), HEADER_SIZE) != 0)
+  if (!area.empty() && write_at(file.handle.get(), area.data(), static_cast<uint32_t>(area.size()),
+                                HEADER_SIZE) != 0)
     return -1;
   uint32_t end = HEADER_SIZE + static_cast<uint32_t>(area.size());
   if (end != file.header.data_offset ||
@@ -251,7 +248,7 @@ int write_header_and_descriptors(FileControl& file) {
     file.header.picture_count = static_cast<uint16_t>(file.picture_list.count);
     if (rewrite_header(file) != 0) return -1;
   }
-  return seek_file(file.handle, end, 0) < 0 ? -1 : 0;
+  return seek_file(file.handle.get(), end, 0) < 0 ? -1 : 0;
 }
 
 std::vector<FieldDescriptor> field_descriptors(const FileControl& file) {

@@ -16,6 +16,7 @@
 #include "datafile/data_file_format.h"
 #include "datafile/memo_format.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 #include "runtime/record_list.h"
 
 namespace tvor {
@@ -54,11 +55,11 @@ struct FileControl {
   VariableList picture_list;
   VariableList array_list;
   FixedList key_file_list;           // stays empty: key files of a read file are never opened
-  FileHandle handle = NO_FILE;
+  OwnedFile handle;                  // the data file
   int file_status = 0;
   uint32_t record_position = 0;
   FarAddress io_buffer = NO_ADDRESS;
-  FileHandle memo_handle = NO_FILE;
+  OwnedFile memo_handle;
   uint8_t memo_header[MEMO_HEADER_SIZE] = {};
   FarAddress memo_buffer = NO_ADDRESS;  // memo_size bytes
   uint16_t memo_buffer_size = 0;

@@ -194,10 +194,9 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
 
 int create_output_files(FileSteps& steps, bool create_mode) {
   FileControl& out = steps.output;
-  close_file(out.handle);
   steps.new_files_written = true;
-  out.handle = create_file(trimmed(out.name), 0);
-  if (out.handle == NO_FILE) return -1;
+  out.handle.reset(create_file(trimmed(out.name), 0));
+  if (!out.handle.is_open()) return -1;
   if (write_header_and_descriptors(out) != 0) return -1;
   if (steps.replace && !steps.memo_needed) {
     // A work memo file left by an earlier failed run must not outlive this
@@ -207,12 +206,12 @@ int create_output_files(FileSteps& steps, bool create_mode) {
     if (file_exists(stale) == 1 && delete_file(stale) != 0) return -1;
   }
   if (steps.memo_needed) {
-    close_file(steps.output_memo_handle);
-    steps.output_memo_handle =
-        create_file(steps.replace ? steps.work_memo_name : trimmed(steps.memo_name), 0);
-    if (steps.output_memo_handle == NO_FILE) return -1;
+    steps.output_memo_handle.reset(
+        create_file(steps.replace ? steps.work_memo_name : trimmed(steps.memo_name), 0));
+    if (!steps.output_memo_handle.is_open()) return -1;
     encode_memo_header(MemoHeader{}, out.memo_header);
-    if (write_file(steps.output_memo_handle, out.memo_header, MEMO_HEADER_SIZE) != 0) return -1;
+    if (write_file(steps.output_memo_handle.get(), out.memo_header, MEMO_HEADER_SIZE) != 0)
+      return -1;
     if (allocate_memo_buffer(out) != 0) return -1;
   }
   if (!create_mode) return 0;
@@ -245,10 +244,8 @@ void delete_if_there(const std::string& name) {
 // did not reach the disk.
 int close_output_files(FileSteps& steps) {
   int result = 0;
-  OwnedFile data(steps.output.handle);
-  OwnedFile memo(steps.output_memo_handle);
-  steps.output.handle = NO_FILE;
-  steps.output_memo_handle = NO_FILE;
+  OwnedFile data(std::move(steps.output.handle));
+  OwnedFile memo(std::move(steps.output_memo_handle));
   if (data.is_open() && flush_file(data.get()) != 0) result = -1;
   if (memo.is_open() && flush_file(memo.get()) != 0) result = -1;
   if (data.close() != 0) result = -1;
@@ -296,10 +293,8 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
 void clean_up_files(FileSteps& steps) {
   close_data_file(steps.input);
   steps.input_open = false;
-  close_file(steps.output.handle);
-  steps.output.handle = NO_FILE;
-  close_file(steps.output_memo_handle);
-  steps.output_memo_handle = NO_FILE;
+  steps.output.handle.reset();
+  steps.output_memo_handle.reset();
   if (steps.new_files_written && !trimmed(steps.output_name).empty()) {
     // A failed final stage: what it wrote is of no use and may fill the disk.
     const std::string final_name = trimmed(steps.output_name);

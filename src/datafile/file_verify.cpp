@@ -48,7 +48,7 @@ bool verify_records(const FileControl& file, std::string& problem) {
     return false;
   }
   const uint64_t expected = h.data_offset + static_cast<uint64_t>(h.record_count) * h.record_length;
-  const int64_t size = file_size(file.handle);
+  const int64_t size = file_size(file.handle.get());
   if (size < 0 || static_cast<uint64_t>(size) != expected) {
     problem = "file size " + num(size < 0 ? 0 : static_cast<uint64_t>(size)) + " does not match " +
               num(h.record_count) + " records (" + num(expected) + " bytes)";
@@ -110,7 +110,7 @@ bool verify_records(const FileControl& file, std::string& problem) {
 
 bool verify_memos(const FileControl& file, std::string& problem) {
   if (!(file.header.file_flags & FILE_MEMO)) return true;
-  if (file.memo_handle == NO_FILE) {
+  if (!file.memo_handle.is_open()) {
     problem = "memo file is not open";
     return false;
   }
@@ -121,7 +121,7 @@ bool verify_memos(const FileControl& file, std::string& problem) {
         "conversion puts it in place)";
     return false;
   }
-  const int64_t size = file_size(file.memo_handle);
+  const int64_t size = file_size(file.memo_handle.get());
   const uint32_t blocks = size < static_cast<int64_t>(MEMO_HEADER_SIZE)
                               ? 0
                               : static_cast<uint32_t>((size - MEMO_HEADER_SIZE) / MEMO_BLOCK_SIZE);
@@ -138,7 +138,7 @@ bool verify_memos(const FileControl& file, std::string& problem) {
         return false;
       }
       owner[b] = who;
-      if (read_at(file.memo_handle, next, MEMO_NEXT_SIZE,
+      if (read_at(file.memo_handle.get(), next, MEMO_NEXT_SIZE,
                   static_cast<int64_t>(memo_block_offset(b))) !=
           static_cast<int32_t>(MEMO_NEXT_SIZE)) {
         problem = what + ": block " + num(b) + " cannot be read";

@@ -188,7 +188,7 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
 int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
   const DataFileHeader& h = file.header;
   KeyRecordSource source;
-  source.handle = file.handle;
+  source.handle = file.handle.get();
   const bool opened_here = source.handle == NO_FILE;
   if (opened_here) source.handle = open_file(file.name, OPEN_READ);
   source.data_offset = h.data_offset;

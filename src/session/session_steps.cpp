@@ -367,7 +367,7 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
 int RunSteps::convert_records(SessionState& state) {
   RecordConversion run;
   run.flags = state.layout_flags;
-  run.output_memo = files_.output_memo_handle;
+  run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {
       state.messages.status(std::string(session_text::CONVERTING_RECORD_N) + std::to_string(n));
@@ -396,7 +396,7 @@ int RunSteps::build_key_files(SessionState& state) {
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   KeyRecordSource source;
-  source.handle = file.handle;
+  source.handle = file.handle.get();
   source.data_offset = file.header.data_offset;
   source.record_length = file.header.record_length;
   source.record_count = file.header.record_count;

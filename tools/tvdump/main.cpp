@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
   if (status == tvor::STATUS_NO_MEMO_FILE && !verify) {
     // The records are still worth showing: open the data file alone.
     if (env_id) file.owner_id = *env_id;
-    file.handle = tvor::open_file(file.name, tvor::OPEN_READ);
-    if (file.handle != tvor::NO_FILE) status = tvor::read_header_and_descriptors(file);
+    file.handle.reset(tvor::open_file(file.name, tvor::OPEN_READ));
+    if (file.handle.is_open()) status = tvor::read_header_and_descriptors(file);
     memo_missing = status == tvor::STATUS_GOOD;
     if (!memo_missing) status = tvor::STATUS_NO_MEMO_FILE;
   }

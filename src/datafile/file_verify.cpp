@@ -12,6 +12,7 @@
 #include "datafile/record_access.h"
 #include "platform/coding.h"
 #include "runtime/options_block.h"
+#include "runtime/owned_file.h"
 #include "values/text_utils.h"
 
 namespace tvor {
@@ -197,14 +198,14 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     }
     std::sort(expected.begin(), expected.end());
 
-    FileHandle kf = open_file(name, OPEN_READ);
-    if (kf == NO_FILE) {
+    OwnedFile key_file(open_file(name, OPEN_READ));
+    if (!key_file.is_open()) {
       problem = which + "cannot be opened";
       return false;
     }
+    const FileHandle kf = key_file.get();
     auto fail = [&](const std::string& text) {
       problem = which + text;
-      close_file(kf);
       return false;
     };
     uint8_t page[KEY_PAGE_SIZE];
@@ -236,7 +237,6 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
         if (c != 0) return fail("empty key's page 1 is not zero");
       if (kh.first_record != 0 || kh.last_record != 0 || kh.last_leaf_page != 1)
         return fail("empty key's header names records");
-      close_file(kf);
       continue;
     }
     // Walk every level: links, parents, counts; leaf entries against the records;
@@ -303,7 +303,6 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
       return fail("header's first or last record differs from the key order");
     if (kh.last_leaf_page != total)
       return fail("header's last leaf page is not page " + num(total));
-    close_file(kf);
   }
   return true;
 }

@@ -188,9 +188,9 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
 int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
   const DataFileHeader& h = file.header;
   KeyRecordSource source;
-  source.handle = file.handle.get();
-  const bool opened_here = source.handle == NO_FILE;
-  if (opened_here) source.handle = open_file(file.name, OPEN_READ);
+  OwnedFile opened_here;  // the data file when it is not open already
+  if (!file.handle.is_open()) opened_here.reset(open_file(file.name, OPEN_READ));
+  source.handle = file.handle.is_open() ? file.handle.get() : opened_here.get();
   source.data_offset = h.data_offset;
   source.record_length = h.record_length;
   source.record_count = h.record_count;
@@ -203,7 +203,7 @@ int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSe
   } else {
     close_duplicate_report(report);
   }
-  if (opened_here) close_file(source.handle);
+  opened_here.reset();
   if (result != 0) close_data_file(file);
   return result;
 }

@@ -193,9 +193,9 @@ const uint8_t* KeySorter::sorted_entry(uint32_t i) {
 
 int KeySorter::spill_run() {
   sort_run();
-  if (temp_ == NO_FILE) {
-    temp_ = create_file(temp_name_, 0);
-    if (temp_ == NO_FILE) return -1;
+  if (!temp_.is_open()) {
+    temp_.reset(create_file(temp_name_, 0));
+    if (!temp_.is_open()) return -1;
     temp_end_ = 0;
   }
   const int64_t run_offset = temp_end_;
@@ -205,7 +205,8 @@ int KeySorter::spill_run() {
     const uint8_t* e = sorted_entry(i);
     out.insert(out.end(), e, e + entry_size_);
     if (out.size() + entry_size_ > WRITE_CHUNK || i + 1 == held_) {
-      if (write_at(temp_, out.data(), static_cast<uint32_t>(out.size()), temp_end_) != 0) return -1;
+      if (write_at(temp_.get(), out.data(), static_cast<uint32_t>(out.size()), temp_end_) != 0)
+        return -1;
       temp_end_ += static_cast<int64_t>(out.size());
       out.clear();
     }
@@ -216,7 +217,7 @@ int KeySorter::spill_run() {
 }
 
 int KeySorter::finish() {
-  if (temp_ == NO_FILE) {
+  if (!temp_.is_open()) {
     sort_run();
     handed_ = 0;
     return 0;
@@ -255,7 +256,7 @@ int KeySorter::refill(Run& run) {
   run.held = n;
   if (n == 0) return 0;
   const uint32_t bytes = n * entry_size_;
-  if (read_at(temp_, run.buffer, bytes, run.offset) != static_cast<int32_t>(bytes)) return -1;
+  if (read_at(temp_.get(), run.buffer, bytes, run.offset) != static_cast<int32_t>(bytes)) return -1;
   run.offset += bytes;
   run.left -= n;
   return 0;
@@ -309,9 +310,8 @@ void KeySorter::release() {
   entries_ = nullptr;
   slots_ = nullptr;
   values_ = nullptr;
-  if (temp_ != NO_FILE) {
-    close_file(temp_);
-    temp_ = NO_FILE;
+  if (temp_.is_open()) {
+    temp_.reset();
     delete_file(temp_name_);
   }
   runs_.clear();

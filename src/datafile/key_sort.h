@@ -21,6 +21,7 @@
 
 #include "runtime/far_pool.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -111,7 +112,7 @@ class KeySorter {
   uint32_t count_ = 0;     // entries added in all
   uint32_t handed_ = 0;    // in-memory read position
 
-  FileHandle temp_ = NO_FILE;
+  OwnedFile temp_;  // the .KTP file of spilled runs
   int64_t temp_end_ = 0;
   std::vector<Run> runs_;
   // Loser tree over the runs: node 0 holds the run with the smallest head,

@@ -185,17 +185,22 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   return result;
 }
 
-int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
-  const DataFileHeader& h = file.header;
+KeyRecordSource key_record_source(const FileControl& file, FileHandle handle) {
   KeyRecordSource source;
+  source.handle = handle;
+  source.data_offset = file.header.data_offset;
+  source.record_length = file.header.record_length;
+  source.record_count = file.header.record_count;
+  source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
+  source.owner_key = file.owner_key;
+  return source;
+}
+
+int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
   OwnedFile opened_here;  // the data file when it is not open already
   if (!file.handle.is_open()) opened_here.reset(open_file(file.name, OPEN_READ));
-  source.handle = file.handle.is_open() ? file.handle.get() : opened_here.get();
-  source.data_offset = h.data_offset;
-  source.record_length = h.record_length;
-  source.record_count = h.record_count;
-  source.encrypted = (h.file_flags & FILE_ENCRYPT) != 0;
-  source.owner_key = file.owner_key;
+  const KeyRecordSource source =
+      key_record_source(file, file.handle.is_open() ? file.handle.get() : opened_here.get());
   int result = -1;
   if (source.handle != NO_FILE) {
     result = build_key_files(source, file.name, key_descriptors(file), key_parts(file), report,

@@ -395,13 +395,7 @@ int RunSteps::build_key_files(SessionState& state) {
 }
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
-  KeyRecordSource source;
-  source.handle = file.handle.get();
-  source.data_offset = file.header.data_offset;
-  source.record_length = file.header.record_length;
-  source.record_count = file.header.record_count;
-  source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
-  source.owner_key = file.owner_key;
+  KeyRecordSource source = key_record_source(file, file.handle.get());
   KeyBuildSettings settings;
   settings.on_key_start = [this, &state, &source](unsigned number, bool only_key) {
     std::string text(session_text::BUILDING_KEY_FILE);

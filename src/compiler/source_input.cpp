@@ -198,7 +198,7 @@ bool Compiler::push_include(const std::string& name, const Token& at, bool list,
     next.handle.reset(find_on_path(path_list, name, OPEN_READ, found));
     if (next.handle.is_open()) next.name = upper(found);
   } else {
-    set_last_dos_error(2);
+    set_last_dos_error(DOS_FILE_NOT_FOUND);
   }
   if (!next.handle.is_open()) {
     int code = last_dos_error();

@@ -29,4 +29,15 @@ int write_host_text_file(const std::string& path, std::string_view text) {
   return result != 0 ? result : (closed < 0 ? closed : 0);
 }
 
+int probe_host_text_file(const std::string& path) {
+  HostIo& io = host_io();
+  HostStat before;
+  const bool existed = io.stat(path, before) == 0;
+  const int fd = io.open(path, O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) return fd;
+  io.close(fd);
+  if (!existed) io.unlink(path);
+  return 0;
+}
+
 }  // namespace tvor

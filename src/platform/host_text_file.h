@@ -11,4 +11,9 @@ namespace tvor {
 // 0, or -errno.
 int write_host_text_file(const std::string& path, std::string_view text);
 
+// Whether `path` can be written as such a file, tried without changing it: an
+// existing file is opened for writing and left as it is, a missing one is
+// created and deleted again. 0, or -errno.
+int probe_host_text_file(const std::string& path);
+
 }  // namespace tvor

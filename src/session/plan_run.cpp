@@ -45,6 +45,16 @@ int run_plan(SessionState& state, StartValues& start, const RunOptions& options)
 }
 
 int run_reported(SessionState& state, StartValues& start, const RunOptions& options) {
+  // A report that cannot be written must be known before anything is put in
+  // place, not after the new files are there.
+  if (!options.report_file.empty()) {
+    const int probed = probe_host_text_file(options.report_file);
+    if (probed != 0) {
+      write_text(2, "tvor: the report cannot be written to " + options.report_file + ": " +
+                        std::strerror(-probed) + "\n");
+      return EXIT_SESSION_FAILED;
+    }
+  }
   ReportSteps steps(state, !options.report_file.empty());
   std::unique_ptr<ProgressLine> progress;
   if (options.progress) {
@@ -63,8 +73,8 @@ int run_reported(SessionState& state, StartValues& start, const RunOptions& opti
                                : plan_text(facts, PlanWording::report);
   const int written = write_host_text_file(options.report_file, text);
   if (written != 0) {
-    write_text(2, "tvor: the report could not be written to " + options.report_file + ": " +
-                      std::strerror(-written) + "\n");
+    write_text(2, "tvor: the new files are in place, but the report could not be written to " +
+                      options.report_file + ": " + std::strerror(-written) + "\n");
     return EXIT_FINAL_STAGE_FAILED;
   }
   return code;

@@ -141,6 +141,11 @@ for k in ("fields", "dropped_fields", "memos", "keys", "records", "values_change
 PY
 check "the run wrote its duplicate report" grep -q "RECORD NUMBER: 7" PLAN.BLD
 check "the run converted the text" grep -q "John" PLAN.DAT
+# A report that cannot be written is refused before anything is put in place.
+before=$(snapshot)
+run 4 "$TVOR_BIN" PLAN PLANFILE /V "--report=$work/no/such/folder/r.txt" && ok "unwritable report refused" || fail "unwritable report refused"
+check "unwritable report: message names it" grep -q "report cannot be written to $work/no/such/folder/r.txt" "$work/err.txt"
+check "unwritable report: folder as it was" [ "$before" == "$(snapshot)" ]
 # A text report of a run without changes.
 run 0 "$TVOR_BIN" PLAN PLANFILE /V "--report=$work/report.txt" && ok "text report" || fail "text report"
 check "text report of an unchanged layout" grep -q '^Verdict: no value changed; 1 duplicate key value reported$' "$work/report.txt"

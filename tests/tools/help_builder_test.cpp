@@ -141,6 +141,8 @@ TEST(HelpBuilder, RefusesFaultySources) {
       {"character off the code page", "[A]\n\xE2\x82\xAC\n", "U+20AC"},
       {"not UTF-8", "[A]\n\xC3\n", "not UTF-8"},
       {"no topics", "# nothing\n", "no topics"},
+      {"backslash before a plain character", "[A]\nfolders end in \\)\n",
+       "line 2: a \\ before a character that needs none"},
   };
   for (const Case& c : cases) {
     Bytes out;

@@ -285,6 +285,14 @@ class Builder {
           error(line, "a \\ at the end of the line");
           return false;
         }
+        // Only markup characters are escaped: a lone backslash before any
+        // other character is a slip (a folder name) that would vanish.
+        const uint32_t next = cps[i + 1];
+        if (next != '\\' && next != '<' && next != '>' && next != '{' && next != '}' &&
+            next != '#' && next != '|') {
+          error(line, "a \\ before a character that needs none (write \\\\ for a backslash)");
+          return false;
+        }
         if (!to_cell(line, cps[++i], attribute, out.cells)) return false;
       } else if (c == '<') {
         size_t end = i + 1;

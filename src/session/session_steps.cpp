@@ -38,10 +38,9 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string padded(std::string text) {
-  rtrim(text);
-  pad_blanks(text, FORM_NAME_LENGTH);
-  return text;
+// A name as a form field holds it: trimmed, then blank-padded to the field.
+std::string form_value(std::string text) {
+  return padded(trimmed(std::move(text)), FORM_NAME_LENGTH);
 }
 
 LayoutSide layout_side(const FileControl& file) {
@@ -101,8 +100,8 @@ void RunSteps::take_start_values(StartValues& start) {
   state_.output_from_command_line = start.output_from_command_line;
   state_.form_available = !start.silent_batch && terminal_input_is_tty();
   state_.messages.set_silent_batch(start.silent_batch);
-  files_.input.name = start.input.empty() ? std::string() : padded(start.input);
-  files_.output_name = start.output.empty() ? std::string() : padded(start.output);
+  files_.input.name = start.input.empty() ? std::string() : form_value(start.input);
+  files_.output_name = start.output.empty() ? std::string() : form_value(start.output);
   files_.owner_id = start.owner_id;
   wipe_secret(start.owner_id.data(), start.owner_id.size());
   start.owner_id.clear();
@@ -127,9 +126,9 @@ int RunSteps::run_form(SessionState&, int cursor_field) {
 }
 
 int RunSteps::check_source(SessionState& state) {
-  std::string name = padded(state.source);
+  std::string name = form_value(state.source);
   int result = select_for_field(name, ".TAL", SOURCE_FIELD);
-  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = padded(name);
+  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = form_value(name);
   return result;
 }
 
@@ -148,12 +147,9 @@ int RunSteps::compile_and_build(SessionState& state) {
     options.silent_batch = true;
   options.write_error_file = !look_only_;
   CompileResult result;
-  if (compile(request, tables, result, options) != 0) {
-    tables.release();
-    return -2;
-  }
+  if (compile(request, tables, result, options) != 0) return -2;
   if (result.error_choice == 1) {
-    tables.release();
+    tables.release();  // the hand-over may end the program here
     hand_over_after_errors(trimmed(state.source), trimmed(state.label));
     return COMPILE_HAND_OVER;
   }
@@ -162,22 +158,17 @@ int RunSteps::compile_and_build(SessionState& state) {
     list_release(label_list_);
     label_list_ = tables.file_label_list;
     list_init(tables.file_label_list, FILE_LABEL_SIZE);
-    tables.release();
     return -1;
   }
-  if (result.error_count != 0) {
-    tables.release();
-    return -2;
-  }
+  if (result.error_count != 0) return -2;
   DeclaredFile declared;
-  bool read = read_declared_file(tables, declared);
-  tables.release();
-  if (!read) return -3;
+  if (!read_declared_file(tables, declared)) return -3;
+  tables.release();  // the lists go back to the pool before the files are opened
   tell_shell_compiled(trimmed(state.source), trimmed(state.label));
 
   std::string declared_name = declared.file.file_name;
-  if (!state.output_from_command_line) files_.output_name = padded(declared_name);
-  if (!state.input_from_command_line) files_.input.name = padded(declared_name);
+  if (!state.output_from_command_line) files_.output_name = form_value(declared_name);
+  if (!state.input_from_command_line) files_.input.name = form_value(declared_name);
   state.output_from_command_line = false;
   state.input_from_command_line = false;
 
@@ -252,14 +243,14 @@ int RunSteps::check_input_file(SessionState&) {
   files_.input_open = false;
   int result = ::tvor::check_input_file(files_, *this);
   files_.input_open = result == 1;
-  if (result >= 0) files_.input.name = padded(files_.input.name);
+  if (result >= 0) files_.input.name = form_value(files_.input.name);
   return result;
 }
 
 int RunSteps::accept_output_file(SessionState&) {
   int result = ::tvor::accept_output_file(files_, *this);
   if (result == 1) {
-    files_.output_name = padded(files_.output_name);
+    files_.output_name = form_value(files_.output_name);
     if (uint8_t* block = runtime_settings().shell_block) {
       // The shell learns the name the finished file will bear.
       std::memcpy(block + SHELL_OUTPUT_OFFSET, files_.output_name.data(), FORM_NAME_LENGTH);
@@ -375,7 +366,8 @@ int RunSteps::convert_records(SessionState& state) {
     };
   }
   if (progress_ != nullptr) {
-    progress_->start(std::string(session_text::CONVERTING_RECORDS), files_.input.header.record_count);
+    progress_->start(std::string(session_text::CONVERTING_RECORDS),
+                     files_.input.header.record_count);
     run.progress = [this](uint32_t n) { progress_->update(n); };
   }
   int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);

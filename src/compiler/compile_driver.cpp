@@ -65,6 +65,7 @@ int Compiler::run() {
     raise_at(MSG_ABORT, at);
   }
   result_.file_found = file_found_;
+  result_.omit_unclosed = omitting_;
   finish();
   return opened ? 0 : -1;
 }

@@ -53,11 +53,12 @@ struct CompileOptions {
 };
 
 struct CompileResult {
-  bool file_found = false;  // the wanted FILE was read
-  int error_count = 0;      // error messages with a source position
-  int error_choice = 0;     // 0 no window, 1 Esc, 2 Enter
-  int message_count = 0;    // every message, warnings included, without the summary
-  std::string summary;      // "NO MESSAGES FOR X.TAL", "1 MESSAGE FOR ...", ...
+  bool file_found = false;                 // the wanted FILE was read
+  bool omit_unclosed = false;              // the source ended inside an OMIT block
+  int error_count = 0;                     // error messages with a source position
+  int error_choice = 0;                    // 0 no window, 1 Esc, 2 Enter
+  int message_count = 0;                   // every message, warnings included, without the summary
+  std::string summary;                     // "NO MESSAGES FOR X.TAL", "1 MESSAGE FOR ...", ...
   std::vector<std::string> message_lines;  // the error-file lines (without the header)
 };
 

@@ -23,6 +23,7 @@ inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
 // found in SOURCE".
 inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";
 inline constexpr std::string_view LABEL_NOT_FOUND_IN = " not found in ";
+inline constexpr std::string_view OMIT_UNCLOSED = " (an OMIT block runs to the end of the source)";
 // Status texts.
 inline constexpr std::string_view READING_SOURCE = "Reading source file";
 inline constexpr std::string_view CREATING_FILE = "Creating file";

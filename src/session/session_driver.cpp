@@ -187,7 +187,8 @@ class Driver {
             rtrim(label);
             rtrim(source);
             s_.messages.error(std::string(session_text::LABEL_NOT_FOUND) + label +
-                              std::string(session_text::LABEL_NOT_FOUND_IN) + source);
+                              std::string(session_text::LABEL_NOT_FOUND_IN) + source +
+                              (s_.omit_unclosed ? std::string(session_text::OMIT_UNCLOSED) : ""));
             return end_with(EXIT_SESSION_FAILED);
           }
           if (!s_.form_available) {

@@ -148,6 +148,7 @@ int RunSteps::compile_and_build(SessionState& state) {
   options.write_error_file = !look_only_;
   CompileResult result;
   if (compile(request, tables, result, options) != 0) return -2;
+  state.omit_unclosed = result.omit_unclosed;
   if (result.error_choice == 1) {
     tables.release();  // the hand-over may end the program here
     hand_over_after_errors(trimmed(state.source), trimmed(state.label));

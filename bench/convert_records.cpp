@@ -8,19 +8,19 @@
 // "convert_seconds S" (wall) and "convert_cpu_seconds S" for the conversion
 // alone (output creation included).
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include "datafile/byte_order.h"
 #include "datafile/field_mapping.h"
 #include "datafile/file_control.h"
 #include "datafile/owner_key.h"
 #include "datafile/record_access.h"
 #include "datafile/record_convert.h"
+#include "platform/coding.h"
 #include "platform/dos_namespace.h"
 #include "runtime/far_pool.h"
 
@@ -61,8 +61,8 @@ void layout(FileControl& file, const std::vector<FieldSpec>& fields, uint16_t da
 
 bool create(FileControl& file, const char* name) {
   file.name = name;
-  file.handle = create_file(name, 0);
-  return file.handle != NO_FILE && write_header_and_descriptors(file) == 0;
+  file.handle.reset(create_file(name, 0));
+  return file.handle.is_open() && write_header_and_descriptors(file) == 0;
 }
 
 const std::vector<FieldSpec> in_fields = {

@@ -32,8 +32,8 @@ static int make(uint32_t count) {
   add_field(file, id);
   add_field(file, text);
   file.header.field_count = 2;
-  file.handle = create_file("BENCH.DAT", 0);
-  if (file.handle == NO_FILE || write_header_and_descriptors(file) != 0) return 1;
+  file.handle.reset(create_file("BENCH.DAT", 0));
+  if (!file.handle.is_open() || write_header_and_descriptors(file) != 0) return 1;
   RecordWriter writer(file);
   std::vector<uint8_t> record(100, ' ');
   record[0] = RECORD_LIVE;

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     prepare_owner_key(owner, out);
   }
   out.name = argv[3];
-  out.handle = create_file(out.name, 0);
-  if (out.handle == NO_FILE) return fail("cannot create " + out.name);
+  out.handle.reset(create_file(out.name, 0));
+  if (!out.handle.is_open()) return fail("cannot create " + out.name);
   if (write_header_and_descriptors(out) != 0) return fail("cannot write the header");
   FileHandle memo = NO_FILE;
   const bool has_memo = (out.header.file_flags & FILE_MEMO) != 0;
@@ -244,13 +244,7 @@ int main(int argc, char** argv) {
   if (writer.flush() != 0 || rewrite_header(out) != 0) return fail("cannot write the file");
   if (memo != NO_FILE) close_file(memo);
 
-  KeyRecordSource source;
-  source.handle = out.handle;
-  source.data_offset = out.header.data_offset;
-  source.record_length = out.header.record_length;
-  source.record_count = out.header.record_count;
-  source.encrypted = (out.header.file_flags & FILE_ENCRYPT) != 0;
-  source.owner_key = out.owner_key;
+  const KeyRecordSource source = key_record_source(out, out.handle.get());
   DuplicateReport report;
   if (build_key_files(source, out.name, key_descriptors(out), key_parts(out), report) != 0)
     return fail("cannot build the key files");

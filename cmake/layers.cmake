@@ -1,25 +1,46 @@
 # tvor_add_layer(<target> <folder> [deps...])
 # A layer is a static library of every .cpp in its folder. A folder that holds
 # no .cpp yet becomes an interface library, so the build works while layers grow.
+#
+# Each layer compiles against an include tree of its own: a folder in the
+# build tree with a link to its own source folder and to those of the layers
+# below it, so "compiler/..." resolves in the session but not in datafile, and
+# a lower layer cannot include a higher one by accident. Whoever links a layer
+# gets its tree too, so tests and tools see exactly the layers they link.
 function(tvor_add_layer target dir)
+  get_filename_component(_layer "${dir}" NAME)
+  set(_visible ${_layer})
+  foreach(_dep ${ARGN})
+    if(TARGET ${_dep})
+      get_target_property(_below ${_dep} TVOR_VISIBLE_LAYERS)
+      if(_below)
+        list(APPEND _visible ${_below})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _visible)
+  set(_tree "${CMAKE_BINARY_DIR}/layer_include/${_layer}")
+  file(REMOVE_RECURSE "${_tree}")
+  file(MAKE_DIRECTORY "${_tree}")
+  foreach(_name ${_visible})
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${_name}" "${_tree}/${_name}" SYMBOLIC)
+  endforeach()
+
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
   if(_srcs)
+    set(_scope PUBLIC)
     add_library(${target} STATIC ${_srcs})
-    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC ${ARGN})
-    target_compile_definitions(${target} PUBLIC
-      TVOR_BUILD_SHARE="${TVOR_BUILD_SHARE}"
-      TVOR_INSTALL_SHARE="${CMAKE_INSTALL_PREFIX}/share/tvor"
-      TVOR_VERSION_TEXT="${PROJECT_VERSION}")
   else()
+    set(_scope INTERFACE)
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} INTERFACE ${ARGN})
-    target_compile_definitions(${target} INTERFACE
-      TVOR_BUILD_SHARE="${TVOR_BUILD_SHARE}"
-      TVOR_INSTALL_SHARE="${CMAKE_INSTALL_PREFIX}/share/tvor"
-      TVOR_VERSION_TEXT="${PROJECT_VERSION}")
   endif()
+  target_include_directories(${target} ${_scope} "${_tree}")
+  target_link_libraries(${target} ${_scope} ${ARGN})
+  target_compile_definitions(${target} ${_scope}
+    TVOR_BUILD_SHARE="${TVOR_BUILD_SHARE}"
+    TVOR_INSTALL_SHARE="${CMAKE_INSTALL_PREFIX}/share/tvor"
+    TVOR_VERSION_TEXT="${PROJECT_VERSION}")
+  set_target_properties(${target} PROPERTIES TVOR_VISIBLE_LAYERS "${_visible}")
 endfunction()
 
 # tvor_add_unit_tests(<name> <folder> <layer>)

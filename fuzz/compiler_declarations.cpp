@@ -15,8 +15,6 @@
 
 namespace {
 
-const std::string& work_folder() { return compiler_fuzz_folder(); }
-
 const char* const LABELS[] = {"A", "B", "C", "G", "K", "CUS:A", "NAME", "X", "", "", "LONGERLABELXYZ"};
 const char* const STATEMENTS[] = {
     "BYTE", "SHORT", "LONG", "REAL", "DECIMAL(5,2)", "DECIMAL(16)", "DECIMAL(", "STRING(10)",
@@ -36,7 +34,6 @@ const char* pick(const char* const (&list)[N], uint8_t byte) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& folder = work_folder();
   std::string source = "X EQUATE(8)\nWANTED FILE,PRE(CUS)\n";
   for (size_t i = 0; i + 2 < size; i += 3) {
     std::string label = pick(LABELS, data[i]);
@@ -46,18 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source += (data[i + 2] & 0x80) ? "; " : "\n";
   }
   source += " .\n .\n";
-  {
-    std::ofstream out(folder + "/DECL.TAL", std::ios::binary | std::ios::trunc);
-    out << source;
-  }
   tvor::DeclarationTables tables;
-  tvor::CompileRequest request;
-  request.source_path = "DECL";
-  request.wanted_label = "WANTED";
-  tvor::CompileOptions options;
-  options.includes_enabled = false;
   tvor::CompileResult result;
-  tvor::compile(request, tables, result, options);
+  compile_fuzz_source("DECL", source.data(), source.size(), tables, result);
   tvor::DeclaredFile file;
   if (result.file_found && result.error_count == 0 && !tvor::read_declared_file(tables, file))
     std::abort();  // a clean compile must give readable tables

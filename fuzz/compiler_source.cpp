@@ -13,26 +13,10 @@
 #include "platform/dos_namespace.h"
 #include "runtime/far_pool.h"
 
-namespace {
-
-const std::string& work_folder() { return compiler_fuzz_folder(); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& folder = work_folder();
-  {
-    std::ofstream out(folder + "/FUZZ.TAL", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   tvor::DeclarationTables tables;
-  tvor::CompileRequest request;
-  request.source_path = "FUZZ";
-  request.wanted_label = "WANTED";
-  tvor::CompileOptions options;
-  options.includes_enabled = false;
   tvor::CompileResult result;
-  tvor::compile(request, tables, result, options);
+  compile_fuzz_source("FUZZ", reinterpret_cast<const char*>(data), size, tables, result);
   tvor::DeclaredFile file;
   tvor::read_declared_file(tables, file);
   tables.release();

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& f : tvor::field_descriptors(file)) tvor::add_field(copy, f);
   for (const auto& p : tvor::picture_entries(file))
     tvor::add_picture(copy, std::string(reinterpret_cast<const char*>(p.text), p.length ? p.length - 1 : 0));
-  copy.handle = tvor::create_file("G.DAT", 0);
+  copy.handle.reset(tvor::create_file("G.DAT", 0));
   tvor::write_header_and_descriptors(copy);
   return 0;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/byte_order.h"
 #include "datafile/memo_file.h"
+#include "platform/coding.h"
 #include "platform/dos_namespace.h"
 #include "runtime/far_pool.h"
 

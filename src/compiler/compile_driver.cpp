@@ -22,8 +22,8 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-Compiler::Compiler(const CompileRequest& request, DeclarationTables& tables,
-                   CompileResult& result, const CompileOptions& options)
+Compiler::Compiler(const CompileRequest& request, DeclarationTables& tables, CompileResult& result,
+                   const CompileOptions& options)
     : request_(request), tables_(tables), result_(result), options_(options) {
   list_init(token_queue_, TOKEN_SLOT_SIZE);
 }
@@ -65,6 +65,7 @@ int Compiler::run() {
     raise_at(MSG_ABORT, at);
   }
   result_.file_found = file_found_;
+  result_.omit_unclosed = omitting_;
   finish();
   return opened ? 0 : -1;
 }
@@ -122,24 +123,24 @@ void Compiler::walk() {
 // INCLUDE('name'[,section]) [LIST]
 void Compiler::do_include() {
   const Token include_token = current_;
-  if (expect(TOK_LPAREN, 4) != 1) {
+  if (expect(TOK_LPAREN, MSG_NEED_LPAREN) != 1) {
     skip_statement();
     return;
   }
   if (next() != 1 || current_.type != TOK_STRING) {
-    error(38);
+    error(MSG_INVALID_INCLUDE_FILENAME);
     skip_statement();
     return;
   }
   const Token name_token = current_;
   StringPieces pieces = read_string_pieces();
   if (!pieces.ok) {
-    raise_at(38, pieces.bad_join ? pieces.fault : name_token);
+    raise_at(MSG_INVALID_INCLUDE_FILENAME, pieces.bad_join ? pieces.fault : name_token);
     skip_statement();
     return;
   }
   if (pieces.bytes.size() > INCLUDE_STRING_MAX) {
-    raise_at(35, name_token);
+    raise_at(MSG_STRING_TOO_LONG, name_token);
     skip_statement();
     return;
   }
@@ -156,13 +157,13 @@ void Compiler::do_include() {
       section = current_.text;
       r = next();
     } else {
-      error(33);
+      error(MSG_NAME_NEEDS_LETTER);
       skip_statement();
       return;
     }
   }
   if (r != 1 || current_.type != TOK_RPAREN) {
-    error(6);
+    error(MSG_NEED_RPAREN);
     skip_statement();
     return;
   }
@@ -171,10 +172,10 @@ void Compiler::do_include() {
   while (next() == 1) {
     if (current_.type == TOK_COMMA) continue;
     if (current_.type == KW_LIST) {
-      if (list) error(11);
+      if (list) error(MSG_ATTRIBUTE_REPEATED);
       list = true;
     } else if (!complained) {
-      error(12);
+      error(MSG_ATTRIBUTE_INVALID);
       complained = true;
     }
   }
@@ -188,7 +189,7 @@ void Compiler::do_include() {
   }
   skip_statement();
   if (!valid) {
-    raise_at(40, name_token);
+    raise_at(MSG_INVALID_PATH, name_token);
     return;
   }
   (void)include_token;
@@ -198,8 +199,8 @@ void Compiler::do_include() {
 // label EQUATE(value)
 void Compiler::compile_equate(const Token& label) {
   uint16_t keyword = phase_ == 2 ? code_keyword(label.text) : data_keyword(label.text);
-  if (keyword != TOK_NAME) raise_at(178, label);
-  if (expect(TOK_LPAREN, 4) != 1) {
+  if (keyword != TOK_NAME) raise_at(MSG_INVALID_EQUATE, label);
+  if (expect(TOK_LPAREN, MSG_NEED_LPAREN) != 1) {
     skip_statement();
     return;
   }
@@ -212,7 +213,7 @@ void Compiler::compile_equate(const Token& label) {
   bool ok = true;
   if (value.is_word()) {
     if (value.text == label.text) {
-      error(178);
+      error(MSG_INVALID_EQUATE);
       skip_statement();
       return;
     }
@@ -228,22 +229,22 @@ void Compiler::compile_equate(const Token& label) {
   } else if (value.type == TOK_PICTURE) {
     Picture picture;
     ok = compile_picture(std::string_view(value.text).substr(1), picture) == 0;
-    if (!ok) error(47);
+    if (!ok) error(MSG_INVALID_PICTURE);
   } else if (value.type == TOK_PRINT) {
     std::string bytes;
     ok = print_token_bytes(value.text, bytes);
-    if (!ok) error(69);
+    if (!ok) error(MSG_INVALID_PRINT_TOKEN);
   } else if (value.type == TOK_STRING) {
     std::string bytes;
     size_t fault;
     ok = decode_string(value.text, bytes, fault) == 0;
-    if (!ok) error(174);
+    if (!ok) error(MSG_INVALID_STRING_CONSTANT);
   } else {
-    error(178);
+    error(MSG_INVALID_EQUATE);
     skip_statement();
     return;
   }
-  if (expect(TOK_RPAREN, 6) != 1) {
+  if (expect(TOK_RPAREN, MSG_NEED_RPAREN) != 1) {
     skip_statement();
     return;
   }

@@ -12,15 +12,10 @@
 #include "compiler/token.h"
 #include "runtime/far_pool.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 #include "runtime/record_list.h"
 
 namespace tvor {
-
-// Fatal messages.
-constexpr int MSG_ABORT = 19;
-constexpr int MSG_OUT_OF_MEMORY = 184;
-constexpr int MSG_TOO_DEEP = 187;
-constexpr int MSG_NOT_SOURCE = 188;
 
 constexpr size_t SOURCE_LINE_MAX = 255;
 constexpr uint32_t SOURCE_BUFFER_SIZE = 16384;
@@ -31,18 +26,18 @@ constexpr int MAX_SIZE_DEPTH = 16;
 
 // One source file being read: what the include stack saves and restores.
 struct SourceInput {
-  FileHandle handle = NO_FILE;
+  OwnedFile handle;
   FarAddress buffer = NO_ADDRESS;
   uint32_t buffer_size = 0;
-  uint32_t pos = 0;  // next unread byte of the buffer
-  uint32_t end = 0;  // end of the bytes read into the buffer
+  uint32_t pos = 0;         // next unread byte of the buffer
+  uint32_t end = 0;         // end of the bytes read into the buffer
   bool at_eof = false;      // a short chunk was read
   bool text_ended = false;  // Ctrl-Z, end of file, or the end of an included section
   bool skip_lf = false;     // a CR ended the last line: a LF right after it belongs to it
   std::string name;         // the path the file was opened by
   bool in_include = false;
   bool list = false;
-  std::string section;      // section label; empty when the whole file is included
+  std::string section;  // section label; empty when the whole file is included
   bool section_found = false;
   int section_depth = 0;
   // The scanner's place in this file.
@@ -76,7 +71,7 @@ class Compiler {
   void close_input(SourceInput& input);
   void close_all_inputs();
 
-  // ---- scanner (scanner.cpp) ----
+  // ---- scanner and token queue (scanner.cpp, token_queue.cpp) ----
   int next_token();
   void unread();
   int next();
@@ -115,6 +110,14 @@ class Compiler {
   friend struct ScannerAccess;
   // scanner internals
   void scan_statement();
+  bool scan_token();
+  void read_string(Token& t);
+  void read_print(Token& t);
+  void read_picture(Token& t);
+  void read_operator(Token& t, int char_class);
+  bool read_period(Token& t);
+  void read_number(Token& t);
+  bool read_name(Token& t);
   void store_token(Token token);
   void end_statement_token();
   void post_process();

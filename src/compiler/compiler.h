@@ -9,8 +9,8 @@
 // messages) and shown in the Compiler Errors window through
 // CompileOptions::error_window.
 //
-// The caller sets up the three lists empty before the call (DeclarationTables
-// does so) and releases them after reading; the compiler only appends to them
+// The caller passes the three lists empty (a new DeclarationTables is) and
+// they are released when its DeclarationTables goes; the compiler only appends to them
 // and releases its own working tables, whatever the outcome. An exhausted pool
 // ends the compile with the fatal message 184 "OUT OF MEMORY".
 #pragma once
@@ -53,11 +53,12 @@ struct CompileOptions {
 };
 
 struct CompileResult {
-  bool file_found = false;  // the wanted FILE was read
-  int error_count = 0;      // error messages with a source position
-  int error_choice = 0;     // 0 no window, 1 Esc, 2 Enter
-  int message_count = 0;    // every message, warnings included, without the summary
-  std::string summary;      // "NO MESSAGES FOR X.TAL", "1 MESSAGE FOR ...", ...
+  bool file_found = false;                 // the wanted FILE was read
+  bool omit_unclosed = false;              // the source ended inside an OMIT block
+  int error_count = 0;                     // error messages with a source position
+  int error_choice = 0;                    // 0 no window, 1 Esc, 2 Enter
+  int message_count = 0;                   // every message, warnings included, without the summary
+  std::string summary;                     // "NO MESSAGES FOR X.TAL", "1 MESSAGE FOR ...", ...
   std::vector<std::string> message_lines;  // the error-file lines (without the header)
 };
 

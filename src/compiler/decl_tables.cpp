@@ -1,20 +1,16 @@
 #include "compiler/decl_tables.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {
 
-void put16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-
 // Copies exactly `width` bytes of a fixed field (the text is padded with `pad`).
 void put_fixed(uint8_t* at, const std::string& text, size_t width, char pad) {
-  for (size_t i = 0; i < width; ++i)
-    at[i] = static_cast<uint8_t>(i < text.size() ? text[i] : pad);
+  for (size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(i < text.size() ? text[i] : pad);
 }
 std::string get_fixed(const uint8_t* at, size_t width) {
   return std::string(reinterpret_cast<const char*>(at), width);
@@ -22,22 +18,24 @@ std::string get_fixed(const uint8_t* at, size_t width) {
 
 }  // namespace
 
-std::string FieldDecl::name_text() const { return std::string(name.c_str()); }
+std::string FieldDecl::name_text() const {
+  return std::string(name.c_str());
+}
 
 std::vector<uint8_t> encode_file_decl(const FileDecl& d) {
   std::vector<uint8_t> r(FILE_DECL_SIZE, 0);
   put_fixed(&r[0], d.file_name, 78, ' ');
   put_fixed(&r[79], d.record_label, 16, '\0');
   put_fixed(&r[95], d.memo_label, 16, '\0');
-  put16(&r[111], d.file_flags);
-  put16(&r[113], d.record_size);
+  put_u16(&r[111], d.file_flags);
+  put_u16(&r[113], d.record_size);
   r[115] = d.key_count;
-  put16(&r[116], d.field_count);
-  put16(&r[118], d.memo_size);
+  put_u16(&r[116], d.field_count);
+  put_u16(&r[118], d.memo_size);
   put_fixed(&r[120], d.file_prefix, 3, '\0');
   put_fixed(&r[123], d.record_prefix, 3, '\0');
   put_fixed(&r[126], d.owner_id, 255, '\0');
-  put16(&r[381], d.owner_len);
+  put_u16(&r[381], d.owner_len);
   return r;
 }
 
@@ -46,30 +44,29 @@ bool decode_file_decl(const uint8_t* b, uint32_t size, FileDecl& d) {
   d.file_name = get_fixed(b, 78);
   d.record_label = get_fixed(b + 79, 16);
   d.memo_label = get_fixed(b + 95, 16);
-  d.file_flags = get16(b + 111);
-  d.record_size = get16(b + 113);
+  d.file_flags = get_u16(b + 111);
+  d.record_size = get_u16(b + 113);
   d.key_count = b[115];
-  d.field_count = get16(b + 116);
-  d.memo_size = get16(b + 118);
+  d.field_count = get_u16(b + 116);
+  d.memo_size = get_u16(b + 118);
   d.file_prefix = get_fixed(b + 120, 3);
   d.record_prefix = get_fixed(b + 123, 3);
   d.owner_id = get_fixed(b + 126, 255);
-  d.owner_len = get16(b + 381);
+  d.owner_len = get_u16(b + 381);
   return true;
 }
 
 std::vector<uint8_t> encode_field_decl(const FieldDecl& d) {
-  uint32_t picture_bytes = d.field_type == FT_PICTURE
-                               ? static_cast<uint32_t>(d.picture_text.size()) + 1
-                               : 0;
+  uint32_t picture_bytes =
+      d.field_type == FT_PICTURE ? static_cast<uint32_t>(d.picture_text.size()) + 1 : 0;
   std::vector<uint8_t> r(FIELD_DECL_BASE_SIZE + picture_bytes, 0);
   put_fixed(&r[0], d.name, 16, '\0');
   r[16] = d.field_type;
-  put16(&r[17], d.field_offset);
-  put16(&r[19], d.field_length);
+  put_u16(&r[17], d.field_offset);
+  put_u16(&r[FIELD_DECL_LENGTH], d.field_length);
   r[21] = d.int_digits;
   r[22] = d.decimal_places;
-  put16(&r[23], d.dim_index);
+  put_u16(&r[FIELD_DECL_DIM_INDEX], d.dim_index);
   if (picture_bytes) std::memcpy(&r[25], d.picture_text.data(), d.picture_text.size());
   return r;
 }
@@ -78,11 +75,11 @@ bool decode_field_decl(const uint8_t* b, uint32_t size, FieldDecl& d) {
   if (size < FIELD_DECL_BASE_SIZE) return false;
   d.name = get_fixed(b, 16);
   d.field_type = b[16];
-  d.field_offset = get16(b + 17);
-  d.field_length = get16(b + 19);
+  d.field_offset = get_u16(b + 17);
+  d.field_length = get_u16(b + FIELD_DECL_LENGTH);
   d.int_digits = b[21];
   d.decimal_places = b[22];
-  d.dim_index = get16(b + 23);
+  d.dim_index = get_u16(b + FIELD_DECL_DIM_INDEX);
   const char* picture = reinterpret_cast<const char*>(b + 25);
   d.picture_text.assign(picture, strnlen(picture, size - 25));
   return true;
@@ -92,10 +89,10 @@ std::vector<uint8_t> encode_key_decl(const KeyDecl& d) {
   std::vector<uint8_t> r(KEY_DECL_SIZE, 0);
   put_fixed(&r[0], d.label, 16, ' ');
   r[16] = d.key_flags;
-  put16(&r[17], d.key_length);
-  size_t parts = d.key_parts.size() > 245 ? 245 : d.key_parts.size();
+  put_u16(&r[17], d.key_length);
+  size_t parts = std::min<size_t>(d.key_parts.size(), MAX_KEY_PARTS);
   r[19] = static_cast<uint8_t>(parts);
-  for (size_t i = 0; i < parts; ++i) put16(&r[20 + 2 * i], d.key_parts[i]);
+  for (size_t i = 0; i < parts; ++i) put_u16(&r[20 + 2 * i], d.key_parts[i]);
   return r;
 }
 
@@ -103,33 +100,33 @@ bool decode_key_decl(const uint8_t* b, uint32_t size, KeyDecl& d) {
   if (size < 20 || size < 20u + 2u * b[19]) return false;
   d.label = get_fixed(b, 16);
   d.key_flags = b[16];
-  d.key_length = get16(b + 17);
+  d.key_length = get_u16(b + 17);
   d.key_parts.clear();
-  for (int i = 0; i < b[19]; ++i) d.key_parts.push_back(get16(b + 20 + 2 * i));
+  for (int i = 0; i < b[19]; ++i) d.key_parts.push_back(get_u16(b + 20 + 2 * i));
   return true;
 }
 
 std::vector<uint8_t> encode_dim_decl(const DimDecl& d) {
   std::vector<uint8_t> r(8 + 4 * d.pairs.size(), 0);
-  put16(&r[0], static_cast<uint16_t>(d.pairs.size()));
-  put16(&r[2], d.own_dims);
-  put16(&r[6], d.array_bytes);
+  put_u16(&r[0], static_cast<uint16_t>(d.pairs.size()));
+  put_u16(&r[2], d.own_dims);
+  put_u16(&r[6], d.array_bytes);
   for (size_t i = 0; i < d.pairs.size(); ++i) {
-    put16(&r[8 + 4 * i], d.pairs[i].count);
-    put16(&r[10 + 4 * i], d.pairs[i].stride);
+    put_u16(&r[8 + 4 * i], d.pairs[i].count);
+    put_u16(&r[10 + 4 * i], d.pairs[i].stride);
   }
   return r;
 }
 
 bool decode_dim_decl(const uint8_t* b, uint32_t size, DimDecl& d) {
   if (size < 8) return false;
-  uint16_t total = get16(b);
+  uint16_t total = get_u16(b);
   if (size < 8u + 4u * total) return false;
-  d.own_dims = get16(b + 2);
-  d.array_bytes = get16(b + 6);
+  d.own_dims = get_u16(b + 2);
+  d.array_bytes = get_u16(b + 6);
   d.pairs.clear();
   for (uint16_t i = 0; i < total; ++i)
-    d.pairs.push_back({get16(b + 8 + 4 * i), get16(b + 10 + 4 * i)});
+    d.pairs.push_back({get_u16(b + 8 + 4 * i), get_u16(b + 10 + 4 * i)});
   return true;
 }
 
@@ -155,17 +152,15 @@ bool read_declared_file(const DeclarationTables& tables, DeclaredFile& out) {
   node = list_next(tables.decl_list, node);
   for (uint16_t i = 0; i < out.file.field_count; ++i, node = list_next(tables.decl_list, node)) {
     FieldDecl field;
-    if (!is_list_node(node) ||
-        !decode_field_decl(list_element(tables.decl_list, node),
-                           list_element_size(tables.decl_list, node), field))
+    if (!is_list_node(node) || !decode_field_decl(list_element(tables.decl_list, node),
+                                                  list_element_size(tables.decl_list, node), field))
       return false;
     out.fields.push_back(field);
   }
   for (uint8_t i = 0; i < out.file.key_count; ++i, node = list_next(tables.decl_list, node)) {
     KeyDecl key;
-    if (!is_list_node(node) ||
-        !decode_key_decl(list_element(tables.decl_list, node),
-                         list_element_size(tables.decl_list, node), key))
+    if (!is_list_node(node) || !decode_key_decl(list_element(tables.decl_list, node),
+                                                list_element_size(tables.decl_list, node), key))
       return false;
     out.keys.push_back(key);
   }

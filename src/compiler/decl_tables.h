@@ -58,11 +58,6 @@
 
 namespace tvor {
 
-// True for a node of a list; false for the header and for the NO_NODE that
-// list_next and list_previous give past either end.
-inline bool is_list_node(ListNode node) { return node != LIST_HEADER && node != NO_NODE; }
-
-
 // file_flags bits of a FileDecl (the same bits as the data file's flags).
 constexpr uint16_t DECL_FILE_OWNER = 0x02;
 constexpr uint16_t DECL_FILE_ENCRYPT = 0x04;
@@ -78,22 +73,28 @@ constexpr uint8_t DECL_KEY_NOT_OPT = 0x40;
 
 constexpr uint32_t FILE_DECL_SIZE = 383;
 constexpr uint32_t FIELD_DECL_BASE_SIZE = 26;
+// Where a FieldDecl's length and dim_index lie: the compiler sets both after
+// the record is appended (a GROUP's length once its members are read).
+constexpr uint32_t FIELD_DECL_LENGTH = 19;
+constexpr uint32_t FIELD_DECL_DIM_INDEX = 23;
 constexpr uint32_t KEY_DECL_SIZE = 512;
 constexpr uint32_t FILE_LABEL_SIZE = 13;
 constexpr int MAX_TOTAL_DIMS = 4;
+// Components of one KEY or INDEX.
+constexpr size_t MAX_KEY_PARTS = 245;
 
 struct FileDecl {
-  std::string file_name = std::string(78, ' ');       // exactly 78 bytes
-  std::string record_label = std::string(16, '\0');   // exactly 16 bytes
-  std::string memo_label = std::string(16, '\0');     // exactly 16 bytes
+  std::string file_name = std::string(78, ' ');      // exactly 78 bytes
+  std::string record_label = std::string(16, '\0');  // exactly 16 bytes
+  std::string memo_label = std::string(16, '\0');    // exactly 16 bytes
   uint16_t file_flags = 0;
   uint16_t record_size = 0;
   uint8_t key_count = 0;
   uint16_t field_count = 0;
   uint16_t memo_size = 0;
-  std::string file_prefix = std::string(3, '\0');     // exactly 3 bytes
-  std::string record_prefix = std::string(3, '\0');   // exactly 3 bytes
-  std::string owner_id = std::string(255, '\0');      // exactly 255 bytes
+  std::string file_prefix = std::string(3, '\0');    // exactly 3 bytes
+  std::string record_prefix = std::string(3, '\0');  // exactly 3 bytes
+  std::string owner_id = std::string(255, '\0');     // exactly 255 bytes
   uint16_t owner_len = 0;
 };
 
@@ -137,13 +138,17 @@ bool decode_field_decl(const uint8_t* bytes, uint32_t size, FieldDecl& out);
 bool decode_key_decl(const uint8_t* bytes, uint32_t size, KeyDecl& out);
 bool decode_dim_decl(const uint8_t* bytes, uint32_t size, DimDecl& out);
 
-// The three output lists of a compile. The session sets them up empty before
-// each compile (init) and releases them once it has read them.
+// The three output lists of a compile, owned by whoever reads them: empty when
+// made, released when it goes out of scope (release() gives the memory back
+// earlier and may be called any number of times).
 struct DeclarationTables {
   VariableList decl_list;
   VariableList dim_list;
   FixedList file_label_list;
   DeclarationTables() { init(); }
+  ~DeclarationTables() { release(); }
+  DeclarationTables(const DeclarationTables&) = delete;
+  DeclarationTables& operator=(const DeclarationTables&) = delete;
   void init();
   void release();
 };

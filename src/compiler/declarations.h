@@ -17,13 +17,16 @@
 //   +1  FILE data offset    u16
 //   +3  key data offset     u16
 //   +5  label token         264  (token slot layout, compiler/token.h)
-//   +269 components         12   VariableList header: one element per component,
-//                                its token slot's 8-byte header and NUL-terminated text
+//   +269 components         12   VariableList header (in memory only): one element
+//                                per component, its token slot's 8-byte header and
+//                                NUL-terminated text
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "compiler/token.h"
 #include "runtime/record_list.h"
 
 namespace tvor {
@@ -45,5 +48,22 @@ struct ArrayInfo {
 
 void encode_array_info(const ArrayInfo& info, uint8_t* record);
 ArrayInfo decode_array_info(const uint8_t* record);
+
+struct PendingKey {
+  uint8_t flags = 0;
+  uint16_t file_data = 0;
+  uint16_t key_data = 0;
+  Token label;
+  VariableList components;  // owned by the record once it is in the list
+};
+
+void encode_pending_key(const PendingKey& key, uint8_t* record);
+PendingKey decode_pending_key(const uint8_t* record);
+
+// Appends a component token to a PendingKey's list: its slot header and text.
+// NO_NODE when the pool has no room.
+ListNode append_key_component(VariableList& components, const Token& part);
+// The component tokens in order.
+std::vector<Token> key_components(const VariableList& components);
 
 }  // namespace tvor

@@ -72,9 +72,10 @@ void Compiler::finish() {
   if (list.empty() || list.front().number != MSG_SUMMARY || list.front().line != 0) {
     // The summary itself found no room: it still leads the list.
     list.insert(list.begin(), CompilerMessage{MSG_SUMMARY, 'E', 0, 0, 0, TOK_NAME, summary});
-    unstored_.erase(std::remove_if(unstored_.begin(), unstored_.end(),
-                                   [](const CompilerMessage& m) { return m.number == MSG_SUMMARY; }),
-                    unstored_.end());
+    unstored_.erase(
+        std::remove_if(unstored_.begin(), unstored_.end(),
+                       [](const CompilerMessage& m) { return m.number == MSG_SUMMARY; }),
+        unstored_.end());
   }
   for (const CompilerMessage& m : unstored_) {
     auto at = std::upper_bound(list.begin() + 1, list.end(), m, position_less);
@@ -92,10 +93,13 @@ void Compiler::finish() {
     for (const CompilerMessage& m : list)
       if (m.severity == 'E' && m.line != 0) ++errors;
   } else if (list.size() > 1) {
-    FileHandle file = create_file(error_file, 0);
-    if (file == NO_FILE) {
-      int code = last_dos_error();
-      CompilerMessage failure{203, 'E', 0, 0, 0, TOK_NAME, code ? std::to_string(code) : ""};
+    OwnedFile file(create_file(error_file, 0));
+    if (!file.is_open()) {
+      const int code = last_dos_error();
+      CompilerMessage failure;
+      failure.number = MSG_CANNOT_CREATE_ERR;
+      failure.type = TOK_NAME;
+      failure.word = code ? std::to_string(code) : "";
       list.insert(list.begin() + 1, failure);
       errors = 1;
     } else {
@@ -104,8 +108,9 @@ void Compiler::finish() {
         text += message_line(m, false) + "\r\n";
         if (m.severity == 'E' && m.line != 0) ++errors;
       }
-      if (write_file(file, text.data(), static_cast<uint32_t>(text.size())) != 0) errors = 1;
-      close_file(file);
+      if (write_file(file.get(), text.data(), static_cast<uint32_t>(text.size())) != 0 ||
+          file.close() != 0)
+        errors = 1;
     }
   }
   for (const CompilerMessage& m : list) result_.message_lines.push_back(message_line(m, false));

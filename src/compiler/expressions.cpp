@@ -33,7 +33,7 @@ void Compiler::fold() {
   if (expression.size() > 1) {
     FoldResult result = fold_expression(expression);
     if (!result.ok) {
-      error(177);
+      error(MSG_INVALID_CONSTANT_EXPRESSION);
     } else {
       Token folded = start_token;
       folded.text = format_folded(result.value);
@@ -49,7 +49,7 @@ void Compiler::size_of() {
   const long size_index = cursor_;
   Token size_token = current_;
   if (size_depth_ >= MAX_SIZE_DEPTH) {
-    error(180);
+    error(MSG_INVALID_SIZE);
     return;
   }
   ++size_depth_;
@@ -59,7 +59,7 @@ void Compiler::size_of() {
   } guard{size_depth_};
 
   if (next() != 1 || current_.type != TOK_LPAREN) {
-    error(4);
+    error(MSG_NEED_LPAREN);
     // A missing '(' leaves the statement as it is.
     if (!current_.ends_statement()) unread();
     cursor_ = size_index;
@@ -71,17 +71,17 @@ void Compiler::size_of() {
   long operand_index = -1;
   int r = next_operand(false, true);
   if (r <= 0) {
-    error(180);
+    error(MSG_INVALID_SIZE);
   } else {
     operand_index = cursor_;
     const Token& x = current_;
     SymbolEntry entry;
     bool ambiguous = false;
     ListNode node = x.type == TOK_NAME ? symbols_.look_up(x.text, ambiguous) : NO_NODE;
-    if (ambiguous) error(24);
+    if (ambiguous) error(MSG_NEEDS_PREFIX);
     if (node != NO_NODE) {
       entry = symbols_.read(node);
-      if (entry.doubly_defined) error(160);
+      if (entry.doubly_defined) error(MSG_DOUBLY_DEFINED);
       value = entry.length;
     } else if (x.type == TOK_STRING) {
       std::string bytes;
@@ -92,13 +92,13 @@ void Compiler::size_of() {
       if (print_token_bytes(x.text, bytes))
         value = static_cast<double>(bytes.size());
       else
-        error(69);
+        error(MSG_INVALID_PRINT_TOKEN);
     } else if (x.type == TOK_PICTURE) {
       Picture picture;
       if (compile_picture(std::string_view(x.text).substr(1), picture) == 0 && picture.width > 0)
         value = picture.width;
       else
-        error(47);
+        error(MSG_INVALID_PICTURE);
     } else if (x.type == TOK_NUMBER) {
       double v = 0;
       bool readable = read_number_text(x.text, v);
@@ -117,14 +117,14 @@ void Compiler::size_of() {
                (x.text.back() == '#' || x.text.back() == '$' || x.text.back() == '"')) {
       value = x.text.back() == '#' ? 4 : x.text.back() == '$' ? 8 : 32;
     } else if (x.type == TOK_NAME) {
-      error(179);
+      error(MSG_SIZE_UNKNOWN);
     } else {
-      error(180);
+      error(MSG_INVALID_SIZE);
     }
     if (next() == 1 && current_.type == TOK_RPAREN) {
       free_slot(static_cast<size_t>(cursor_));
     } else {
-      error(6);
+      error(MSG_NEED_RPAREN);
       if (!current_.ends_statement()) unread();
     }
   }
@@ -141,26 +141,26 @@ void Compiler::size_of() {
 
 bool Compiler::check_number(const Token& token, Width width, double& value) {
   if (token.type != TOK_NUMBER || !read_number_text(token.text, value)) {
-    raise_at(32, token);
+    raise_at(MSG_INVALID_NUMBER, token);
     return false;
   }
   bool whole = value == std::trunc(value);
   switch (width) {
     case Width::byte:
       if (!whole || value < 0 || value > 255) {
-        raise_at(44, token);
+        raise_at(MSG_INVALID_BYTE_NUMBER, token);
         return false;
       }
       return true;
     case Width::short_:
       if (!whole || value < -32768 || value > 32767) {
-        raise_at(100, token);
+        raise_at(MSG_TOO_LARGE, token);
         return false;
       }
       return true;
     case Width::long_:
       if (!whole || value < -2147483648.0 || value > 2147483647.0) {
-        raise_at(100, token);
+        raise_at(MSG_TOO_LARGE, token);
         return false;
       }
       return true;
@@ -185,7 +185,7 @@ Compiler::StringPieces Compiler::read_string_pieces() {
       }
     } else if (piece.type == TOK_PRINT) {
       if (!print_token_bytes(piece.text, bytes)) {
-        raise_at(69, piece);
+        raise_at(MSG_INVALID_PRINT_TOKEN, piece);
         pieces.ok = false;
         pieces.fault = piece;
         return pieces;

@@ -1,15 +1,19 @@
 #include "compiler/messages.h"
 
-#include "compiler/decl_tables.h"
-
 #include <cstring>
+
+#include "compiler/decl_tables.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {
 
-constexpr const char* MESSAGE_TEXTS[MESSAGE_COUNT] = {
-#include "compiler/message_texts.inc"
+constexpr const char* MESSAGE_TEXTS[] = {
+#define MESSAGE(number, name, text) text,
+#include "compiler/message_table.inc"
+#undef MESSAGE
 };
+static_assert(sizeof MESSAGE_TEXTS / sizeof MESSAGE_TEXTS[0] == MESSAGE_COUNT);
 
 constexpr uint32_t RECORD_HEADER = 10;
 constexpr size_t WORD_WIDTH = 20;
@@ -71,8 +75,12 @@ std::string message_line(const CompilerMessage& message, bool window) {
   return line;
 }
 
-MessageList::MessageList() { list_init(list_); }
-MessageList::~MessageList() { release(); }
+MessageList::MessageList() {
+  list_init(list_);
+}
+MessageList::~MessageList() {
+  release();
+}
 
 void MessageList::release() {
   list_release(list_);
@@ -82,9 +90,11 @@ void MessageList::release() {
 
 MessageList::AddResult MessageList::add(int number, char severity, const Token& at) {
   if (number == 0) return dropped;
-  const uint8_t key[5] = {static_cast<uint8_t>(at.line >> 8), static_cast<uint8_t>(at.line),
-                          static_cast<uint8_t>(at.listing_line >> 8),
-                          static_cast<uint8_t>(at.listing_line), at.column};
+  // The position as one byte-comparable key: both lines high byte first, then the column.
+  uint8_t key[5];
+  put_u16_be(key, at.line);
+  put_u16_be(key + 2, at.listing_line);
+  key[4] = at.column;
   // Messages mostly arrive in source order, so the place is searched from the end.
   ListNode before = LIST_HEADER;
   for (ListNode node = list_.last; is_list_node(node);) {
@@ -95,17 +105,14 @@ MessageList::AddResult MessageList::add(int number, char severity, const Token& 
   }
   if (is_list_node(before)) {
     const uint8_t* record = list_element(list_, before);
-    int16_t existing;
-    std::memcpy(&existing, record, 2);
+    const int existing = static_cast<int16_t>(get_u16(record));
     if (std::memcmp(record + 3, key, 5) == 0 && existing == number) return dropped;
   }
   std::vector<uint8_t> record(RECORD_HEADER + at.text.size() + 1);
-  int16_t signed_number = static_cast<int16_t>(number);
-  std::memcpy(record.data(), &signed_number, 2);
+  put_u16(record.data(), static_cast<uint16_t>(static_cast<int16_t>(number)));
   record[2] = static_cast<uint8_t>(severity);
   std::memcpy(record.data() + 3, key, 5);
-  record[8] = static_cast<uint8_t>(at.type);
-  record[9] = static_cast<uint8_t>(at.type >> 8);
+  put_u16(record.data() + 8, at.type);
   std::memcpy(record.data() + RECORD_HEADER, at.text.data(), at.text.size());
   if (list_insert_before(list_, before, record.data(), static_cast<uint32_t>(record.size())) ==
       NO_NODE)
@@ -121,14 +128,12 @@ std::vector<CompilerMessage> MessageList::messages() const {
     const uint8_t* record = list_element(list_, node);
     uint32_t size = list_element_size(list_, node);
     CompilerMessage m;
-    int16_t number;
-    std::memcpy(&number, record, 2);
-    m.number = number;
+    m.number = static_cast<int16_t>(get_u16(record));
     m.severity = static_cast<char>(record[2]);
-    m.line = static_cast<uint16_t>(record[3] << 8 | record[4]);
-    m.listing_line = static_cast<uint16_t>(record[5] << 8 | record[6]);
+    m.line = get_u16_be(record + 3);
+    m.listing_line = get_u16_be(record + 5);
     m.column = record[7];
-    m.type = static_cast<uint16_t>(record[8] | record[9] << 8);
+    m.type = get_u16(record + 8);
     const char* word = reinterpret_cast<const char*>(record + RECORD_HEADER);
     m.word.assign(word, strnlen(word, size - RECORD_HEADER));
     out.push_back(std::move(m));

@@ -16,13 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/message_numbers.h"
 #include "compiler/token.h"
 #include "runtime/record_list.h"
 
 namespace tvor {
 
-constexpr int MESSAGE_COUNT = 210;
-constexpr int MSG_SUMMARY = 152;
 constexpr size_t ERROR_FILE_WIDTH = 78;
 constexpr size_t ERROR_WINDOW_WIDTH = 68;
 
@@ -64,7 +63,9 @@ class MessageList {
   uint32_t message_count() const { return message_count_; }
   uint32_t error_count() const { return error_count_; }
   // Undoes the count of the summary message.
-  void uncount_one() { if (message_count_ > 0) --message_count_; }
+  void uncount_one() {
+    if (message_count_ > 0) --message_count_;
+  }
   void release();
 
  private:

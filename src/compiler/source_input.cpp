@@ -26,7 +26,7 @@ bool allocate_buffer(SourceInput& input) {
 // Fills the buffer with the next chunk of the file.
 void read_chunk(SourceInput& input) {
   uint32_t want = input.buffer_size - 1;
-  int32_t got = read_file(input.handle, far_pointer(input.buffer), want);
+  int32_t got = read_file(input.handle.get(), far_pointer(input.buffer), want);
   if (got < 0) throw CompileFatal{MSG_ABORT};
   input.pos = 0;
   input.end = static_cast<uint32_t>(got);
@@ -120,19 +120,17 @@ bool Compiler::open_main() {
   input_ = SourceInput();
   input_.name = path;
   ended_in_ = path;
-  input_.handle = open_file(path, OPEN_READ);
-  if (input_.handle == NO_FILE) return false;
+  input_.handle.reset(open_file(path, OPEN_READ));
+  if (!input_.handle.is_open()) return false;
   if (!allocate_buffer(input_)) {
-    close_file(input_.handle);
-    input_.handle = NO_FILE;
+    input_.handle.reset();
     return false;
   }
   return true;
 }
 
 void Compiler::close_input(SourceInput& input) {
-  if (input.handle != NO_FILE) close_file(input.handle);
-  input.handle = NO_FILE;
+  input.handle.reset();
   if (input.buffer != NO_ADDRESS) far_free(input.buffer, input.buffer_size);
   input.buffer = NO_ADDRESS;
 }
@@ -147,7 +145,7 @@ bool Compiler::read_line() {
   std::string raw;
   std::string& line = input_.line;
   for (;;) {
-    if (input_.handle == NO_FILE) return false;
+    if (!input_.handle.is_open()) return false;
     if (!read_raw_line(input_, raw)) {
       if (include_stack_.empty()) return false;
       close_input(input_);
@@ -182,10 +180,9 @@ bool Compiler::read_line() {
 
 bool Compiler::push_include(const std::string& name, const Token& at, bool list,
                             const std::string& section) {
-  if (name == input_.name ||
-      std::any_of(include_stack_.begin(), include_stack_.end(),
-                  [&](const SourceInput& s) { return s.name == name; })) {
-    raise_at(81, at);
+  if (name == input_.name || std::any_of(include_stack_.begin(), include_stack_.end(),
+                                         [&](const SourceInput& s) { return s.name == name; })) {
+    raise_at(MSG_ALREADY_OPEN_FOR_INPUT, at);
     return false;
   }
   SourceInput next;
@@ -198,24 +195,21 @@ bool Compiler::push_include(const std::string& name, const Token& at, bool list,
     if (!options_.include_path_set) get_env_text("PATH", path_list, 4096);
     if (path_list.size() > PATH_CHARACTERS_USED) path_list.resize(PATH_CHARACTERS_USED);
     std::string found;
-    next.handle = find_on_path(path_list, name, OPEN_READ, found);
-    if (next.handle != NO_FILE) next.name = upper(found);
+    next.handle.reset(find_on_path(path_list, name, OPEN_READ, found));
+    if (next.handle.is_open()) next.name = upper(found);
   } else {
-    set_last_dos_error(2);
+    set_last_dos_error(DOS_FILE_NOT_FOUND);
   }
-  if (next.handle == NO_FILE) {
+  if (!next.handle.is_open()) {
     int code = last_dos_error();
     if (code != 0) {
       Token word = at;
       word.text = std::to_string(code);
-      raise_at(63, word);
+      raise_at(MSG_INCLUDE_ACCESS_FAILED, word);
     }
     return false;
   }
-  if (!allocate_buffer(next)) {
-    close_file(next.handle);
-    throw CompileFatal{MSG_OUT_OF_MEMORY};
-  }
+  if (!allocate_buffer(next)) throw CompileFatal{MSG_OUT_OF_MEMORY};  // `next` closes its file
   include_stack_.push_back(std::move(input_));
   input_ = std::move(next);
   ended_in_ = input_.name;

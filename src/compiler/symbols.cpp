@@ -2,23 +2,20 @@
 
 #include <cstring>
 
+#include "compiler/message_numbers.h"
 #include "compiler/names.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {
 
-constexpr int FATAL_OUT_OF_MEMORY = 184;
-constexpr int FATAL_INTERNAL = 19;
+constexpr size_t ENTRY_DOUBLY_DEFINED = 7;
 constexpr size_t ENTRY_NAME = 12;
 constexpr size_t ENTRY_PREFIX = 25;
 constexpr size_t EQUATE_NAME_WIDTH = 18;
+constexpr size_t EQUATE_TYPE = 18;
+constexpr size_t EQUATE_REDEFINED = 20;
 constexpr size_t EQUATE_HEADER = 21;
-
-void put16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 std::string fixed_text(const uint8_t* at, size_t width) {
   const char* text = reinterpret_cast<const char*>(at);
@@ -26,13 +23,13 @@ std::string fixed_text(const uint8_t* at, size_t width) {
 }
 
 void encode_entry(const SymbolEntry& e, uint8_t* r) {
-  std::memset(r, 0, 30);
-  put16(r, e.data_offset);
-  for (int i = 0; i < 4; ++i) r[2 + i] = static_cast<uint8_t>(e.position >> (8 * i));
+  std::memset(r, 0, SYMBOL_ENTRY_SIZE);
+  put_u16(r, e.data_offset);
+  put_u32(r + 2, e.position);
   r[6] = e.kind;
-  r[7] = e.doubly_defined;
-  put16(r + 8, e.length);
-  put16(r + 10, e.field_number);
+  r[ENTRY_DOUBLY_DEFINED] = e.doubly_defined;
+  put_u16(r + 8, e.length);
+  put_u16(r + 10, e.field_number);
   e.name.copy(reinterpret_cast<char*>(r + ENTRY_NAME), 12);
   e.prefix.copy(reinterpret_cast<char*>(r + ENTRY_PREFIX), 4);
 }
@@ -54,7 +51,7 @@ ListNode SymbolIndex::declare(uint8_t kind, std::string_view full_name, bool& ex
   if (it != index_.end() && it->first == key) {
     existed = true;
     uint8_t* r = list_element(list_, it->second);
-    r[7] = 1;
+    r[ENTRY_DOUBLY_DEFINED] = 1;
     return it->second;
   }
   existed = false;
@@ -62,11 +59,11 @@ ListNode SymbolIndex::declare(uint8_t kind, std::string_view full_name, bool& ex
   entry.kind = kind;
   entry.name = std::string(name.substr(0, 12));
   entry.prefix = std::string(prefix.substr(0, 4));
-  uint8_t record[30];
+  uint8_t record[SYMBOL_ENTRY_SIZE];
   encode_entry(entry, record);
   ListNode before = it == index_.end() ? LIST_HEADER : it->second;
   ListNode node = list_insert_before(list_, before, record);
-  if (node == NO_NODE) throw CompileFatal{FATAL_OUT_OF_MEMORY};
+  if (node == NO_NODE) throw CompileFatal{MSG_OUT_OF_MEMORY};
   index_.emplace_hint(it, key, node);
   return node;
 }
@@ -91,13 +88,12 @@ ListNode SymbolIndex::look_up(std::string_view full_name, bool& ambiguous) const
 SymbolEntry SymbolIndex::read(ListNode node) const {
   const uint8_t* r = list_element(list_, node);
   SymbolEntry e;
-  e.data_offset = get16(r);
-  e.position = 0;
-  for (int i = 0; i < 4; ++i) e.position |= static_cast<uint32_t>(r[2 + i]) << (8 * i);
+  e.data_offset = get_u16(r);
+  e.position = get_u32(r + 2);
   e.kind = r[6];
-  e.doubly_defined = r[7];
-  e.length = get16(r + 8);
-  e.field_number = get16(r + 10);
+  e.doubly_defined = r[ENTRY_DOUBLY_DEFINED];
+  e.length = get_u16(r + 8);
+  e.field_number = get_u16(r + 10);
   e.name = fixed_text(r + ENTRY_NAME, 13);
   e.prefix = fixed_text(r + ENTRY_PREFIX, 5);
   return e;
@@ -123,16 +119,16 @@ bool SymbolDataArea::start() {
 
 uint8_t* SymbolDataArea::at(uint32_t offset) const {
   size_t page = offset / PAGE_SIZE;
-  if (page >= page_nodes_.size()) throw CompileFatal{FATAL_INTERNAL};
+  if (page >= page_nodes_.size()) throw CompileFatal{MSG_ABORT};
   return list_element(pages_, page_nodes_[page]) + offset % PAGE_SIZE;
 }
 
 uint16_t SymbolDataArea::append(const uint8_t* bytes, uint32_t n) {
-  if (next_free_ + n > MAX_BYTES) throw CompileFatal{FATAL_OUT_OF_MEMORY};
+  if (next_free_ + n > MAX_BYTES) throw CompileFatal{MSG_OUT_OF_MEMORY};
   while ((next_free_ + n + PAGE_SIZE - 1) / PAGE_SIZE > page_nodes_.size()) {
     std::vector<uint8_t> page(PAGE_SIZE, 0);
     ListNode node = list_append(pages_, page.data());
-    if (node == NO_NODE) throw CompileFatal{FATAL_OUT_OF_MEMORY};
+    if (node == NO_NODE) throw CompileFatal{MSG_OUT_OF_MEMORY};
     page_nodes_.push_back(node);
   }
   uint16_t offset = static_cast<uint16_t>(next_free_);
@@ -142,12 +138,12 @@ uint16_t SymbolDataArea::append(const uint8_t* bytes, uint32_t n) {
 }
 
 void SymbolDataArea::read(uint16_t offset, uint8_t* bytes, uint32_t n) const {
-  if (offset + n > next_free_) throw CompileFatal{FATAL_INTERNAL};
+  if (offset + n > next_free_) throw CompileFatal{MSG_ABORT};
   for (uint32_t i = 0; i < n; ++i) bytes[i] = *at(offset + i);
 }
 
 void SymbolDataArea::write(uint16_t offset, const uint8_t* bytes, uint32_t n) {
-  if (offset + n > next_free_) throw CompileFatal{FATAL_INTERNAL};
+  if (offset + n > next_free_) throw CompileFatal{MSG_ABORT};
   for (uint32_t i = 0; i < n; ++i) *at(offset + i) = bytes[i];
 }
 
@@ -202,8 +198,8 @@ bool EquateTable::find(std::string_view name, Equate& out) const {
   if (!slot) return false;
   const uint8_t* r = list_element(list_, slot->node);
   uint32_t size = list_element_size(list_, slot->node);
-  out.type = get16(r + EQUATE_NAME_WIDTH);
-  out.redefined = r[20] != 0;
+  out.type = get_u16(r + EQUATE_TYPE);
+  out.redefined = r[EQUATE_REDEFINED] != 0;
   out.text = fixed_text(r + EQUATE_HEADER, size - EQUATE_HEADER);
   return true;
 }
@@ -213,16 +209,17 @@ void EquateTable::define(std::string_view name, uint16_t type, std::string_view 
   if (it != order_.end() && it->first == name) {
     Equate old;
     find(name, old);
-    if (old.text != text) list_element(list_, it->second)[20] = 1;
+    if (old.text != text) list_element(list_, it->second)[EQUATE_REDEFINED] = 1;
     return;
   }
   std::vector<uint8_t> r(EQUATE_HEADER + text.size() + 1, 0);
-  name.substr(0, EQUATE_NAME_WIDTH - 1).copy(reinterpret_cast<char*>(r.data()), EQUATE_NAME_WIDTH - 1);
-  put16(&r[EQUATE_NAME_WIDTH], type);
+  name.substr(0, EQUATE_NAME_WIDTH - 1)
+      .copy(reinterpret_cast<char*>(r.data()), EQUATE_NAME_WIDTH - 1);
+  put_u16(&r[EQUATE_TYPE], type);
   std::memcpy(&r[EQUATE_HEADER], text.data(), text.size());
   ListNode before = it == order_.end() ? LIST_HEADER : it->second;
   ListNode node = list_insert_before(list_, before, r.data(), static_cast<uint32_t>(r.size()));
-  if (node == NO_NODE) throw CompileFatal{FATAL_OUT_OF_MEMORY};
+  if (node == NO_NODE) throw CompileFatal{MSG_OUT_OF_MEMORY};
   order_.emplace_hint(it, std::string(name), node);
   insert_slot(name, name_hash(name), node);
 }

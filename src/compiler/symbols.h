@@ -1,5 +1,5 @@
 // The compiler's working tables: the symbol index, the symbol data area and
-// the equate table. Appends that find no memory throw CompileFatal{184}.
+// the equate table. Appends that find no memory throw CompileFatal{MSG_OUT_OF_MEMORY}.
 //
 // SymbolEntry (30 bytes, fixed-size list sorted by name then prefix):
 //   +0  data offset    u16  SymbolData offset; 0xFFFF until known
@@ -26,13 +26,60 @@
 
 namespace tvor {
 
-// Ends a compile through its single exit with a fatal message (19, 184, 187, 188).
+// Ends a compile through its single exit with a fatal message (MSG_ABORT,
+// MSG_OUT_OF_MEMORY, MSG_TOO_DEEP, MSG_NOT_SOURCE).
 struct CompileFatal {
   int number;
 };
 
+constexpr uint32_t SYMBOL_ENTRY_SIZE = 30;
 constexpr uint16_t NO_DATA_OFFSET = 0xFFFF;
 constexpr uint32_t NO_POSITION = 0xFFFFFFFF;
+
+// Symbol kinds (the kind byte of a SymbolEntry). A field or group that is an
+// array, or lies in a dimensioned group, has its plain kind plus
+// DIMENSIONED_KIND (BYTE 4 becomes 19, GROUP 11 becomes 26).
+enum SymbolKind : uint8_t {
+  KIND_BYTE = 4,
+  KIND_SHORT = 5,
+  KIND_LONG = 6,
+  KIND_REAL = 7,
+  KIND_DECIMAL = 8,
+  KIND_STRING = 9,
+  KIND_PICTURE = 10,
+  KIND_GROUP = 11,
+  KIND_FIRST_DIMENSIONED = 19,
+  KIND_LAST_DIMENSIONED = 26,
+  KIND_FILE = 35,
+  KIND_RECORD = 36,
+  KIND_KEY = 37,
+  KIND_INDEX = 38,
+  KIND_MEMO = 39,
+};
+constexpr uint8_t DIMENSIONED_KIND = KIND_FIRST_DIMENSIONED - KIND_BYTE;
+
+// SymbolData tags (the first byte of each record in the symbol data area). A
+// dimensioned field's tag is its plain tag plus DIMENSIONED_TAG.
+enum SymbolDataTag : uint8_t {
+  TAG_STRUCTURE = 21,  // RECORD and plain GROUP
+  TAG_BYTE = 22,
+  TAG_SHORT = 23,
+  TAG_LONG = 24,
+  TAG_REAL = 25,
+  TAG_DECIMAL = 26,
+  TAG_STRING = 27,
+  TAG_PICTURE = 28,
+  TAG_DIM_GROUP = 29,
+  TAG_FILE = 37,
+  TAG_KEY = 39,
+  TAG_MEMO = 41,
+};
+constexpr uint8_t DIMENSIONED_TAG = 8;
+
+// Offsets inside a FILE's SymbolData: its RECORD's and its MEMO's data offsets.
+constexpr uint16_t FILE_DATA_RECORD = 1;
+constexpr uint16_t FILE_DATA_MEMO = 7;
+constexpr uint32_t FILE_DATA_SIZE = 12;
 
 struct SymbolEntry {
   uint16_t data_offset = NO_DATA_OFFSET;
@@ -47,7 +94,7 @@ struct SymbolEntry {
 
 class SymbolIndex {
  public:
-  SymbolIndex() { list_init(list_, 30); }
+  SymbolIndex() { list_init(list_, SYMBOL_ENTRY_SIZE); }
   ~SymbolIndex() { release(); }
   SymbolIndex(const SymbolIndex&) = delete;
   SymbolIndex& operator=(const SymbolIndex&) = delete;
@@ -83,9 +130,9 @@ class SymbolDataArea {
 
   // Takes the first page; false when there is no memory for it.
   bool start();
-  // The offset where the bytes were put; past 65535 bytes is out of memory (184).
+  // The offset where the bytes were put; past 65535 bytes is out of memory.
   uint16_t append(const uint8_t* bytes, uint32_t n);
-  // Reading or writing past the bytes in use is an internal error (19).
+  // Reading or writing past the bytes in use ends the compile (MSG_ABORT).
   void read(uint16_t offset, uint8_t* bytes, uint32_t n) const;
   void write(uint16_t offset, const uint8_t* bytes, uint32_t n);
   uint32_t next_free() const { return next_free_; }

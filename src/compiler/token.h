@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/coding.h"
+
 namespace tvor {
 
 constexpr uint32_t TOKEN_SLOT_SIZE = 264;
@@ -22,24 +24,40 @@ constexpr uint32_t TOKEN_TEXT_MAX = 255;  // characters; the slot adds the NUL
 constexpr uint8_t TOKEN_SLOT_FREE = 255;
 
 // Token types. Keyword tokens carry their keyword code (64..89, 128..231).
+// The operator and punctuation types are also the character classes of the
+// characters that start them (scanner.cpp).
 enum : uint16_t {
   TOK_NONE = 0,
   TOK_UNARY_MINUS = 2,
-  TOK_CONCAT = 3,
+  TOK_CONCAT = 3,  // &
   TOK_PLUS = 4,
   TOK_MINUS = 5,
   TOK_TIMES = 6,
   TOK_DIVIDE = 7,
   TOK_MODULO = 8,
   TOK_POWER = 9,
+  TOK_PLUS_ASSIGN = 10,  // += and the other compound assignments, in operator order
+  TOK_MINUS_ASSIGN = 11,
+  TOK_TIMES_ASSIGN = 12,
+  TOK_DIVIDE_ASSIGN = 13,
+  TOK_MODULO_ASSIGN = 14,
+  TOK_POWER_ASSIGN = 15,
   TOK_ASSIGN = 16,
-  TOK_LESS_EQUAL = 18,
+  TOK_LESS = 17,
+  TOK_LESS_EQUAL = 18,  // <= and =<
+  TOK_NOT_LESS = 19,    // ~<
+  TOK_NOT_LESS_EQUAL = 20,
   TOK_GREATER = 21,
-  TOK_GREATER_EQUAL = 22,
-  TOK_EQUAL = 25,
-  TOK_NOT_EQUAL = 26,
+  TOK_GREATER_EQUAL = 22,  // >= and =>
+  TOK_NOT_GREATER = 23,    // ~>
+  TOK_NOT_GREATER_EQUAL = 24,
+  TOK_EQUAL = 25,          // '=' inside a condition
+  TOK_NOT_EQUAL = 26,      // <> and ~=
+  TOK_NOT_NOT_EQUAL = 27,  // ~<>
   TOK_AND = 28,
-  TOK_NOT = 31,
+  TOK_OR = 29,
+  TOK_XOR = 30,
+  TOK_NOT = 31,  // NOT and ~ alone
   TOK_IF = 32,
   TOK_ELSIF = 33,
   TOK_WHILE = 34,
@@ -59,6 +77,7 @@ enum : uint16_t {
   TOK_PICTURE = 61,
   TOK_NUMBER = 62,
   TOK_STRUCT_END = 63,
+  TOK_FIRST_KEYWORD = 64,  // keywords of both tables run from here to KW_SIZE
   TOK_NAME = 127,
 };
 
@@ -124,29 +143,28 @@ struct Token {
   // True for the end of a statement as the statement readers see it.
   bool ends_statement() const { return type == TOK_END_STMT || type == TOK_THEN; }
   // Keywords of either table and plain names.
-  bool is_word() const { return type >= TOK_NAME || (type >= 64 && type <= 89); }
+  bool is_word() const {
+    return type >= TOK_NAME || (type >= TOK_FIRST_KEYWORD && type <= KW_SIZE);
+  }
 };
 
 // Writes a token into a 264-byte slot; text beyond TOKEN_TEXT_MAX is cut.
 inline void encode_token(const Token& token, uint8_t* slot) {
   slot[0] = 0;
-  slot[1] = static_cast<uint8_t>(token.line);
-  slot[2] = static_cast<uint8_t>(token.line >> 8);
-  slot[3] = static_cast<uint8_t>(token.listing_line);
-  slot[4] = static_cast<uint8_t>(token.listing_line >> 8);
+  put_u16(slot + 1, token.line);
+  put_u16(slot + 3, token.listing_line);
   slot[5] = token.column;
-  slot[6] = static_cast<uint8_t>(token.type);
-  slot[7] = static_cast<uint8_t>(token.type >> 8);
+  put_u16(slot + 6, token.type);
   size_t n = token.text.size() < TOKEN_TEXT_MAX ? token.text.size() : TOKEN_TEXT_MAX;
   std::memcpy(slot + 8, token.text.data(), n);
   slot[8 + n] = 0;
 }
 
 inline void decode_token(const uint8_t* slot, Token& token) {
-  token.line = static_cast<uint16_t>(slot[1] | slot[2] << 8);
-  token.listing_line = static_cast<uint16_t>(slot[3] | slot[4] << 8);
+  token.line = get_u16(slot + 1);
+  token.listing_line = get_u16(slot + 3);
   token.column = slot[5];
-  token.type = static_cast<uint16_t>(slot[6] | slot[7] << 8);
+  token.type = get_u16(slot + 6);
   const char* text = reinterpret_cast<const char*>(slot + 8);
   token.text.assign(text, strnlen(text, TOKEN_TEXT_MAX));
 }

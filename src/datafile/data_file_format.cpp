@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 
 namespace tvor {
 

@@ -1,8 +1,9 @@
 #include "datafile/data_file_open.h"
 
-#include "datafile/byte_order.h"
 #include "datafile/family_replacement.h"
 #include "datafile/memo_file.h"
+#include "platform/coding.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -25,14 +26,12 @@ int64_t file_stamp(const std::string& name) {
 }
 
 bool looks_like_memo_file(const std::string& name) {
-  FileHandle handle = open_file(name, OPEN_READ);
-  if (handle == NO_FILE) return false;
+  OwnedFile file(open_file(name, OPEN_READ));
+  if (!file.is_open()) return false;
   uint8_t header[MEMO_HEADER_SIZE];
-  const bool ok =
-      read_at(handle, header, MEMO_HEADER_SIZE, 0) == static_cast<int32_t>(MEMO_HEADER_SIZE) &&
-      get_u16(header) == MEMO_SIGNATURE;
-  close_file(handle);
-  return ok;
+  return read_at(file.get(), header, MEMO_HEADER_SIZE, 0) ==
+             static_cast<int32_t>(MEMO_HEADER_SIZE) &&
+         get_u16(header) == MEMO_SIGNATURE;
 }
 
 }  // namespace
@@ -56,8 +55,7 @@ int finish_memo_replacement(std::string_view name) {
 
 int open_data_file(FileControl& file, int mode) {
   file.file_status = 0;
-  close_file(file.memo_handle);
-  file.memo_handle = NO_FILE;
+  file.memo_handle.reset();
   auto finish = [&](int status) {
     if (status != STATUS_GOOD) {
       close_data_file(file);
@@ -73,16 +71,15 @@ int open_data_file(FileControl& file, int mode) {
   // A family left halfway through its replacement is completed before any
   // of it is read: the data file may still be the old one.
   if (mode != OPEN_READ && finish_family_replacement(name) != 0) return finish(STATUS_CANNOT_OPEN);
-  close_file(file.handle);
-  file.handle = open_file(name, mode);
-  if (file.handle == NO_FILE) return finish(STATUS_CANNOT_OPEN);
+  file.handle.reset(open_file(name, mode));
+  if (!file.handle.is_open()) return finish(STATUS_CANNOT_OPEN);
   int status = read_header_and_descriptors(file);
   if (status != STATUS_GOOD) return finish(status);
   if (file.header.file_flags & FILE_MEMO) {
     if (mode != OPEN_READ && finish_memo_replacement(name) != 0) return finish(STATUS_NO_MEMO_FILE);
-    file.memo_handle = open_file(family_name(name, ".MEM"), mode);
-    if (file.memo_handle == NO_FILE) return finish(STATUS_NO_MEMO_FILE);
-    if (read_at(file.memo_handle, file.memo_header, MEMO_HEADER_SIZE, 0) !=
+    file.memo_handle.reset(open_file(family_name(name, ".MEM"), mode));
+    if (!file.memo_handle.is_open()) return finish(STATUS_NO_MEMO_FILE);
+    if (read_at(file.memo_handle.get(), file.memo_header, MEMO_HEADER_SIZE, 0) !=
             static_cast<int32_t>(MEMO_HEADER_SIZE) ||
         get_u16(file.memo_header) != MEMO_SIGNATURE)
       return finish(STATUS_INVALID_MEMO);
@@ -99,15 +96,14 @@ int unlock_data_file(FileControl& file) {
   rtrim(name);
   if (valid_path(name) != 1) return STATUS_BAD_PATH;
   FileControl target;
-  target.handle = open_file(name, OPEN_READ_WRITE);
-  if (target.handle == NO_FILE) return STATUS_CANNOT_OPEN;
+  target.handle.reset(open_file(name, OPEN_READ_WRITE));
+  if (!target.handle.is_open()) return STATUS_CANNOT_OPEN;
   file.header.file_flags &= static_cast<uint16_t>(~FILE_LOCKED);
   target.header = file.header;
   target.owner_key = file.owner_key;
   int result = rewrite_header(target);
-  if (flush_file(target.handle) != 0) result = -1;
-  close_file(target.handle);
-  target.handle = NO_FILE;
+  if (flush_file(target.handle.get()) != 0) result = -1;
+  if (target.handle.close() != 0) result = -1;
   return result == 0 ? 0 : STATUS_CANNOT_OPEN;
 }
 

@@ -7,7 +7,7 @@ constexpr size_t FLUSH_AT = 64 * 1024;
 
 int flush_pending(DuplicateReport& report) {
   if (report.pending.empty() || report.failed) return report.failed ? -1 : 0;
-  if (write_text(report.handle, report.pending) < 0) report.failed = true;
+  if (write_text(report.file.get(), report.pending) < 0) report.failed = true;
   report.pending.clear();
   return report.failed ? -1 : 0;
 }
@@ -27,14 +27,14 @@ DuplicateReport::~DuplicateReport() {
 int report_duplicate(DuplicateReport& report, std::string_view key_file_name, uint32_t record,
                      uint32_t previous_record) {
   if (report.failed) return -1;
-  if (report.handle == NO_FILE) {
+  if (!report.file.is_open()) {
     report.section.clear();
     std::string name(key_file_name);
     force_ext(name, "BLD");
     rtrim(name);
     if (!report.create_as.empty()) name = report.create_as;
-    report.handle = create_file(name, 0);
-    if (report.handle == NO_FILE) {
+    report.file.reset(create_file(name, 0));
+    if (!report.file.is_open()) {
       report.failed = true;
       return -1;
     }
@@ -57,11 +57,10 @@ int report_duplicate(DuplicateReport& report, std::string_view key_file_name, ui
 }
 
 int close_duplicate_report(DuplicateReport& report) {
-  if (report.handle == NO_FILE) return report.failed ? -1 : 0;
+  if (!report.file.is_open()) return report.failed ? -1 : 0;
   int result = flush_pending(report);
-  if (result == 0 && flush_file(report.handle) != 0) result = -1;
-  if (close_file(report.handle) != 0) result = -1;
-  report.handle = NO_FILE;
+  if (result == 0 && flush_file(report.file.get()) != 0) result = -1;
+  if (report.file.close() != 0) result = -1;
   report.section.clear();
   if (result != 0) report.failed = true;
   return result;

@@ -16,13 +16,14 @@
 #include <string_view>
 
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
 // The report of one key rebuild. `duplicates_found` is what the session shows
 // "Created Duplicate Keys" for.
 struct DuplicateReport {
-  FileHandle handle = NO_FILE;
+  OwnedFile file;
   std::string create_as;  // the name to create it under; empty: the key file's with ".BLD"
   std::string name;       // the report file's DOS name once created
   std::string section;    // key file whose section is open

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 #include "values/decimal.h"
 #include "values/format.h"
 #include "values/numbers.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 
 namespace tvor {
 
@@ -50,8 +50,7 @@ std::vector<uint16_t> mapping_input_fields(const FixedList& mapping) {
   std::vector<uint16_t> fields;
   fields.reserve(mapping.count);
   // list_next gives NO_NODE after the last node; an empty list's first is the header.
-  for (ListNode node = mapping.first; node != LIST_HEADER && node != NO_NODE;
-       node = list_next(mapping, node))
+  for (ListNode node = mapping.first; is_list_node(node); node = list_next(mapping, node))
     fields.push_back(get_u16(list_element(mapping, node) + 56));
   return fields;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/byte_order.h"
 #include "datafile/owner_key.h"
+#include "platform/coding.h"
 #include "values/dates.h"
 
 namespace tvor {
@@ -44,8 +44,7 @@ class AreaReader {
 bool scrambled(const FileControl& file) { return (file.header.file_flags & FILE_OWNER) != 0; }
 
 int fail_read(FileControl& file, int status) {
-  close_file(file.handle);
-  file.handle = NO_FILE;
+  file.handle.reset();
   file.file_status = status;
   return status;
 }
@@ -97,10 +96,8 @@ void release_descriptor_lists(FileControl& file) {
 }
 
 void close_data_file(FileControl& file) {
-  close_file(file.handle);
-  file.handle = NO_FILE;
-  close_file(file.memo_handle);
-  file.memo_handle = NO_FILE;
+  file.handle.reset();
+  file.memo_handle.reset();
   release_descriptor_lists(file);
   if (file.io_buffer != NO_ADDRESS) far_free(file.io_buffer, IO_BUFFER_SIZE);
   file.io_buffer = NO_ADDRESS;
@@ -119,9 +116,9 @@ void prepare_owner_key(std::string_view owner_id, FileControl& file) {
 int read_header_and_descriptors(FileControl& file) {
   make_descriptor_lists(file);
   uint8_t bytes[HEADER_SIZE];
-  if (read_at(file.handle, bytes, HEADER_SIZE, 0) != static_cast<int32_t>(HEADER_SIZE)) {
+  if (read_at(file.handle.get(), bytes, HEADER_SIZE, 0) != static_cast<int32_t>(HEADER_SIZE)) {
     // The older format is recognised by its first word even when the rest is short.
-    if (read_at(file.handle, bytes, 2, 0) == 2 && get_u16(bytes) == OLD_FORMAT_SIGNATURE)
+    if (read_at(file.handle.get(), bytes, 2, 0) == 2 && get_u16(bytes) == OLD_FORMAT_SIGNATURE)
       return fail_read(file, STATUS_OLD_FORMAT);
     return fail_read(file, STATUS_INVALID);
   }
@@ -143,7 +140,7 @@ int read_header_and_descriptors(FileControl& file) {
 
   const DataFileHeader& h = file.header;
   const bool owner = (flags & FILE_OWNER) != 0;
-  AreaReader area(file.handle, HEADER_SIZE);
+  AreaReader area(file.handle.get(), HEADER_SIZE);
   uint8_t record[MAX_PICTURE_LENGTH + 2];
   for (uint32_t i = 0; i < h.field_count; ++i) {
     if (!area.read(record, FIELD_DESCRIPTOR_SIZE)) return fail_read(file, STATUS_INVALID);
@@ -181,7 +178,7 @@ int read_header_and_descriptors(FileControl& file) {
       return fail_read(file, STATUS_NO_MEMORY);
   }
   if (!layout_is_sound(file)) return fail_read(file, STATUS_INVALID);
-  int64_t size = file_size(file.handle);
+  int64_t size = file_size(file.handle.get());
   uint64_t needed = h.data_offset + static_cast<uint64_t>(h.record_count) * h.record_length;
   if (size < 0 || static_cast<uint64_t>(size) < needed) return fail_read(file, STATUS_INVALID);
   file.file_status = STATUS_GOOD;
@@ -200,9 +197,9 @@ uint32_t descriptor_area_size(const FileControl& file) {
   uint32_t size = file.field_list.count * FIELD_DESCRIPTOR_SIZE +
                   file.key_list.count * KEY_DESCRIPTOR_SIZE +
                   file.key_part_list.count * KEY_PART_SIZE;
-  for (ListNode n = file.picture_list.first; is_node(n); n = list_next(file.picture_list, n))
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
     size += list_element_size(file.picture_list, n);
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n))
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n))
     size += list_element_size(file.array_list, n);
   return size;
 }
@@ -210,7 +207,7 @@ uint32_t descriptor_area_size(const FileControl& file) {
 int rewrite_header(FileControl& file) {
   uint8_t bytes[HEADER_SIZE];
   encode_header_for_disk(file, bytes);
-  return write_at(file.handle, bytes, HEADER_SIZE, 0) == 0 ? 0 : -1;
+  return write_at(file.handle.get(), bytes, HEADER_SIZE, 0) == 0 ? 0 : -1;
 }
 
 int write_header_and_descriptors(FileControl& file) {
@@ -224,25 +221,25 @@ int write_header_and_descriptors(FileControl& file) {
     area.insert(area.end(), bytes, bytes + size);
     if (owner) scramble(file.owner_key, area.data() + at + scramble_from, size - scramble_from);
   };
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n))
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n))
     put(list_element(file.field_list, n), FIELD_DESCRIPTOR_SIZE, 0);
   ListNode part = file.key_part_list.first;
-  for (ListNode n = file.key_list.first; is_node(n); n = list_next(file.key_list, n)) {
+  for (ListNode n = file.key_list.first; is_list_node(n); n = list_next(file.key_list, n)) {
     const uint8_t* key = list_element(file.key_list, n);
     put(key, KEY_DESCRIPTOR_SIZE, 0);
-    for (uint32_t p = 0; p < key[0] && is_node(part); ++p) {
+    for (uint32_t p = 0; p < key[0] && is_list_node(part); ++p) {
       put(list_element(file.key_part_list, part), KEY_PART_SIZE, 0);
       part = list_next(file.key_part_list, part);
     }
   }
-  for (ListNode n = file.picture_list.first; is_node(n); n = list_next(file.picture_list, n))
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
     put(list_element(file.picture_list, n), list_element_size(file.picture_list, n), 2);
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n)) {
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     const uint8_t* a = list_element(file.array_list, n);
     area.insert(area.end(), a, a + list_element_size(file.array_list, n));  // never scrambled
   }
-  if (!area.empty() &&
-      write_at(file.handle, area.data(), static_cast<uint32_t>(area.size()), HEADER_SIZE) != 0)
+  if (!area.empty() && write_at(file.handle.get(), area.data(), static_cast<uint32_t>(area.size()),
+                                HEADER_SIZE) != 0)
     return -1;
   uint32_t end = HEADER_SIZE + static_cast<uint32_t>(area.size());
   if (end != file.header.data_offset ||
@@ -251,36 +248,34 @@ int write_header_and_descriptors(FileControl& file) {
     file.header.picture_count = static_cast<uint16_t>(file.picture_list.count);
     if (rewrite_header(file) != 0) return -1;
   }
-  return seek_file(file.handle, end, 0) < 0 ? -1 : 0;
+  return seek_file(file.handle.get(), end, 0) < 0 ? -1 : 0;
 }
 
 std::vector<FieldDescriptor> field_descriptors(const FileControl& file) {
   std::vector<FieldDescriptor> out;
   out.reserve(file.field_list.count);
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n))
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n))
     out.push_back(decode_field(list_element(file.field_list, n)));
   return out;
 }
 
 std::vector<KeyDescriptor> key_descriptors(const FileControl& file) {
   std::vector<KeyDescriptor> out;
-  for (ListNode n = file.key_list.first; is_node(n); n = list_next(file.key_list, n))
+  for (ListNode n = file.key_list.first; is_list_node(n); n = list_next(file.key_list, n))
     out.push_back(decode_key(list_element(file.key_list, n)));
   return out;
 }
 
 std::vector<KeyPart> key_parts(const FileControl& file) {
   std::vector<KeyPart> out;
-  for (ListNode n = file.key_part_list.first; is_node(n);
-       n = list_next(file.key_part_list, n))
+  for (ListNode n = file.key_part_list.first; is_list_node(n); n = list_next(file.key_part_list, n))
     out.push_back(decode_key_part(list_element(file.key_part_list, n)));
   return out;
 }
 
 std::vector<PictureEntry> picture_entries(const FileControl& file) {
   std::vector<PictureEntry> out;
-  for (ListNode n = file.picture_list.first; is_node(n);
-       n = list_next(file.picture_list, n)) {
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n)) {
     const uint8_t* e = list_element(file.picture_list, n);
     uint32_t size = list_element_size(file.picture_list, n);
     PictureEntry p;
@@ -293,7 +288,7 @@ std::vector<PictureEntry> picture_entries(const FileControl& file) {
 
 std::vector<ArrayDescriptor> array_descriptors(const FileControl& file) {
   std::vector<ArrayDescriptor> out;
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n)) {
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     ArrayDescriptor a;
     if (!decode_array(list_element(file.array_list, n), list_element_size(file.array_list, n), a))
       a = ArrayDescriptor{};
@@ -347,7 +342,7 @@ int merge_duplicate_pictures(FileControl& file) {
   const uint32_t count = file.picture_list.count;
   std::vector<uint32_t> renumber(count + 1, 0);
   std::vector<ListNode> nodes;
-  for (ListNode n = file.picture_list.first; is_node(n); n = list_next(file.picture_list, n))
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
     nodes.push_back(n);
   std::vector<bool> removed(count, false);
   for (uint32_t i = 0; i < count; ++i) {
@@ -371,7 +366,7 @@ int merge_duplicate_pictures(FileControl& file) {
     if (!removed[i]) new_number[i + 1] = ++next;
   for (uint32_t i = 1; i <= count; ++i)
     renumber[i] = removed[i - 1] ? new_number[renumber[i]] : new_number[i];
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n)) {
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n)) {
     uint8_t* f = list_element(file.field_list, n);
     uint16_t pic = get_u16(f + 25);
     if (pic >= 1 && pic <= count) put_u16(f + 25, static_cast<uint16_t>(renumber[pic]));
@@ -391,7 +386,7 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
   if (h.record_length < RECORD_PREFIX_SIZE) return fault("record length below 5");
   const uint32_t data_length = h.record_length - RECORD_PREFIX_SIZE;
   std::vector<ArrayDescriptor> arrays;
-  for (ListNode n = file.array_list.first; is_node(n); n = list_next(file.array_list, n)) {
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     ArrayDescriptor a;
     if (!decode_array(list_element(file.array_list, n), list_element_size(file.array_list, n), a))
       return fault("array descriptor " + std::to_string(arrays.size() + 1) + " has a bad dimension count");
@@ -401,8 +396,7 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
     arrays.push_back(a);
   }
   uint32_t picture_number = 0;
-  for (ListNode n = file.picture_list.first; is_node(n);
-       n = list_next(file.picture_list, n)) {
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n)) {
     ++picture_number;
     const uint8_t* e = list_element(file.picture_list, n);
     uint32_t size = list_element_size(file.picture_list, n);
@@ -411,7 +405,7 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
       return fault("picture " + std::to_string(picture_number) + " has no terminating zero");
   }
   uint32_t number = 0;
-  for (ListNode n = file.field_list.first; is_node(n); n = list_next(file.field_list, n)) {
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n)) {
     ++number;
     FieldDescriptor f = decode_field(list_element(file.field_list, n));
     const std::string which = "field " + std::to_string(number);

@@ -16,6 +16,7 @@
 #include "datafile/data_file_format.h"
 #include "datafile/memo_format.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 #include "runtime/record_list.h"
 
 namespace tvor {
@@ -54,11 +55,11 @@ struct FileControl {
   VariableList picture_list;
   VariableList array_list;
   FixedList key_file_list;           // stays empty: key files of a read file are never opened
-  FileHandle handle = NO_FILE;
+  OwnedFile handle;                  // the data file
   int file_status = 0;
   uint32_t record_position = 0;
   FarAddress io_buffer = NO_ADDRESS;
-  FileHandle memo_handle = NO_FILE;
+  OwnedFile memo_handle;
   uint8_t memo_header[MEMO_HEADER_SIZE] = {};
   FarAddress memo_buffer = NO_ADDRESS;  // memo_size bytes
   uint16_t memo_buffer_size = 0;
@@ -73,9 +74,6 @@ struct FileControl {
 // Closes the data and memo files, releases the lists, the I/O and memo buffers;
 // handles become -1 and the status 0.
 void close_data_file(FileControl& file);
-
-// True for a node of a list (not the end marker or the end of a walk).
-inline bool is_node(ListNode n) { return n != LIST_HEADER && n != NO_NODE; }
 
 // Creates the five descriptor lists and the key file list empty (releasing any
 // held before).

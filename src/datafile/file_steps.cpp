@@ -15,11 +15,6 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string padded(std::string text) {
-  pad_blanks(text, MAX_NAME_LENGTH);
-  return text;
-}
-
 // The full path of a name for comparisons ("" when it cannot be resolved).
 std::string resolved(const std::string& name) {
   std::string copy = trimmed(name);
@@ -41,14 +36,14 @@ std::string stem(const std::string& path) {
 
 std::string complete_output_name(const std::string& input_name, const std::string& output_name) {
   std::string output = trimmed(output_name);
-  if (output.empty()) return padded(trimmed(input_name));
+  if (output.empty()) return padded(trimmed(input_name), MAX_NAME_LENGTH);
   if (dir_part(output).empty()) {
     output = trimmed(dir_part(trimmed(input_name))) + output;
   } else {
     std::string full;
     if (full_path(output, full) == 0) output = full;
   }
-  return padded(output);
+  return padded(output, MAX_NAME_LENGTH);
 }
 
 int check_input_file(FileSteps& steps, DataFileUi& ui) {
@@ -192,17 +187,16 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
     steps.output.name = family_name(output, ".T00");
     if (memo_layout) steps.work_memo_name = family_name(steps.memo_name, ".M00");
   }
-  steps.output.name = padded(steps.output.name);
-  steps.output_name = padded(steps.output_name);
+  steps.output.name = padded(steps.output.name, MAX_NAME_LENGTH);
+  steps.output_name = padded(steps.output_name, MAX_NAME_LENGTH);
   return 1;
 }
 
 int create_output_files(FileSteps& steps, bool create_mode) {
   FileControl& out = steps.output;
-  close_file(out.handle);
   steps.new_files_written = true;
-  out.handle = create_file(trimmed(out.name), 0);
-  if (out.handle == NO_FILE) return -1;
+  out.handle.reset(create_file(trimmed(out.name), 0));
+  if (!out.handle.is_open()) return -1;
   if (write_header_and_descriptors(out) != 0) return -1;
   if (steps.replace && !steps.memo_needed) {
     // A work memo file left by an earlier failed run must not outlive this
@@ -212,12 +206,12 @@ int create_output_files(FileSteps& steps, bool create_mode) {
     if (file_exists(stale) == 1 && delete_file(stale) != 0) return -1;
   }
   if (steps.memo_needed) {
-    close_file(steps.output_memo_handle);
-    steps.output_memo_handle =
-        create_file(steps.replace ? steps.work_memo_name : trimmed(steps.memo_name), 0);
-    if (steps.output_memo_handle == NO_FILE) return -1;
+    steps.output_memo_handle.reset(
+        create_file(steps.replace ? steps.work_memo_name : trimmed(steps.memo_name), 0));
+    if (!steps.output_memo_handle.is_open()) return -1;
     encode_memo_header(MemoHeader{}, out.memo_header);
-    if (write_file(steps.output_memo_handle, out.memo_header, MEMO_HEADER_SIZE) != 0) return -1;
+    if (write_file(steps.output_memo_handle.get(), out.memo_header, MEMO_HEADER_SIZE) != 0)
+      return -1;
     if (allocate_memo_buffer(out) != 0) return -1;
   }
   if (!create_mode) return 0;
@@ -250,10 +244,8 @@ void delete_if_there(const std::string& name) {
 // did not reach the disk.
 int close_output_files(FileSteps& steps) {
   int result = 0;
-  OwnedFile data(steps.output.handle);
-  OwnedFile memo(steps.output_memo_handle);
-  steps.output.handle = NO_FILE;
-  steps.output_memo_handle = NO_FILE;
+  OwnedFile data(std::move(steps.output.handle));
+  OwnedFile memo(std::move(steps.output_memo_handle));
   if (data.is_open() && flush_file(data.get()) != 0) result = -1;
   if (memo.is_open() && flush_file(memo.get()) != 0) result = -1;
   if (data.close() != 0) result = -1;
@@ -294,17 +286,15 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
     return -1;
   }
   steps.new_files_written = false;
-  steps.output.name = padded(final_name);
+  steps.output.name = padded(final_name, MAX_NAME_LENGTH);
   return 0;
 }
 
 void clean_up_files(FileSteps& steps) {
   close_data_file(steps.input);
   steps.input_open = false;
-  close_file(steps.output.handle);
-  steps.output.handle = NO_FILE;
-  close_file(steps.output_memo_handle);
-  steps.output_memo_handle = NO_FILE;
+  steps.output.handle.reset();
+  steps.output_memo_handle.reset();
   if (steps.new_files_written && !trimmed(steps.output_name).empty()) {
     // A failed final stage: what it wrote is of no use and may fill the disk.
     const std::string final_name = trimmed(steps.output_name);

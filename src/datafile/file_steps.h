@@ -11,6 +11,7 @@
 #include "datafile/family_replacement.h"
 #include "datafile/file_control.h"
 #include "datafile/prompts.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -27,7 +28,7 @@ struct FileSteps {
   // A plan only looks: the input is opened read-only (an unfinished memo
   // replacement is left as it is) and a locked file is not unlocked.
   bool look_only = false;
-  FileHandle output_memo_handle = NO_FILE;
+  OwnedFile output_memo_handle;
   uint32_t memos_cleared = 0;  // set by the conversion
   // Builds the key files of the output file (create mode); empty: none built.
   // Key files are built under their work names (KeyBuildSettings::

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "datafile/byte_order.h"
 #include "datafile/data_file_open.h"
 #include "datafile/family_replacement.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_value.h"
 #include "datafile/memo_file.h"
 #include "datafile/record_access.h"
+#include "platform/coding.h"
 #include "runtime/options_block.h"
+#include "runtime/owned_file.h"
 #include "values/text_utils.h"
 
 namespace tvor {
@@ -48,7 +49,7 @@ bool verify_records(const FileControl& file, std::string& problem) {
     return false;
   }
   const uint64_t expected = h.data_offset + static_cast<uint64_t>(h.record_count) * h.record_length;
-  const int64_t size = file_size(file.handle);
+  const int64_t size = file_size(file.handle.get());
   if (size < 0 || static_cast<uint64_t>(size) != expected) {
     problem = "file size " + num(size < 0 ? 0 : static_cast<uint64_t>(size)) + " does not match " +
               num(h.record_count) + " records (" + num(expected) + " bytes)";
@@ -110,7 +111,7 @@ bool verify_records(const FileControl& file, std::string& problem) {
 
 bool verify_memos(const FileControl& file, std::string& problem) {
   if (!(file.header.file_flags & FILE_MEMO)) return true;
-  if (file.memo_handle == NO_FILE) {
+  if (!file.memo_handle.is_open()) {
     problem = "memo file is not open";
     return false;
   }
@@ -121,7 +122,7 @@ bool verify_memos(const FileControl& file, std::string& problem) {
         "conversion puts it in place)";
     return false;
   }
-  const int64_t size = file_size(file.memo_handle);
+  const int64_t size = file_size(file.memo_handle.get());
   const uint32_t blocks = size < static_cast<int64_t>(MEMO_HEADER_SIZE)
                               ? 0
                               : static_cast<uint32_t>((size - MEMO_HEADER_SIZE) / MEMO_BLOCK_SIZE);
@@ -138,7 +139,7 @@ bool verify_memos(const FileControl& file, std::string& problem) {
         return false;
       }
       owner[b] = who;
-      if (read_at(file.memo_handle, next, MEMO_NEXT_SIZE,
+      if (read_at(file.memo_handle.get(), next, MEMO_NEXT_SIZE,
                   static_cast<int64_t>(memo_block_offset(b))) !=
           static_cast<int32_t>(MEMO_NEXT_SIZE)) {
         problem = what + ": block " + num(b) + " cannot be read";
@@ -197,14 +198,14 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     }
     std::sort(expected.begin(), expected.end());
 
-    FileHandle kf = open_file(name, OPEN_READ);
-    if (kf == NO_FILE) {
+    OwnedFile key_file(open_file(name, OPEN_READ));
+    if (!key_file.is_open()) {
       problem = which + "cannot be opened";
       return false;
     }
+    const FileHandle kf = key_file.get();
     auto fail = [&](const std::string& text) {
       problem = which + text;
-      close_file(kf);
       return false;
     };
     uint8_t page[KEY_PAGE_SIZE];
@@ -236,7 +237,6 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
         if (c != 0) return fail("empty key's page 1 is not zero");
       if (kh.first_record != 0 || kh.last_record != 0 || kh.last_leaf_page != 1)
         return fail("empty key's header names records");
-      close_file(kf);
       continue;
     }
     // Walk every level: links, parents, counts; leaf entries against the records;
@@ -303,7 +303,6 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
       return fail("header's first or last record differs from the key order");
     if (kh.last_leaf_page != total)
       return fail("header's last leaf page is not page " + num(total));
-    close_file(kf);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include "datafile/key_tree_writer.h"
 #include "datafile/key_value.h"
 #include "datafile/owner_key.h"
+#include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "runtime/owned_file.h"
 #include "values/text_utils.h"
@@ -20,18 +21,6 @@ constexpr uint32_t READ_CHUNK = 256 * 1024;
 
 uint8_t upper_byte(uint8_t c) {
   return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
-}
-
-void put_u32_big_endian(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-uint32_t get_u32_big_endian(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 // Reads every live record, adds the entries of its key value to the sort.
@@ -58,7 +47,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
       if (source.encrypted) scramble(source.owner_key, data, data_length);
       if (optional && shape.is_null(data, data_length)) continue;
       shape.build(data, data_length, entry.data());
-      put_u32_big_endian(entry.data() + key.key_length, number);
+      put_u32_be(entry.data() + key.key_length, number);
       if (sorter.add(entry.data()) != 0) return -1;
     }
     if (settings.on_records) settings.on_records(number - 1, source.record_count);
@@ -84,7 +73,7 @@ int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view
   const uint8_t* entry = nullptr;
   int got;
   while ((got = sorter.next(entry)) == 1) {
-    const uint32_t record = get_u32_big_endian(entry + key_length);
+    const uint32_t record = get_u32_be(entry + key_length);
     if (unique) {
       if (previous_record != 0 && std::memcmp(previous.data(), entry, key_length) == 0) {
         if (report_duplicate(report, key_file_name, record, in_group ? 0 : previous_record) != 0) {
@@ -208,17 +197,22 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   return result;
 }
 
-int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
-  const DataFileHeader& h = file.header;
+KeyRecordSource key_record_source(const FileControl& file, FileHandle handle) {
   KeyRecordSource source;
-  source.handle = file.handle;
-  const bool opened_here = source.handle == NO_FILE;
-  if (opened_here) source.handle = open_file(file.name, OPEN_READ);
-  source.data_offset = h.data_offset;
-  source.record_length = h.record_length;
-  source.record_count = h.record_count;
-  source.encrypted = (h.file_flags & FILE_ENCRYPT) != 0;
+  source.handle = handle;
+  source.data_offset = file.header.data_offset;
+  source.record_length = file.header.record_length;
+  source.record_count = file.header.record_count;
+  source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
   source.owner_key = file.owner_key;
+  return source;
+}
+
+int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSettings& settings) {
+  OwnedFile opened_here;  // the data file when it is not open already
+  if (!file.handle.is_open()) opened_here.reset(open_file(file.name, OPEN_READ));
+  const KeyRecordSource source =
+      key_record_source(file, file.handle.is_open() ? file.handle.get() : opened_here.get());
   int result = -1;
   if (source.handle != NO_FILE) {
     result = build_key_files(source, file.name, key_descriptors(file), key_parts(file), report,
@@ -226,7 +220,7 @@ int build_key_files(FileControl& file, DuplicateReport& report, const KeyBuildSe
   } else {
     close_duplicate_report(report);
   }
-  if (opened_here) close_file(source.handle);
+  opened_here.reset();
   if (result != 0) close_data_file(file);
   return result;
 }

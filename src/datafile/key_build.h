@@ -42,6 +42,10 @@ struct KeyRecordSource {
   uint16_t owner_key = 0;
 };
 
+// The source that reads the records of an open data file through `handle`
+// (the file's own handle, or another open on it).
+KeyRecordSource key_record_source(const FileControl& file, FileHandle handle);
+
 struct KeyBuildSettings {
   // 256-byte collation table; the runtime's OptionsBlock table when null.
   const uint8_t* collation = nullptr;

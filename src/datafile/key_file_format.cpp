@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 
 namespace tvor {
 

@@ -195,9 +195,9 @@ const uint8_t* KeySorter::sorted_entry(uint32_t i) {
 
 int KeySorter::spill_run() {
   sort_run();
-  if (shared_ == nullptr && temp_ == NO_FILE) {
-    temp_ = create_file(temp_name_, 0);
-    if (temp_ == NO_FILE) return -1;
+  if (shared_ == nullptr && !temp_.is_open()) {
+    temp_.reset(create_file(temp_name_, 0));
+    if (!temp_.is_open()) return -1;
     temp_end_ = 0;
   }
   const FileHandle file = spill_handle();
@@ -324,9 +324,8 @@ void KeySorter::release() {
   entries_ = nullptr;
   slots_ = nullptr;
   values_ = nullptr;
-  if (temp_ != NO_FILE) {
-    close_file(temp_);
-    temp_ = NO_FILE;
+  if (temp_.is_open()) {
+    temp_.reset();
     delete_file(temp_name_);
   }
   runs_.clear();

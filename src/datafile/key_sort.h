@@ -22,6 +22,7 @@
 
 #include "runtime/far_pool.h"
 #include "runtime/file_services.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -98,7 +99,7 @@ class KeySorter {
 
   bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
   uint32_t bytes_per_entry() const { return area_bytes_per_entry(entry_size_); }
-  FileHandle spill_handle() const { return shared_ ? shared_->handle : temp_; }
+  FileHandle spill_handle() const { return shared_ ? shared_->handle : temp_.get(); }
   // The i-th entry of the sorted run in memory (compact entries are unpacked
   // into a buffer that the next call reuses).
   const uint8_t* sorted_entry(uint32_t i);
@@ -133,7 +134,7 @@ class KeySorter {
   uint32_t count_ = 0;   // entries added in all
   uint32_t handed_ = 0;  // in-memory read position
 
-  FileHandle temp_ = NO_FILE;
+  OwnedFile temp_;  // the .KTP file of spilled runs
   int64_t temp_end_ = 0;
   SpillFile* shared_ = nullptr;
   bool merge_in_area_ = false;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/byte_order.h"
 #include "datafile/owner_key.h"
+#include "platform/coding.h"
+#include "runtime/owned_file.h"
 
 namespace tvor {
 
@@ -143,12 +144,13 @@ int write_memo(FileHandle memo, FileControl& file, uint8_t* record) {
 }
 
 int create_memo_file(std::string_view name) {
-  FileHandle handle = create_file(name, 0);
-  if (handle == NO_FILE) return -1;
+  OwnedFile file(create_file(name, 0));
+  if (!file.is_open()) return -1;
   uint8_t bytes[MEMO_HEADER_SIZE];
   encode_memo_header(MemoHeader{}, bytes);
-  int result = write_file(handle, bytes, MEMO_HEADER_SIZE);
-  if (close_file(handle) != 0) result = -1;
+  int result = write_file(file.get(), bytes, MEMO_HEADER_SIZE);
+  if (result == 0 && flush_file(file.get()) != 0) result = -1;
+  if (file.close() != 0) result = -1;
   return result == 0 ? 0 : -1;
 }
 

@@ -1,6 +1,6 @@
 #include "datafile/memo_format.h"
 
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 
 namespace tvor {
 

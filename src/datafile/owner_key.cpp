@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/coding.h"
+#include "platform/host_env.h"
+
 namespace tvor {
 
 uint16_t owner_seed() {
-  const char* text = std::getenv("TVOR_OWNER_SEED");
-  if (text == nullptr || *text == '\0') return DEFAULT_OWNER_SEED;
+  const auto seed = host_env("TVOR_OWNER_SEED");
+  if (!seed || seed->empty()) return DEFAULT_OWNER_SEED;
+  const char* text = seed->c_str();
   char* end = nullptr;
   errno = 0;
   unsigned long value = std::strtoul(text, &end, 0);
@@ -19,8 +23,7 @@ uint16_t make_owner_key(std::string_view owner_id) {
   while (!owner_id.empty() && owner_id.back() == ' ') owner_id.remove_suffix(1);
   uint16_t key = owner_seed();
   for (size_t i = 0; i + 1 < owner_id.size(); i += 2) {
-    uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(owner_id[i]) |
-                                          (static_cast<uint8_t>(owner_id[i + 1]) << 8));
+    const uint16_t word = get_u16(reinterpret_cast<const uint8_t*>(owner_id.data() + i));
     key = static_cast<uint16_t>(key + word);
   }
   return key;

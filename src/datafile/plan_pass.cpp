@@ -47,7 +47,7 @@ int64_t read_block(const FileControl& file, uint32_t first, uint32_t want, uint8
   const int64_t at = static_cast<int64_t>(record_offset(file.header, first));
   uint32_t got = 0;
   while (got < bytes) {
-    int32_t n = read_at(file.handle, block + got, bytes - got, at + got);
+    int32_t n = read_at(file.handle.get(), block + got, bytes - got, at + got);
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<uint32_t>(n);
@@ -157,8 +157,8 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
       if (memo_dropped) {
         counter.memo_dropped(number);
       } else if (memo_work) {
-        if (read_memo_text(input.memo_handle, link, in_encrypted, input.owner_key, memo.data(),
-                           in_memo_size) != 0) {
+        if (read_memo_text(input.memo_handle.get(), link, in_encrypted, input.owner_key,
+                           memo.data(), in_memo_size) != 0) {
           counter.memo_unreadable(number);
         } else {
           counter.memo_read(number, memo.data(), in_memo_size, out_memo_size);

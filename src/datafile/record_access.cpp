@@ -25,8 +25,8 @@ uint32_t records_per(uint32_t block_bytes, uint32_t record_length) {
 int read_record(const FileControl& file, uint32_t n, uint8_t* record) {
   const uint32_t length = file.header.record_length;
   if (n == 0 || length < RECORD_PREFIX_SIZE) return -1;
-  if (read_at(file.handle, record, length, static_cast<int64_t>(record_offset(file.header, n))) !=
-      static_cast<int32_t>(length))
+  if (read_at(file.handle.get(), record, length,
+              static_cast<int64_t>(record_offset(file.header, n))) != static_cast<int32_t>(length))
     return -1;
   if (encrypted(file)) scramble_data(file, record);
   return 0;
@@ -36,10 +36,10 @@ int write_record(const FileControl& file, uint32_t n, const uint8_t* record) {
   const uint32_t length = file.header.record_length;
   if (n == 0 || length < RECORD_PREFIX_SIZE) return -1;
   const int64_t at = static_cast<int64_t>(record_offset(file.header, n));
-  if (!encrypted(file)) return write_at(file.handle, record, length, at) == 0 ? 0 : -1;
+  if (!encrypted(file)) return write_at(file.handle.get(), record, length, at) == 0 ? 0 : -1;
   std::vector<uint8_t> copy(record, record + length);
   scramble_data(file, copy.data());
-  return write_at(file.handle, copy.data(), length, at) == 0 ? 0 : -1;
+  return write_at(file.handle.get(), copy.data(), length, at) == 0 ? 0 : -1;
 }
 
 RecordReader::RecordReader(const FileControl& file, uint32_t first_record, uint32_t block_bytes)
@@ -60,7 +60,7 @@ bool RecordReader::fill() {
   int64_t at = static_cast<int64_t>(record_offset(h, next_number_));
   uint32_t got = 0;
   while (got < bytes) {  // a host may hand out less than asked before the end
-    int32_t n = read_at(file_.handle, buffer_.data() + got, bytes - got, at + got);
+    int32_t n = read_at(file_.handle.get(), buffer_.data() + got, bytes - got, at + got);
     if (n <= 0) break;
     got += static_cast<uint32_t>(n);
   }
@@ -106,7 +106,7 @@ int RecordWriter::flush() {
   if (failed_) return -1;
   if (held_ == 0) return 0;
   const uint32_t length = file_.header.record_length;
-  if (write_at(file_.handle, buffer_.data(), held_ * length,
+  if (write_at(file_.handle.get(), buffer_.data(), held_ * length,
                static_cast<int64_t>(record_offset(file_.header, first_held_))) != 0) {
     failed_ = true;
     return -1;

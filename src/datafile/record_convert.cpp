@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "datafile/block_pipe.h"
-#include "datafile/byte_order.h"
 #include "datafile/field_convert.h"
 #include "datafile/field_mapping.h"
 #include "datafile/file_control.h"
 #include "datafile/memo_file.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {
@@ -289,7 +289,7 @@ int64_t read_records(const FileControl& file, uint32_t first, uint32_t want, uin
   const int64_t at = static_cast<int64_t>(record_offset(file.header, first));
   uint32_t got = 0;
   while (got < bytes) {  // a host may hand out less than asked before the end
-    int32_t n = read_at(file.handle, block + got, bytes - got, at + got);
+    int32_t n = read_at(file.handle.get(), block + got, bytes - got, at + got);
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<uint32_t>(n);
@@ -421,7 +421,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
           ++run.memos_handled;
           // A memo that cannot be read in full is dropped whole: the record
           // goes without a memo rather than with part of one.
-          if (read_memo_text(input.memo_handle, in_link, in_encrypted, input.owner_key,
+          if (read_memo_text(input.memo_handle.get(), in_link, in_encrypted, input.owner_key,
                              in_memo.data(), in_memo_size) != 0) {
             ++run.memos_unreadable;
           } else if (memo_write) {
@@ -440,9 +440,11 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     }
     const int64_t offset = static_cast<int64_t>(record_offset(oh, done + 1));
     if (got > 0 && !written_behind &&
-        write_at(output.handle, out_records, static_cast<uint32_t>(got) * out_length, offset) != 0)
+        write_at(output.handle.get(), out_records, static_cast<uint32_t>(got) * out_length,
+                 offset) != 0)
       return -1;
-    if (piped && got > 0) pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
+    if (piped && got > 0)
+      pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
     if (got < want) break;  // a short input file ends the conversion normally

@@ -1,9 +1,12 @@
 #include "platform/clock.h"
 
+#include <sys/time.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <sys/time.h>
+
+#include "platform/host_env.h"
 
 namespace tvor {
 
@@ -20,7 +23,8 @@ constexpr DosDateTime kFallback{1980, 1, 1, 0, 0, 0, 0};
 
 DosDateTime read_dos_clock() {
   std::tm t{};
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr) {
+  if (const auto epoch_text = host_env("SOURCE_DATE_EPOCH")) {
+    const char* epoch = epoch_text->c_str();
     char* end = nullptr;
     errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);

@@ -1,5 +1,7 @@
 #include "platform/shell_area.h"
 
+#include "platform/coding.h"
+
 namespace tvor {
 
 namespace {
@@ -16,7 +18,7 @@ void install_shell_block(uint8_t* block, size_t size, ShellCallback callback) {
 
 uint8_t* find_shell_block() {
   if (g_block == nullptr || g_size < SHELL_BLOCK_MIN_SIZE) return nullptr;
-  uint16_t signature = static_cast<uint16_t>(g_block[0] | (g_block[1] << 8));
+  uint16_t signature = get_u16(g_block);
   return signature == SHELL_BLOCK_SIGNATURE ? g_block : nullptr;
 }
 

@@ -1,14 +1,16 @@
 #include "platform/terminal.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host_env.h"
 #include "platform/signals.h"
 
 namespace tvor {
@@ -115,11 +117,10 @@ bool terminal_take_redraw() {
 }
 
 int terminal_escape_delay() {
-  const char* text = std::getenv("ESCDELAY");
-  if (text != nullptr && *text != '\0') {
+  if (const auto text = host_env("ESCDELAY"); text && !text->empty()) {
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end != text && value >= 0 && value <= 10000) return static_cast<int>(value);
+    long value = std::strtol(text->c_str(), &end, 10);
+    if (end != text->c_str() && value >= 0 && value <= 10000) return static_cast<int>(value);
   }
   return 25;
 }

@@ -1,25 +1,28 @@
 // What terminfo says about the terminal (kept apart: term.h defines macros
 // such as `columns` and `lines`).
-#include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
-#include "platform/terminal.h"
-#include "platform/key_decoder.h"
-
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/host_env.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal.h"
+
+// clang-format off: term.h comes last, after every header its macros would break.
 #include <curses.h>
 #include <term.h>
+// clang-format on
 
 namespace tvor {
 
 bool terminal_has_colours() {
   static int answer = -1;
   if (answer < 0) {
-    const char* term = std::getenv("TERM");
+    const auto term = host_env("TERM");
     int err = 0;
-    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    if (!term || term->empty() || *term == "dumb") {
       answer = 0;
     } else if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
       int colours = tigetnum(const_cast<char*>("colors"));
@@ -48,9 +51,9 @@ const char* string_capability(const char* name) {
 
 DecoderOptions terminal_decoder_options() {
   DecoderOptions options;
-  const char* term = std::getenv("TERM");
+  const auto term = host_env("TERM");
   int err = 0;
-  if (term == nullptr || *term == '\0' || setupterm(nullptr, STDOUT_FILENO, &err) != OK) return options;
+  if (!term || term->empty() || setupterm(nullptr, STDOUT_FILENO, &err) != OK) return options;
   if (const char* kbs = string_capability("kbs")) options.backspace_sends_ctrl_h = std::strcmp(kbs, "\b") == 0;
   struct Named {
     const char* capability;

@@ -78,18 +78,17 @@ const char* critical_error_text(const CriticalError& error) {
   return options_block().critical_error_text[error_text_index(error)];
 }
 
-ErrorAction critical_error_dialog(const CriticalError& error) {
-  RuntimeSettings& settings = runtime_settings();
-  // Nobody to ask: the operation fails as if the user had chosen Fail.
-  if (settings.screen_off && !terminal_input_is_tty() && !keys_scripted()) return ErrorAction::Fail;
+namespace {
 
-  bool was_off = settings.screen_off;
-  settings.screen_off = false;
+// Draws the dialog and waits for an answer: the index of the chosen response
+// letter (Abort, Retry, Ignore, Fail). The screen is as it was afterwards.
+int ask(const CriticalError& error) {
+  RuntimeSettings& settings = runtime_settings();
+  ScreenOnScope screen_on;
   SavedArea saved;
   save_area(kRow, kColumn, 10, 55, saved);
   uint8_t attribute = colour_settings()[COLOUR_MESSAGE_WINDOW];
   draw_window(kRow, kColumn, 9, 54, attribute, attribute, WS_SHADOW);
-
   const OptionsBlock& o = options_block();
   if (error.allocation_table) {
     put(error_slot(FILE_ALLOCATION_TABLE), 8, kTextColumn, attribute, TF_ATTR);
@@ -128,8 +127,7 @@ ErrorAction critical_error_dialog(const CriticalError& error) {
   settings.key_filter = nullptr;
   set_cursor(11, 21);
   cursor_normal();
-  // Response letters in the order Abort, Retry, Ignore, Fail.
-  const ErrorAction actions[] = {ErrorAction::Abort, ErrorAction::Retry, ErrorAction::Ignore, ErrorAction::Fail};
+  // The choices in the order of the response letters: Abort, Retry, Ignore, Fail.
   const Choice texts[] = {CHOICE_ABORT, CHOICE_RETRY, CHOICE_IGNORE, CHOICE_FAIL};
   constexpr uint16_t kInputEnded = 0xFFFF;
   int chosen = -1;
@@ -154,12 +152,24 @@ ErrorAction critical_error_dialog(const CriticalError& error) {
   cursor_hidden();
   restore_area(saved);
   settings.key_filter = filter;
-  settings.screen_off = was_off;
-  if (actions[chosen] == ErrorAction::Abort) {
+  return chosen;
+}
+
+}  // namespace
+
+ErrorAction critical_error_dialog(const CriticalError& error) {
+  // Nobody to ask: the operation fails as if the user had chosen Fail.
+  if (runtime_settings().screen_off && !terminal_input_is_tty() && !keys_scripted())
+    return ErrorAction::Fail;
+  // Response letters in the order Abort, Retry, Ignore, Fail.
+  const ErrorAction actions[] = {ErrorAction::Abort, ErrorAction::Retry, ErrorAction::Ignore,
+                                 ErrorAction::Fail};
+  const ErrorAction action = actions[ask(error)];
+  if (action == ErrorAction::Abort) {
     // The drive and directory the program started with die with the process.
     std::exit(255);
   }
-  return actions[chosen];
+  return action;
 }
 
 }  // namespace tvor

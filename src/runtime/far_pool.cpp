@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/host_env.h"
 #include "platform/host_memory.h"
 
 namespace tvor {
@@ -211,10 +212,10 @@ int init_far_pool(uint64_t bytes) {
 }
 
 uint64_t default_pool_bytes() {
-  if (const char* text = std::getenv("TVOR_POOL_BYTES")) {
+  if (const auto text = host_env("TVOR_POOL_BYTES")) {
     char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (end != text) return v > MAX_POOL_BYTES ? MAX_POOL_BYTES : v;
+    unsigned long long v = std::strtoull(text->c_str(), &end, 10);
+    if (end != text->c_str()) return v > MAX_POOL_BYTES ? MAX_POOL_BYTES : v;
   }
   uint64_t available = platform::available_memory();
   if (available == 0 || available > MAX_POOL_BYTES) available = MAX_POOL_BYTES;

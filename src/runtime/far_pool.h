@@ -57,13 +57,4 @@ inline uint32_t linear_address(FarAddress address) {
 using OutOfMemoryHandler = int (*)(uint32_t size);
 void set_out_of_memory_handler(OutOfMemoryHandler handler);
 
-// Byte order helpers used by key building.
-inline uint16_t swap_bytes16(uint16_t v) {
-  return static_cast<uint16_t>((v >> 8) | (v << 8));
-}
-inline uint32_t swap_halves_bytes32(uint32_t v) {
-  return (static_cast<uint32_t>(swap_bytes16(static_cast<uint16_t>(v >> 16))) << 16) |
-         swap_bytes16(static_cast<uint16_t>(v));
-}
-
 }  // namespace tvor

@@ -179,17 +179,24 @@ int32_t read_file(FileHandle handle, void* buffer, uint32_t count) {
   return static_cast<int32_t>(done);
 }
 
-int write_file(FileHandle handle, const void* buffer, uint32_t count) {
+namespace {
+
+// The one write loop: at the file position, or (positioned) at `offset`
+// without moving it. A write that stops part-way (a full disk shows as a short
+// write, then an error) is "access denied", as a full disk is in DOS.
+int write_all(FileHandle handle, const void* buffer, uint32_t count, bool positioned,
+              int64_t offset) {
   set_last_dos_error(0);
   if (!valid_handle(handle)) return -1;
   auto* p = static_cast<const uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    int64_t n = host_call(drive_of_handle(handle),
-                          [&] { return host_io().write(handle, p + done, count - done); });
+    int64_t n = host_call(drive_of_handle(handle), [&] {
+      return positioned ? host_io().pwrite(handle, p + done, count - done, offset + done)
+                        : host_io().write(handle, p + done, count - done);
+    });
     if (n < 0) {
-      // A full disk shows as a short write.
-      if (done > 0 || last_dos_error() == DOS_ACCESS_DENIED) set_last_dos_error(DOS_ACCESS_DENIED);
+      if (done > 0) set_last_dos_error(DOS_ACCESS_DENIED);
       return -1;
     }
     if (n == 0) {
@@ -199,6 +206,12 @@ int write_file(FileHandle handle, const void* buffer, uint32_t count) {
     done += static_cast<uint32_t>(n);
   }
   return 0;
+}
+
+}  // namespace
+
+int write_file(FileHandle handle, const void* buffer, uint32_t count) {
+  return write_all(handle, buffer, count, false, 0);
 }
 
 int32_t write_text(FileHandle handle, std::string_view text) {
@@ -239,25 +252,7 @@ int32_t read_at(FileHandle handle, void* buffer, uint32_t count, int64_t offset)
 }
 
 int write_at(FileHandle handle, const void* buffer, uint32_t count, int64_t offset) {
-  set_last_dos_error(0);
-  if (!valid_handle(handle)) return -1;
-  auto* p = static_cast<const uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    int64_t n = host_call(drive_of_handle(handle), [&] {
-      return host_io().pwrite(handle, p + done, count - done, offset + done);
-    });
-    if (n < 0) {
-      if (done > 0) set_last_dos_error(DOS_ACCESS_DENIED);
-      return -1;
-    }
-    if (n == 0) {
-      set_last_dos_error(DOS_ACCESS_DENIED);
-      return -1;
-    }
-    done += static_cast<uint32_t>(n);
-  }
-  return 0;
+  return write_all(handle, buffer, count, true, offset);
 }
 
 int flush_file(FileHandle handle) {

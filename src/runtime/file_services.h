@@ -181,6 +181,9 @@ void force_ext(std::string& name, std::string_view ext);
 size_t rtrim(std::string& text);
 // Appends blanks up to `length`; a longer text is left alone; 0 does nothing.
 void pad_blanks(std::string& text, size_t length);
+// The text filled with `fill` up to `width` characters; a longer text is kept
+// whole (a fixed-width record field cuts it when it is written).
+std::string padded(std::string text, size_t width, char fill = ' ');
 // 1 when empty or only blanks.
 int is_blank(std::string_view text);
 // Moves the trimmed text to offset (length + 1 - trimmed) / 2, blank-padded

@@ -69,7 +69,8 @@ constexpr size_t OPT_NO_HELP_TOPIC_TEXT = 1317;
 constexpr size_t OPT_AM_TEXT = 1353;
 constexpr size_t OPT_PM_TEXT = 1356;
 
-// Field order and sizes equal the image, all single bytes: no padding.
+// The fields of the image; encoded and decoded field by field at the OPT_
+// offsets above (options_block.cpp).
 struct OptionsBlock {
   uint8_t collation[256];
   char upper_alphabet[51];
@@ -91,7 +92,6 @@ struct OptionsBlock {
   char am_text[3];
   char pm_text[3];
 };
-static_assert(sizeof(OptionsBlock) == OPTIONS_BLOCK_SIZE, "OptionsBlock must match its image");
 
 // The block the program carries.
 const OptionsBlock& default_options_block();

@@ -12,7 +12,7 @@ class OwnedFile {
  public:
   OwnedFile() = default;
   explicit OwnedFile(FileHandle handle) : handle_(handle) {}
-  ~OwnedFile() { close_file(handle_); }
+  ~OwnedFile() { discard(); }
 
   OwnedFile(const OwnedFile&) = delete;
   OwnedFile& operator=(const OwnedFile&) = delete;
@@ -28,12 +28,24 @@ class OwnedFile {
   // Gives the handle up without closing it.
   FileHandle release() { return std::exchange(handle_, NO_FILE); }
   // Closes the file held (its result ignored) and holds `handle` instead.
-  void reset(FileHandle handle = NO_FILE) { close_file(std::exchange(handle_, handle)); }
+  void reset(FileHandle handle = NO_FILE) {
+    discard();
+    handle_ = handle;
+  }
   // Closes the file held: 0, or -1 when the close failed (the handle is gone
   // either way). On an output path the result must be checked.
   int close() { return close_file(std::exchange(handle_, NO_FILE)); }
 
  private:
+  // Closes the file held, if any, leaving the `last DOS error` as it was: the
+  // close on a way out must not hide the error that caused it.
+  void discard() {
+    if (handle_ == NO_FILE) return;
+    const int error = last_dos_error();
+    close_file(std::exchange(handle_, NO_FILE));
+    set_last_dos_error(error);
+  }
+
   FileHandle handle_ = NO_FILE;
 };
 

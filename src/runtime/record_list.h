@@ -16,7 +16,7 @@
 // Inserting before LIST_HEADER appends. Positions are 1-based; position 0 means
 // the last node. Operations that fail return -1 (NO_NODE as a node); so do
 // list_next past the last node and list_previous before the first, so a walk
-// runs `for (n = list.first; n != LIST_HEADER && n != NO_NODE; n = list_next(list, n))`.
+// runs `for (n = list.first; is_list_node(n); n = list_next(list, n))`.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,12 @@ namespace tvor {
 using ListNode = FarAddress;
 constexpr ListNode NO_NODE = NO_ADDRESS;       // the -1 of the list operations
 constexpr ListNode LIST_HEADER = 0xFFFFFFFEu;  // the header, as a node
+
+// True for a node of a list; false for the header and for the NO_NODE that
+// list_next and list_previous give past either end.
+inline bool is_list_node(ListNode node) {
+  return node != LIST_HEADER && node != NO_NODE;
+}
 
 constexpr uint32_t FIXED_NODE_OVERHEAD = 8;
 constexpr uint32_t VARIABLE_NODE_OVERHEAD = 12;

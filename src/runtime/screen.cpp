@@ -4,10 +4,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/coding.h"
 #include "platform/presenter.h"
-#include "runtime/runtime_settings.h"
 #include "platform/terminal.h"
 #include "runtime/keyboard.h"
+#include "runtime/runtime_settings.h"
 
 namespace tvor {
 
@@ -162,6 +163,14 @@ void put_text(const void* source, int row, int column, int length, uint8_t attri
   screen_touched();
 }
 
+ScreenOnScope::ScreenOnScope() : was_off_(runtime_settings().screen_off) {
+  runtime_settings().screen_off = false;
+}
+
+ScreenOnScope::~ScreenOnScope() {
+  runtime_settings().screen_off = was_off_;
+}
+
 void save_area(int row, int column, int height, int width, SavedArea& area) {
   area.bytes.clear();
   if (screen_off() || !normalise_rect(row, column, height, width)) return;
@@ -175,8 +184,7 @@ void save_area(int row, int column, int height, int width, SavedArea& area) {
   b[4] = static_cast<uint8_t>(height);
   b[5] = static_cast<uint8_t>(s.cursor_column - 1);
   b[6] = static_cast<uint8_t>(s.cursor_row - 1);
-  b[7] = static_cast<uint8_t>(s.cursor_shape & 0xFF);
-  b[8] = static_cast<uint8_t>(s.cursor_shape >> 8);
+  put_u16(b + 7, s.cursor_shape);
   uint8_t* out = b + SAVED_AREA_HEADER;
   for (int r = 0; r < height; ++r) {
     std::memcpy(out, cell(row + r, column), static_cast<size_t>(2 * width));
@@ -209,7 +217,7 @@ void restore_area(const SavedArea& area) {
   Screen& s = screen();
   s.cursor_row = b[6] + 1;
   s.cursor_column = b[5] + 1;
-  s.cursor_shape = static_cast<uint16_t>((b[8] << 8) | b[7]);
+  s.cursor_shape = get_u16(b + 7);
   screen_touched();
 }
 

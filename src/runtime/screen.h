@@ -50,6 +50,20 @@ struct SavedArea {
   std::vector<uint8_t> bytes;
 };
 
+// Turns the screen on for a dialog that is answered even when the screen is
+// off (the critical-error dialog, the Compiler Errors window) and puts the
+// screen_off setting back when it goes, on every way out.
+class ScreenOnScope {
+ public:
+  ScreenOnScope();
+  ~ScreenOnScope();
+  ScreenOnScope(const ScreenOnScope&) = delete;
+  ScreenOnScope& operator=(const ScreenOnScope&) = delete;
+
+ private:
+  bool was_off_;
+};
+
 // Writes up to `length` cells from (row, column) to the right (0: the text's
 // length); cut at the right edge, nothing for row 0 or column 0 or > 80.
 void put_text(const void* source, int row, int column, int length, uint8_t attribute,

@@ -1,9 +1,11 @@
 #include "runtime/startup.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/coding.h"
 #include "platform/shell_area.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
@@ -13,6 +15,7 @@
 #include "runtime/file_services.h"
 #include "runtime/keyboard.h"
 #include "runtime/options_block.h"
+#include "runtime/owned_file.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 
@@ -27,15 +30,14 @@ int32_t read_config_file(const char* name, size_t path_size, uint8_t* buffer, ui
                          std::string& found) {
   std::string path;
   get_env_text("PATH", path, path_size);
-  FileHandle handle = find_on_path(path, name, OPEN_READ, found);
-  if (handle < 0) return -1;
+  OwnedFile file(find_on_path(path, name, OPEN_READ, found));
+  if (!file.is_open()) return -1;
   int32_t total = 0;
   while (static_cast<uint32_t>(total) < size) {
-    int32_t n = read_file(handle, buffer + total, size - static_cast<uint32_t>(total));
+    int32_t n = read_file(file.get(), buffer + total, size - static_cast<uint32_t>(total));
     if (n <= 0) break;
     total += n;
   }
-  close_file(handle);
   return total;
 }
 
@@ -112,7 +114,7 @@ void read_colour_settings() {
     settings.colour_file_name = std::string(dir, strnlen(dir, 322 - 243)) + "COLORS.CTL";
     take_colour_file(block + 322, COLOUR_SETTINGS_SIZE);
     settings.insert_mode = block[360] != 0;
-    settings.idle_timeout = static_cast<uint16_t>(block[361] | (block[362] << 8));
+    settings.idle_timeout = get_u16(block + 361);
     settings.sound_on = block[363] != 0;
     settings.numlock_managed = block[365] != 0;
   } else {
@@ -135,11 +137,9 @@ void start_runtime(int program_number) {
 
   settings.shell_block = find_shell_block();
   if (uint8_t* block = settings.shell_block) {
-    settings.shell_program_number = static_cast<uint16_t>(block[4] | (block[5] << 8));
-    if (!(program_number == 4 && settings.shell_program_number == 5)) {
-      block[4] = static_cast<uint8_t>(program_number & 0xFF);
-      block[5] = static_cast<uint8_t>((program_number >> 8) & 0xFF);
-    }
+    settings.shell_program_number = get_u16(block + 4);
+    if (!(program_number == 4 && settings.shell_program_number == 5))
+      put_u16(block + 4, static_cast<uint16_t>(program_number));
   }
   detect_display();
   read_colour_settings();

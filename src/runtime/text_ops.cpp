@@ -14,6 +14,11 @@ void pad_blanks(std::string& text, size_t length) {
   text.resize(length, ' ');
 }
 
+std::string padded(std::string text, size_t width, char fill) {
+  if (text.size() < width) text.resize(width, fill);
+  return text;
+}
+
 int is_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos ? 1 : 0;
 }

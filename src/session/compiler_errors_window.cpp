@@ -39,19 +39,13 @@ std::string centred(std::string text, size_t width) {
 // Puts the screen setting and help topic back however the window is left.
 class WindowScope {
  public:
-  WindowScope() : screen_was_off_(runtime_settings().screen_off), help_(help_context()) {
-    runtime_settings().screen_off = false;
-    help_context().topic = "ERROR";
-  }
-  ~WindowScope() {
-    help_context() = help_;
-    runtime_settings().screen_off = screen_was_off_;
-  }
+  WindowScope() : help_(help_context()) { help_context().topic = "ERROR"; }
+  ~WindowScope() { help_context() = help_; }
   WindowScope(const WindowScope&) = delete;
   WindowScope& operator=(const WindowScope&) = delete;
 
  private:
-  bool screen_was_off_;
+  ScreenOnScope screen_on_;  // the window is answered even in silent batch
   HelpContext help_;
 };
 

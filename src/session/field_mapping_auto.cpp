@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/file_services.h"
+
 namespace tvor {
 namespace {
 
@@ -12,11 +14,6 @@ std::string trimmed_name(const FieldDescriptor& field) {
 
 std::string prefix_text(const char* prefix) {
   return fixed_text(prefix, 3);
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width < text.size() ? text.size() : width, ' ');
-  return text;
 }
 
 }  // namespace

@@ -10,24 +10,20 @@
 
 namespace tvor {
 
+// The texts the data file steps hand over as well ("Insufficient memory",
+// "Cannot create data file", ...) are defined once, in datafile/messages.h.
 namespace session_text {
 // Errors.
-inline constexpr std::string_view INSUFFICIENT_MEMORY = "Insufficient memory";
-inline constexpr std::string_view INPUT_NOT_FOUND = "Input file not found";
-inline constexpr std::string_view INVALID_FILENAME = "Invalid filename";
-inline constexpr std::string_view INVALID_DIRECTORY = "Invalid directory";
-inline constexpr std::string_view NOTHING_TO_DISPLAY = "Nothing to display";
 inline constexpr std::string_view INVALID_LABEL = "Invalid label";
 inline constexpr std::string_view NO_FILE_LABEL = "No file label found";
 inline constexpr std::string_view SOURCE_ERRORS = "Source errors";
-inline constexpr std::string_view CANNOT_CREATE = "Cannot create data file";
 inline constexpr std::string_view CANNOT_WRITE = "Cannot write to data file";
-inline constexpr std::string_view CANNOT_RENAME = "Cannot rename data file";
 inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
 // Silent batch only, where no label pick list can follow: "File label X not
 // found in SOURCE".
 inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";
 inline constexpr std::string_view LABEL_NOT_FOUND_IN = " not found in ";
+inline constexpr std::string_view OMIT_UNCLOSED = " (an OMIT block runs to the end of the source)";
 // Status texts.
 inline constexpr std::string_view READING_SOURCE = "Reading source file";
 inline constexpr std::string_view CREATING_FILE = "Creating file";

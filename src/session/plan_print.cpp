@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/codepage437.h"
+#include "runtime/file_services.h"
 
 namespace tvor {
 namespace {
@@ -23,11 +24,6 @@ std::string readable(const std::string& bytes) {
 
 std::string shown(const std::string& value, bool text) {
   return text ? "\"" + readable(value) + "\"" : readable(value);
-}
-
-std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
 }
 
 std::string plural(uint64_t n, const char* one, const char* many) {

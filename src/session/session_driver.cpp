@@ -1,5 +1,6 @@
 #include "session/session_driver.h"
 
+#include "datafile/messages.h"
 #include "runtime/file_services.h"
 #include "session/main_window.h"
 
@@ -98,7 +99,7 @@ class Driver {
     s_.messages.clear();
     switch (code) {
       case 0:
-        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         s_.no_memory_recorded = true;
         cursor_ = 1;
         return Next::loop_top;
@@ -130,19 +131,19 @@ class Driver {
     if (!accepted) {
       switch (result) {
         case 0:
-          s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+          s_.messages.error(MSG_INSUFFICIENT_MEMORY);
           break;
         case 2:
-          s_.messages.error(session_text::INPUT_NOT_FOUND);
+          s_.messages.error(MSG_INPUT_NOT_FOUND);
           break;
         case 3:
-          s_.messages.error(session_text::INVALID_FILENAME);
+          s_.messages.error(MSG_INVALID_FILENAME);
           break;
         case 4:
-          s_.messages.error(session_text::INVALID_DIRECTORY);
+          s_.messages.error(MSG_INVALID_DIRECTORY);
           break;
         case 5:
-          s_.messages.error(session_text::NOTHING_TO_DISPLAY);
+          s_.messages.error(MSG_NOTHING_TO_DISPLAY);
           break;
         default:
           break;
@@ -186,7 +187,8 @@ class Driver {
             rtrim(label);
             rtrim(source);
             s_.messages.error(std::string(session_text::LABEL_NOT_FOUND) + label +
-                              std::string(session_text::LABEL_NOT_FOUND_IN) + source);
+                              std::string(session_text::LABEL_NOT_FOUND_IN) + source +
+                              (s_.omit_unclosed ? std::string(session_text::OMIT_UNCLOSED) : ""));
             return end_with(EXIT_SESSION_FAILED);
           }
           if (!s_.form_available) {
@@ -201,7 +203,7 @@ class Driver {
           s_.messages.error(session_text::SOURCE_ERRORS);
           return fail_to(1);
         case -3:
-          s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+          s_.messages.error(MSG_INSUFFICIENT_MEMORY);
           s_.no_memory_recorded = true;
           return fail_to(2);
         case COMPILE_NO_OWNER_ID:
@@ -233,7 +235,7 @@ class Driver {
         s_.messages.error(session_text::NO_FILE_LABEL);
         break;
       case LABEL_PICK_NO_MEMORY:
-        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         break;
       default:
         break;
@@ -272,7 +274,7 @@ class Driver {
       // Converting with an incomplete mapping would lose fields without a
       // word: the step fails instead.
       if (steps_.automatic_mapping(s_) != 0) {
-        s_.messages.error(session_text::INSUFFICIENT_MEMORY);
+        s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         return fail_to(4);
       }
     } else if (steps_.layout_has_memo()) {
@@ -300,11 +302,11 @@ class Driver {
   std::string_view run_final_steps() {
     if (s_.input_state == 0) {
       s_.messages.status(session_text::CREATING_FILE);
-      if (steps_.create_output_files(s_, true) != 0) return session_text::CANNOT_CREATE;
-      if (steps_.put_new_files_in_place(s_) < 0) return session_text::CANNOT_RENAME;
+      if (steps_.create_output_files(s_, true) != 0) return MSG_CANNOT_CREATE;
+      if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
       return {};
     }
-    if (steps_.create_output_files(s_, false) != 0) return session_text::CANNOT_CREATE;
+    if (steps_.create_output_files(s_, false) != 0) return MSG_CANNOT_CREATE;
     s_.messages.clear();
     s_.messages.status(session_text::CONVERTING_RECORDS);
     if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
@@ -313,7 +315,7 @@ class Driver {
     // its work name, so that the whole new family goes in together.
     if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;
     s_.messages.clear();
-    if (steps_.put_new_files_in_place(s_) < 0) return session_text::CANNOT_RENAME;
+    if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
     return {};
   }
 

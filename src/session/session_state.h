@@ -21,6 +21,8 @@ struct SessionState {
   std::string source;        // upper case, at most 78 characters
   std::string label;         // blank-padded to 16 once checked
   int label_occurrence = 0;  // 0: the first FILE with the label
+  // The last compile ended inside an OMIT block, which may have hidden the FILE.
+  bool omit_unclosed = false;
 
   bool automatic_run = false;
   bool silent_batch = false;

@@ -40,10 +40,9 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string padded(std::string text) {
-  rtrim(text);
-  pad_blanks(text, FORM_NAME_LENGTH);
-  return text;
+// A name as a form field holds it: trimmed, then blank-padded to the field.
+std::string form_value(std::string text) {
+  return padded(trimmed(std::move(text)), FORM_NAME_LENGTH);
 }
 
 LayoutSide layout_side(const FileControl& file) {
@@ -103,8 +102,8 @@ void RunSteps::take_start_values(StartValues& start) {
   state_.output_from_command_line = start.output_from_command_line;
   state_.form_available = !start.silent_batch && terminal_input_is_tty();
   state_.messages.set_silent_batch(start.silent_batch);
-  files_.input.name = start.input.empty() ? std::string() : padded(start.input);
-  files_.output_name = start.output.empty() ? std::string() : padded(start.output);
+  files_.input.name = start.input.empty() ? std::string() : form_value(start.input);
+  files_.output_name = start.output.empty() ? std::string() : form_value(start.output);
   files_.owner_id = start.owner_id;
   wipe_secret(start.owner_id.data(), start.owner_id.size());
   start.owner_id.clear();
@@ -129,9 +128,9 @@ int RunSteps::run_form(SessionState&, int cursor_field) {
 }
 
 int RunSteps::check_source(SessionState& state) {
-  std::string name = padded(state.source);
+  std::string name = form_value(state.source);
   int result = select_for_field(name, ".TAL", SOURCE_FIELD);
-  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = padded(name);
+  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = form_value(name);
   return result;
 }
 
@@ -150,12 +149,10 @@ int RunSteps::compile_and_build(SessionState& state) {
     options.silent_batch = true;
   options.write_error_file = !look_only_;
   CompileResult result;
-  if (compile(request, tables, result, options) != 0) {
-    tables.release();
-    return -2;
-  }
+  if (compile(request, tables, result, options) != 0) return -2;
+  state.omit_unclosed = result.omit_unclosed;
   if (result.error_choice == 1) {
-    tables.release();
+    tables.release();  // the hand-over may end the program here
     hand_over_after_errors(trimmed(state.source), trimmed(state.label));
     return COMPILE_HAND_OVER;
   }
@@ -164,22 +161,17 @@ int RunSteps::compile_and_build(SessionState& state) {
     list_release(label_list_);
     label_list_ = tables.file_label_list;
     list_init(tables.file_label_list, FILE_LABEL_SIZE);
-    tables.release();
     return -1;
   }
-  if (result.error_count != 0) {
-    tables.release();
-    return -2;
-  }
+  if (result.error_count != 0) return -2;
   DeclaredFile declared;
-  bool read = read_declared_file(tables, declared);
-  tables.release();
-  if (!read) return -3;
+  if (!read_declared_file(tables, declared)) return -3;
+  tables.release();  // the lists go back to the pool before the files are opened
   tell_shell_compiled(trimmed(state.source), trimmed(state.label));
 
   std::string declared_name = declared.file.file_name;
-  if (!state.output_from_command_line) files_.output_name = padded(declared_name);
-  if (!state.input_from_command_line) files_.input.name = padded(declared_name);
+  if (!state.output_from_command_line) files_.output_name = form_value(declared_name);
+  if (!state.input_from_command_line) files_.input.name = form_value(declared_name);
   state.output_from_command_line = false;
   state.input_from_command_line = false;
 
@@ -254,14 +246,14 @@ int RunSteps::check_input_file(SessionState&) {
   files_.input_open = false;
   int result = ::tvor::check_input_file(files_, *this);
   files_.input_open = result == 1;
-  if (result >= 0) files_.input.name = padded(files_.input.name);
+  if (result >= 0) files_.input.name = form_value(files_.input.name);
   return result;
 }
 
 int RunSteps::accept_output_file(SessionState&) {
   int result = ::tvor::accept_output_file(files_, *this);
   if (result == 1) {
-    files_.output_name = padded(files_.output_name);
+    files_.output_name = form_value(files_.output_name);
     if (uint8_t* block = runtime_settings().shell_block) {
       // The shell learns the name the finished file will bear.
       std::memcpy(block + SHELL_OUTPUT_OFFSET, files_.output_name.data(), FORM_NAME_LENGTH);
@@ -397,7 +389,7 @@ int RunSteps::convert_records(SessionState& state) {
   // one core the hand-over would only add switches).
   std::unique_ptr<BackgroundBlockWriter> writer;
   if (!worker && usable_cores() > 1) {
-    writer = std::make_unique<BackgroundBlockWriter>(files_.output.handle,
+    writer = std::make_unique<BackgroundBlockWriter>(files_.output.handle.get(),
                                                      files_.output.header.record_length);
     if (writer->start() != 0) writer.reset();
   }
@@ -405,7 +397,7 @@ int RunSteps::convert_records(SessionState& state) {
   if (worker) run.blocks = &worker->pipe();
   if (writer) run.write_behind = &writer->pipe();
   run.flags = state.layout_flags;
-  run.output_memo = files_.output_memo_handle;
+  run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {
       state.messages.status(std::string(session_text::CONVERTING_RECORD_N) + std::to_string(n));
@@ -448,8 +440,8 @@ int RunSteps::build_key_files(SessionState& state) {
   if (!collected_keys_) return build_keys_of(files_.output, state);
   DuplicateReport report;
   // The new data file is flushed on the helper thread meanwhile.
-  int result = collected_keys_->write_key_files(trimmed(files_.output.name), report,
-                                                key_build_settings(state), files_.output.handle);
+  int result = collected_keys_->write_key_files(
+      trimmed(files_.output.name), report, key_build_settings(state), files_.output.handle.get());
   collected_keys_.reset();
   state.duplicates_found = report.duplicates_found;
   if (progress_ != nullptr && result >= 0) progress_->finish();
@@ -474,13 +466,7 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
 }
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
-  KeyRecordSource source;
-  source.handle = file.handle;
-  source.data_offset = file.header.data_offset;
-  source.record_length = file.header.record_length;
-  source.record_count = file.header.record_count;
-  source.encrypted = (file.header.file_flags & FILE_ENCRYPT) != 0;
-  source.owner_key = file.owner_key;
+  const KeyRecordSource source = key_record_source(file, file.handle.get());
   const KeyBuildSettings settings = key_build_settings(state);
   DuplicateReport report;
   int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),

@@ -141,8 +141,7 @@ TEST_F(Declarations, TablesAndMessages) {
        "35@3/10 36@4/10 37@5/10 47@6/10 37@7/15 6@8/11 177@8/12"},
       {"OVER shorter and long enough",
        "WANTED FILE\n RECORD\nA STRING(4)\nB LONG,OVER(A)\nC REAL,OVER(A)\nD BYTE\n .\n .\n",
-       "FILE WANTED.DAT size=5 flags=0\nA STRING @0 len=4\nD BYTE @4 len=1\n",
-       "W197@4/3 88@5/3"},
+       "FILE WANTED.DAT size=5 flags=0\nA STRING @0 len=4\nD BYTE @4 len=1\n", "W197@4/15 88@5/3"},
       {"OVER of an unknown name and of a key",
        "WANTED FILE\nK KEY(A)\n RECORD\nA LONG\nB LONG,OVER(Q)\nC LONG,OVER(K)\n .\n .\n",
        "FILE WANTED.DAT size=12 flags=0\nA LONG @0 len=4\nB LONG @4 len=4\nC LONG @8 len=4\n"
@@ -151,11 +150,13 @@ TEST_F(Declarations, TablesAndMessages) {
       {"group over a field",
        "WANTED FILE\n RECORD\nA STRING(8)\nG GROUP,OVER(A)\nX LONG\nY LONG\n .\nB BYTE\n .\n .\n",
        "FILE WANTED.DAT size=9 flags=0\nA STRING @0 len=8\nB BYTE @8 len=1\n",
-       "W197@4/3 W197@5/3 W197@6/3"},
+       "W197@4/16 W197@5/7 W197@6/7"},
       {"DIM messages",
-       "WANTED FILE\n RECORD\nA LONG,DIM(0)\nB LONG,DIM(1,1,1,1,1)\nC LONG,DIM(X)\nD STRING(255),DIM(300)\n"
+       "WANTED FILE\n RECORD\nA LONG,DIM(0)\nB LONG,DIM(1,1,1,1,1)\nC LONG,DIM(X)\nD "
+       "STRING(255),DIM(300)\n"
        "E BYTE,DIM(1,1,1)\n .\n .\n",
-       "FILE WANTED.DAT size=268 flags=0\nA LONG @0 len=4\nB LONG @4 len=4 dim1=4/4(1,4)(1,4)(1,4)(1,4)\n"
+       "FILE WANTED.DAT size=268 flags=0\nA LONG @0 len=4\nB LONG @4 len=4 "
+       "dim1=4/4(1,4)(1,4)(1,4)(1,4)\n"
        "C LONG @8 len=4\nD STRING @12 len=255\nE BYTE @267 len=1 dim2=3/1(1,1)(1,1)(1,1)\n",
        "58@3/12 60@3/13 59@4/20 58@5/12 60@5/13 61@6/22"},
       {"more than four subscripts in all",
@@ -173,22 +174,19 @@ TEST_F(Declarations, TablesAndMessages) {
       {"statements out of place",
        "WANTED FILE\n RECORD\nA LONG\n .\nK KEY(A)\nM MEMO(10)\n RECORD\nX OWNER('A')\n"
        "LBL\n  FOO\n .\n",
-       "", "97@5/3 97@6/3 96@7/2 53@8/1 94@10/3"},
-      {"FILE without RECORD and missing period",
-       "WANTED FILE\nK KEY(A)\nP PROCEDURE\n",
-       "", "107@2/1 29@3/3 163@3/3"},
+       "", "97@5/3 97@6/3 96@7/2 53@8/3 94@10/3"},
+      {"FILE without RECORD and missing period", "WANTED FILE\nK KEY(A)\nP PROCEDURE\n", "",
+       "107@2/1 29@3/3 163@3/3"},
       {"FILE followed by PROCEDURE without its period",
        "WANTED FILE\n RECORD\nA LONG\nB STRING(3)\nP PROCEDURE\n CODE\n",
        "FILE WANTED.DAT size=7 flags=0\nA LONG @0 len=4\nB STRING @4 len=3\n", "163@5/3"},
-      {"labels in a record",
-       "WANTED FILE\n RECORD\nA LONG\nB\n .\n .\n",
+      {"labels in a record", "WANTED FILE\n RECORD\nA LONG\nB\n .\n .\n",
        "FILE WANTED.DAT size=4 flags=0\nA LONG @0 len=4\n", "50@4/1"},
       {"invalid statement in a record and a group",
        "WANTED FILE\n RECORD\nA FOO\nX LONG\nG GROUP\nB BAR LONG\nC SHORT\n FOO\n .\n .\n .\n",
        "FILE WANTED.DAT size=6 flags=0\nX LONG @0 len=4\nG GROUP @4 len=2\nC SHORT @4 len=2\n",
        "109@3/3 7@3/3 7@6/3 51@8/2"},
-      {"zero length structures",
-       "WANTED FILE\n RECORD\nG GROUP\n .\n .\n .\n",
+      {"zero length structures", "WANTED FILE\n RECORD\nG GROUP\n .\n .\n .\n",
        "FILE WANTED.DAT size=1 flags=0\nG GROUP @0 len=1\n", "49@3/3"},
       {"key of 246 bytes",
        "WANTED FILE\nK KEY(A,B)\nL KEY(A)\n RECORD\nA STRING(200)\nB STRING(46)\n .\n .\n",
@@ -197,7 +195,8 @@ TEST_F(Declarations, TablesAndMessages) {
        "23@2/1"},
       {"equates, SIZE and a self-referencing equate",
        "X EQUATE(X)\nN EQUATE(4)\nT EQUATE('ABC')\nWANTED FILE\n RECORD\nA STRING(N*5)\n"
-       "B STRING(SIZE(A)),DIM(2)\nC STRING(SIZE(B)+SIZE(T))\nD STRING(SIZE(300)),DIM(SIZE(Y#))\n .\n .\n",
+       "B STRING(SIZE(A)),DIM(2)\nC STRING(SIZE(B)+SIZE(T))\nD STRING(SIZE(300)),DIM(SIZE(Y#))\n "
+       ".\n .\n",
        "FILE WANTED.DAT size=111 flags=0\nA STRING @0 len=20\nB STRING @20 len=20 dim1=1/40(2,20)\n"
        "C STRING @60 len=43\nD STRING @103 len=2 dim2=1/8(4,2)\n",
        "178@1/10"},

@@ -18,6 +18,17 @@ class ErrorFile : public CompileFixture {
     s << in.rdbuf();
     return s.str();
   }
+  // The file's lines with their "\r\n" (a last line without one included).
+  static std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find("\r\n", start);
+      end = end == std::string::npos ? text.size() : end + 2;
+      lines.push_back(text.substr(start, end - start));
+      start = end;
+    }
+    return lines;
+  }
 };
 
 TEST_F(ErrorFile, MatchesExpectedFiles) {
@@ -30,6 +41,9 @@ TEST_F(ErrorFile, MatchesExpectedFiles) {
       {{"ERRORS.TAL"}, "ERRORS.ERR", "4 MESSAGES FOR ERRORS.TAL"},
       // The compile ends inside the include: the summary and file are named after it.
       {{"INCMAIN.TAL", "INCBAD.TAL"}, "INCBAD.ERR", "2 MESSAGES FOR INCBAD.TAL"},
+      // A labelled OWNER is reported at OWNER; a redeclaring field at the end of
+      // its statement, after its attributes.
+      {{"PLACED.TAL"}, "PLACED.ERR", "2 MESSAGES FOR PLACED.TAL"},
   };
   setenv("SOURCE_DATE_EPOCH", "1797163500", 1);  // 13 December 2026, 12:05 UTC
   for (const Case& c : cases) {
@@ -37,7 +51,11 @@ TEST_F(ErrorFile, MatchesExpectedFiles) {
     ASSERT_EQ(compile_file(c.sources[0], "WANTED"), 0);
     EXPECT_EQ(result_.summary, c.summary);
     ASSERT_TRUE(exists(c.error_file)) << c.error_file;
-    EXPECT_EQ(read(c.error_file), read_fixture(c.error_file)) << c.error_file;
+    const std::vector<std::string> written = lines_of(read(c.error_file));
+    const std::vector<std::string> expected = lines_of(read_fixture(c.error_file));
+    EXPECT_EQ(written.size(), expected.size()) << c.error_file;
+    for (size_t i = 0; i < written.size() && i < expected.size(); ++i)
+      EXPECT_EQ(written[i], expected[i]) << c.error_file << " line " << i + 1;
   }
 }
 

@@ -59,7 +59,7 @@ bool replace_family(uint32_t count, bool collected = false) {
       std::string text = new_memo(n);
       std::memset(memo_buffer(steps.output), ' ', steps.output.memo_buffer_size);
       std::memcpy(memo_buffer(steps.output), text.data(), text.size());
-      ok = write_memo(steps.output_memo_handle, steps.output, r.data()) == 0 &&
+      ok = write_memo(steps.output_memo_handle.get(), steps.output, r.data()) == 0 &&
            writer.append(r.data()) != 0;
     }
     ok = writer.flush() == 0 && ok;
@@ -139,7 +139,7 @@ class CrashSafetyTest : public TempDrive {
       ASSERT_EQ(0,
                 std::memcmp(r + 5, testing::sample_record(1000 + reader.number()).data() + 5, 80))
           << when;
-      ASSERT_EQ(read_memo(file.memo_handle, file, r), 0) << when;
+      ASSERT_EQ(read_memo(file.memo_handle.get(), file, r), 0) << when;
       std::string want = new_memo(reader.number());
       want.resize(300, ' ');
       ASSERT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(file)), 300), want) << when;

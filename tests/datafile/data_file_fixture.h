@@ -166,8 +166,8 @@ inline void write_sample_file(const std::string& name, uint16_t flags, const cha
   sample_layout(file, flags);
   if (owner) file.owner_key = make_owner_key(owner);
   file.name = name;
-  file.handle = create_file(name, 0);
-  ASSERT_NE(file.handle, NO_FILE);
+  file.handle.reset(create_file(name, 0));
+  ASSERT_NE(file.handle.get(), NO_FILE);
   ASSERT_EQ(write_header_and_descriptors(file), 0);
   FileHandle memo = NO_FILE;
   if (flags & FILE_MEMO) {

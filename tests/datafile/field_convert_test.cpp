@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {

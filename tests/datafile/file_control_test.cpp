@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data_file_fixture.h"
-#include "datafile/byte_order.h"
+#include "platform/coding.h"
 #include "values/dates.h"
 
 namespace tvor {
@@ -60,7 +60,7 @@ TEST_F(DataFileTest, RoundTripWithAndWithoutOwner) {
           << n;
       EXPECT_EQ(record_is_deleted(r), n % 4 == 0);
       if (c.flags & FILE_MEMO) {
-        ASSERT_EQ(read_memo(file.memo_handle, file, r), 0);
+        ASSERT_EQ(read_memo(file.memo_handle.get(), file, r), 0);
         std::string text = n % 4 == 0 ? "" : testing::sample_memo(n);
         text.resize(300, ' ');
         EXPECT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(file)), 300), text) << n;
@@ -158,8 +158,8 @@ TEST_F(DataFileTest, StatusesOfTheHeaderRead) {
     EXPECT_EQ(open_data_file(file), c.status) << c.name << " owner '" << c.owner << "'";
     EXPECT_EQ(file.file_status, c.status) << c.name;
     if (c.status != STATUS_GOOD) {
-      EXPECT_EQ(file.handle, NO_FILE) << c.name;
-      EXPECT_EQ(file.memo_handle, NO_FILE) << c.name;
+      EXPECT_EQ(file.handle.get(), NO_FILE) << c.name;
+      EXPECT_EQ(file.memo_handle.get(), NO_FILE) << c.name;
     }
   }
 }
@@ -179,12 +179,11 @@ TEST_F(DataFileTest, UnlockClearsTheLockOnDisk) {
 TEST_F(DataFileTest, EmptyLayoutHasDataAt85) {
   FileControl file;
   make_descriptor_lists(file);
-  file.handle = create_file("EMPTY.DAT", 0);
+  file.handle.reset(create_file("EMPTY.DAT", 0));
   file.header.data_offset = 999;  // provisional and wrong: corrected
   ASSERT_EQ(write_header_and_descriptors(file), 0);
   EXPECT_EQ(file.header.data_offset, HEADER_SIZE);
-  close_file(file.handle);
-  file.handle = NO_FILE;
+  file.handle.reset();
   EXPECT_EQ(bytes_of("EMPTY.DAT").size(), HEADER_SIZE);
   FileControl again;
   again.name = "EMPTY.DAT";
@@ -204,8 +203,8 @@ TEST_F(DataFileTest, CreationStampAndOutOfMemory) {
   FileControl file;
   file.name = "CUST.DAT";
   EXPECT_EQ(open_data_file(file), STATUS_NO_MEMORY);
-  EXPECT_EQ(file.handle, NO_FILE);
-  EXPECT_EQ(file.memo_handle, NO_FILE);
+  EXPECT_EQ(file.handle.get(), NO_FILE);
+  EXPECT_EQ(file.memo_handle.get(), NO_FILE);
 }
 
 TEST_F(DataFileTest, ThreeEqualPicturesBecomeOne) {

@@ -75,7 +75,7 @@ TEST_F(FileStepsTest, InputCheckResultsInBatch) {
     SilentBatchUi ui;
     EXPECT_EQ(check_input_file(steps, ui), c.result) << c.input << " / " << c.owner;
     EXPECT_EQ(last(ui), c.message) << c.input;
-    EXPECT_EQ(steps.input.handle != NO_FILE, c.result == 1) << c.input;
+    EXPECT_EQ(steps.input.handle.is_open(), c.result == 1) << c.input;
     EXPECT_EQ(steps.input_open, c.result == 1) << c.input;
   }
 }
@@ -111,10 +111,10 @@ TEST_F(FileStepsTest, OwnerPromptAndMemoCreationInteractively) {
   EXPECT_EQ(bytes_of("DATA/NOMEMO.MEM").size(), 6u);
   std::vector<uint8_t> record(85);
   ASSERT_EQ(read_record(memo_steps.input, 1, record.data()), 0);
-  EXPECT_EQ(read_memo(memo_steps.input.memo_handle, memo_steps.input, record.data()), -1)
+  EXPECT_EQ(read_memo(memo_steps.input.memo_handle.get(), memo_steps.input, record.data()), -1)
       << "links of the old memo now point past the end of the empty memo file";
   record[1] = record[2] = record[3] = record[4] = 0;
-  ASSERT_EQ(read_memo(memo_steps.input.memo_handle, memo_steps.input, record.data()), 0);
+  ASSERT_EQ(read_memo(memo_steps.input.memo_handle.get(), memo_steps.input, record.data()), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(memo_buffer(memo_steps.input)), 300),
             std::string(300, ' '));
 }

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "data_file_fixture.h"
-#include "datafile/byte_order.h"
 #include "datafile/key_build.h"
 #include "datafile/key_file_format.h"
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {

@@ -58,7 +58,7 @@ TEST_F(KeyBuildFiles, FailureClosesTheDataFile) {
     ScopedHostIo scope(faulty);
     EXPECT_EQ(build_key_files(file, report), -1);
   }
-  EXPECT_EQ(file.handle, NO_FILE);
+  EXPECT_FALSE(file.handle.is_open());
   EXPECT_FALSE(exists("CUST.K01"));
 }
 

@@ -34,7 +34,7 @@ inline int collect_key_files(FileControl& file, const KeyBuildSettings& settings
     const uint32_t bytes = count * h.record_length;
     uint8_t* block = worker.pipe().acquire(bytes);
     if (!block) break;  // the worker failed: finish() says so
-    fed = read_at(file.handle, block, bytes,
+    fed = read_at(file.handle.get(), block, bytes,
                   h.data_offset + static_cast<int64_t>(first - 1) * h.record_length) ==
           static_cast<int32_t>(bytes);
     if (fed) worker.pipe().publish({block, first, count});

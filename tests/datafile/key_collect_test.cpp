@@ -80,8 +80,8 @@ TEST_F(KeyCollect, AFailingWorkerStopsTheConversion) {
   FileControl output;
   testing::sample_layout(output, 0);
   output.name = "C:\\NEW.DAT";
-  output.handle = create_file(output.name, 0);
-  ASSERT_NE(output.handle, NO_FILE);
+  output.handle.reset(create_file(output.name, 0));
+  ASSERT_NE(output.handle.get(), NO_FILE);
   ASSERT_EQ(write_header_and_descriptors(output), 0);
   BlockPipe pipe;
   pipe.fail();
@@ -89,7 +89,6 @@ TEST_F(KeyCollect, AFailingWorkerStopsTheConversion) {
   run.blocks = &pipe;
   FixedList mapping{};
   EXPECT_EQ(convert_records(file, output, mapping, run), -1);
-  close_file(output.handle);
   close_data_file(file);
 }
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "data_file_fixture.h"
-#include "datafile/byte_order.h"
 #include "datafile/field_mapping.h"
 #include "datafile/memo_file.h"
 #include "datafile/owner_key.h"
 #include "datafile/record_access.h"
+#include "platform/coding.h"
 #include "platform/host_io.h"
 
 namespace tvor {
@@ -101,14 +101,14 @@ class RecordConvertTest : public testing::TempDrive {
     h.array_count = static_cast<uint16_t>(layout.arrays.size());
     if (layout.owner) file.owner_key = make_owner_key(layout.owner);
     file.name = name;
-    file.handle = create_file(name, 0);
-    ASSERT_NE(file.handle, NO_FILE);
+    file.handle.reset(create_file(name, 0));
+    ASSERT_NE(file.handle.get(), NO_FILE);
     ASSERT_EQ(write_header_and_descriptors(file), 0);
     if (layout.flags & FILE_MEMO) {
       std::string memo_name = family_name(name, ".MEM");
       ASSERT_EQ(create_memo_file(memo_name), 0);
-      file.memo_handle = open_file(memo_name, OPEN_READ_WRITE);
-      ASSERT_NE(file.memo_handle, NO_FILE);
+      file.memo_handle.reset(open_file(memo_name, OPEN_READ_WRITE));
+      ASSERT_NE(file.memo_handle.get(), NO_FILE);
       encode_memo_header(MemoHeader{}, file.memo_header);
     }
   }
@@ -122,8 +122,8 @@ class RecordConvertTest : public testing::TempDrive {
         std::string text = memos[n - 1];
         text.resize(input.header.memo_size, ' ');
         uint32_t link = 0;
-        ASSERT_EQ(write_memo_text(input.memo_handle, input.memo_header, encrypted, input.owner_key,
-                                  reinterpret_cast<const uint8_t*>(text.data()),
+        ASSERT_EQ(write_memo_text(input.memo_handle.get(), input.memo_header, encrypted,
+                                  input.owner_key, reinterpret_cast<const uint8_t*>(text.data()),
                                   static_cast<uint32_t>(text.size()), link),
                   0);
         put_u32(r.data() + 1, link);
@@ -403,7 +403,7 @@ TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {
     RecordConversion run;
     run.flags.memos_converted = c.converted;
     run.flags.memos_copied = c.copied;
-    run.output_memo = output.memo_handle;
+    run.output_memo = output.memo_handle.get();
     ASSERT_EQ(convert_records(input, output, mapping, run), 0);
     EXPECT_EQ(run.memos_handled, 4u);  // records 1, 3, 5, 6
     EXPECT_EQ(run.memos_unreadable, 1u);
@@ -411,7 +411,7 @@ TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {
     Decoded d = decode(output.name, c.out_owner);
     ASSERT_EQ(d.records.size(), memos.size());
     const bool writes = c.converted || c.copied;
-    FileHandle memo_file = writes ? output.memo_handle : input.memo_handle;
+    FileHandle memo_file = writes ? output.memo_handle.get() : input.memo_handle.get();
     const uint16_t key = writes ? (c.out_owner ? make_owner_key(c.out_owner) : 0)
                                 : (c.in_owner ? make_owner_key(c.in_owner) : 0);
     const bool encrypted = writes ? c.out_owner != nullptr : c.in_owner != nullptr;
@@ -463,7 +463,7 @@ TEST_F(RecordConvertTest, WriteFailuresAreReported) {
     RecordConversion run;
     run.flags.records_converted = true;
     run.flags.memos_copied = c.memos;
-    run.output_memo = output.memo_handle;
+    run.output_memo = output.memo_handle.get();
     FaultyHostIo faulty;
     faulty.space_left = c.space_left;
     faulty.fail_write_at = c.fail_write_at;

@@ -23,7 +23,7 @@ run "create mode says nothing" 0 "" CUST CUSTOMERS /V
 [ -s CUST.DAT ] && ok "create mode made the file" || fail "create mode made no file"
 run "a label the source does not hold" 4 "tvor: File label NOSUCH not found in C:\\CUST.TAL" CUST NOSUCH /V
 printf " OMIT('**')\nCUSTOMERS FILE,NAME('OMIT')\n RECORD\nID LONG\n . .\n" > OMIT.TAL
-run "an unclosed OMIT" 4 "tvor: File label CUSTOMERS not found in C:\\OMIT.TAL" OMIT CUSTOMERS /V
+run "an unclosed OMIT" 4 "tvor: File label CUSTOMERS not found in C:\\OMIT.TAL (an OMIT block runs to the end of the source)" OMIT CUSTOMERS /V
 
 printf "SECRET FILE,PRE(SEC),NAME('SEC')\n OWNER('alpha')\n RECORD\nID LONG\n . .\n" > SEC.TAL
 run "owner file created" 0 "" SEC SECRET /V

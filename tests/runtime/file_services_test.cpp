@@ -62,18 +62,36 @@ TEST(FileServices, ReadWriteSeekAndTheirErrors) {
   close_file(h);
 }
 
-TEST(FileServices, FullDiskIsAShortWriteWithError5) {
-  TempTree t;
-  FaultyHostIo faulty;
-  faulty.space_left = 60;
-  ScopedHostIo scope(faulty);
-  FileHandle h = create_file("FULL.DAT", 0);
-  char buf[100] = {};
-  EXPECT_EQ(write_file(h, buf, 100), -1);
-  EXPECT_EQ(last_dos_error(), DOS_ACCESS_DENIED);
-  EXPECT_EQ(write_at(h, buf, 10, 0), -1);
-  EXPECT_EQ(last_dos_error(), DOS_ACCESS_DENIED);
-  close_file(h);
+// Both write forms share one loop, so they report failures alike.
+TEST(FileServices, WriteFailuresAreReportedAlikeByBothForms) {
+  struct Case {
+    const char* what;
+    int64_t space_left;  // -1: unlimited
+    int fail_write_at;   // 0: none
+    int expected_error;
+  };
+  const Case cases[] = {
+      {"full part-way: a short write, then no room", 60, 0, DOS_ACCESS_DENIED},
+      {"full before the first byte", 0, 0, DOS_ACCESS_DENIED},
+      {"device failure answered with Fail", -1, 1, DOS_GENERAL_FAILURE},
+  };
+  set_critical_error_handler([](int, char) { return CRITICAL_FAIL; });
+  for (const Case& c : cases) {
+    for (bool positioned : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (positioned ? " (write_at)" : " (write_file)"));
+      TempTree t;
+      FileHandle h = create_file("FULL.DAT", 0);
+      FaultyHostIo faulty;
+      faulty.space_left = c.space_left;
+      faulty.fail_write_at = c.fail_write_at;
+      ScopedHostIo scope(faulty);
+      char buf[100] = {};
+      EXPECT_EQ(positioned ? write_at(h, buf, 100, 0) : write_file(h, buf, 100), -1);
+      EXPECT_EQ(last_dos_error(), c.expected_error);
+      close_file(h);
+    }
+  }
+  set_critical_error_handler(nullptr);
 }
 
 TEST(FileServices, DeviceErrorsGoToTheCriticalHandler) {
@@ -147,7 +165,8 @@ TEST(FileServices, FindFirstAndNextListVisibleEntries) {
   auto names = [](const char* pattern) {
     std::string out;
     FindRecord r;
-    for (int rc = find_first(pattern, r); rc == 0; rc = find_next(r)) out += std::string(r.name) + " ";
+    for (int rc = find_first(pattern, r); rc == 0; rc = find_next(r))
+      out += std::string(r.name) + " ";
     return out;
   };
   EXPECT_EQ(names("C:\\DATA\\*.TAL"), "A.TAL B.TAL ");

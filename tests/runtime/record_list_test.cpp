@@ -11,7 +11,7 @@ namespace {
 
 std::vector<int> contents(const FixedList& list) {
   std::vector<int> out;
-  for (ListNode n = list.first; n != LIST_HEADER && n != NO_NODE; n = list_next(list, n)) {
+  for (ListNode n = list.first; is_list_node(n); n = list_next(list, n)) {
     int v;
     list_read(list, n, &v, sizeof v);
     out.push_back(v);

@@ -32,7 +32,7 @@ DataFileHeader header_with_prefix(const char* file_prefix, const char* record_pr
 
 std::vector<std::string> lines(const FixedList& list) {
   std::vector<std::string> out;
-  for (ListNode n = list.first; n != LIST_HEADER && n != NO_NODE; n = list_next(list, n))
+  for (ListNode n = list.first; is_list_node(n); n = list_next(list, n))
     out.emplace_back(reinterpret_cast<const char*>(list_element(list, n)));
   return out;
 }

@@ -22,7 +22,8 @@ while :; do
   for ((w = 0; w < 200; w++)); do [[ "$(tui_screen)" == *"EXIT="* ]] || break; sleep 0.05; done
   : > stream.txt
   tui send-keys -t t "clear; $TVOR_BIN CV CVFILE /V --progress; echo EXIT=\$?" Enter
-  tui_wait_for "EXIT="
+  # "EXIT=" alone would match the typed command line before it runs.
+  tui_wait_for "EXIT=0"
   tui_expect_all "EXIT=0" "tvor: Converting records: $N of $N (100%)" \
     "tvor: Building key file #1: $N of $N (100%)" "tvor: Building key file #3: $N of $N (100%)" "tvor: done in"
   counts=$(tr '\r' '\n' < stream.txt | grep -o "Converting records: [0-9]* of $N" | awk '{print $3}' | uniq | tr '\n' ' ')

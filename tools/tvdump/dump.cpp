@@ -115,12 +115,14 @@ std::string json_string(const std::string& s) {
 
 std::string memo_text(const FileControl& file, const uint8_t* record, bool& failed) {
   failed = false;
-  if (!(file.header.file_flags & FILE_MEMO) || file.memo_handle == NO_FILE || record_is_deleted(record)) return "";
+  if (!(file.header.file_flags & FILE_MEMO) || !file.memo_handle.is_open() ||
+      record_is_deleted(record))
+    return "";
   std::vector<uint8_t> buffer(file.header.memo_size);
   uint32_t link = decode_record_prefix(record).link;
   if (link == 0) return "";
-  if (read_memo_text(file.memo_handle, link, (file.header.file_flags & FILE_ENCRYPT) != 0, file.owner_key,
-                     buffer.data(), static_cast<uint32_t>(buffer.size())) != 0) {
+  if (read_memo_text(file.memo_handle.get(), link, (file.header.file_flags & FILE_ENCRYPT) != 0,
+                     file.owner_key, buffer.data(), static_cast<uint32_t>(buffer.size())) != 0) {
     failed = true;
     return "";
   }

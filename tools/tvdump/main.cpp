@@ -18,6 +18,7 @@
 #include "datafile/owner_key.h"
 #include "dump.h"
 #include "platform/dos_namespace.h"
+#include "platform/host_env.h"
 #include "runtime/far_pool.h"
 #include "runtime/startup.h"
 
@@ -104,8 +105,8 @@ int main(int argc, char** argv) {
 
   tvor::FileControl file;
   file.name = "C:\\" + host.filename().string();
-  const char* env_id = std::getenv("TVOR_OWNER_ID");
-  if (env_id) file.owner_id = env_id;
+  const auto env_id = tvor::host_env("TVOR_OWNER_ID");
+  if (env_id) file.owner_id = *env_id;
   int status = tvor::open_data_file(file, tvor::OPEN_READ);
   if ((status == tvor::STATUS_OWNER_REQUIRED || status == tvor::STATUS_OWNER_INVALID) && !env_id && isatty(STDIN_FILENO)) {
     file.owner_id = read_hidden_owner_id(host.filename().string());
@@ -114,9 +115,9 @@ int main(int argc, char** argv) {
   bool memo_missing = false;
   if (status == tvor::STATUS_NO_MEMO_FILE && !verify) {
     // The records are still worth showing: open the data file alone.
-    if (env_id) file.owner_id = env_id;
-    file.handle = tvor::open_file(file.name, tvor::OPEN_READ);
-    if (file.handle != tvor::NO_FILE) status = tvor::read_header_and_descriptors(file);
+    if (env_id) file.owner_id = *env_id;
+    file.handle.reset(tvor::open_file(file.name, tvor::OPEN_READ));
+    if (file.handle.is_open()) status = tvor::read_header_and_descriptors(file);
     memo_missing = status == tvor::STATUS_GOOD;
     if (!memo_missing) status = tvor::STATUS_NO_MEMO_FILE;
   }

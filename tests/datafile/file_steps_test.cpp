@@ -15,7 +15,7 @@ using testing::TempDrive;
 // An interactive screen that answers the prompts from a script.
 class ScriptedUi : public SilentBatchUi {
  public:
-  bool silent_batch() const override { return false; }
+  bool silent_batch() const override { return silent; }
   int owner_id_prompt(FileControl& file) override {
     ++owner_prompts;
     if (owner_answer.empty()) return -1;
@@ -23,9 +23,16 @@ class ScriptedUi : public SilentBatchUi {
     return 0;
   }
   bool memo_create_prompt() override { return create_memo; }
+  int memo_loss_prompt(uint32_t cleared, bool offer_abort) override {
+    memo_prompts.push_back(std::to_string(cleared) + (offer_abort ? " abort offered" : ""));
+    return memo_answer;
+  }
   std::string owner_answer;
   bool create_memo = false;
   int owner_prompts = 0;
+  bool silent = false;
+  int memo_answer = 0;
+  std::vector<std::string> memo_prompts;
 };
 
 class FileStepsTest : public TempDrive {
@@ -243,6 +250,67 @@ TEST_F(FileStepsTest, CreateModeWithoutMemoMakesNoMemoFiles) {
   EXPECT_FALSE(exists("DATA/FRESH.MEM"));
   EXPECT_FALSE(exists("DATA/FRESH.M00"));
   EXPECT_FALSE(exists("DATA/FRESH.T00"));
+}
+
+// Ctrl-Esc at the memo-loss prompt aborts only a replacement: the new files
+// stay as CUST.T00 and CUST.M00 beside the untouched old family. A new file
+// already bears its name, so there the prompt is a notice; the silent batch
+// never asks.
+TEST_F(FileStepsTest, MemoLossAbortOnlyWithReplace) {
+  struct Case {
+    const char* name;
+    bool existing;
+    bool silent;
+    int result;
+    const char* prompt;  // what the prompt was asked, "" for not at all
+  };
+  const Case cases[] = {
+      {"replacing, Ctrl-Esc", true, false, 1, "3 abort offered"},
+      {"new file, Ctrl-Esc", false, false, 0, "3"},
+      {"silent batch replacing", true, true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(host("DATA"));
+    std::filesystem::create_directory(host("DATA"));
+    if (c.existing) testing::write_sample_file("DATA\\CUST.DAT", FILE_MEMO, nullptr, 6);
+    const std::vector<uint8_t> old_data = bytes_of("DATA/CUST.DAT");
+    const std::vector<uint8_t> old_memo = bytes_of("DATA/CUST.MEM");
+    FileSteps steps;
+    testing::sample_layout(steps.output, FILE_MEMO);
+    steps.memo_needed = true;
+    steps.output_name = "C:\\DATA\\CUST.DAT";
+    ScriptedUi ui;
+    ui.silent = c.silent;
+    ui.memo_answer = -1;
+    ASSERT_EQ(accept_output_file(steps, ui), 1);
+    ASSERT_EQ(steps.replace, c.existing);
+    ASSERT_EQ(create_output_files(steps, false), 0);
+    {
+      RecordWriter writer(steps.output);
+      for (uint32_t n = 1; n <= 2; ++n)
+        ASSERT_EQ(writer.append(testing::sample_record(200 + n).data()), n);
+      ASSERT_EQ(writer.flush(), 0);
+    }
+    ASSERT_EQ(rewrite_header(steps.output), 0);
+    steps.memos_cleared = 3;
+
+    EXPECT_EQ(put_new_files_in_place(steps, ui), c.result);
+    EXPECT_EQ(ui.memo_prompts, std::vector<std::string>(*c.prompt ? 1 : 0, c.prompt));
+    clean_up_files(steps);
+    const bool aborted = c.result == 1;
+    EXPECT_EQ(exists("DATA/CUST.T00"), aborted);
+    EXPECT_EQ(exists("DATA/CUST.M00"), aborted);
+    FileControl now;
+    now.name = "C:\\DATA\\CUST.DAT";
+    ASSERT_EQ(open_data_file(now), STATUS_GOOD);
+    EXPECT_EQ(now.header.record_count, aborted ? 6u : 2u);
+    close_data_file(now);
+    if (aborted) {
+      EXPECT_EQ(bytes_of("DATA/CUST.DAT"), old_data) << "the old data file is untouched";
+      EXPECT_EQ(bytes_of("DATA/CUST.MEM"), old_memo) << "and its memo file";
+    }
+  }
 }
 
 }  // namespace

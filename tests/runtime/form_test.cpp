@@ -56,6 +56,30 @@ TEST_F(FormTest, MainFormNavigation) {
   EXPECT_EQ(tones(), before + 1);
 }
 
+// Ctrl-Enter in each field of the main form: fields 1 and 2 refuse it with
+// the tone and stay; the name fields 3 and 4 complete the form.
+TEST_F(FormTest, CtrlEnterInEachFieldOfTheMainForm) {
+  struct Case {
+    int field;
+    int result;
+    int current_after;
+    uint32_t tones;
+  };
+  const Case cases[] = {
+      {1, 1, 2, 1}, {2, 2, 3, 1}, {3, FORM_COMPLETED, 4, 0}, {4, FORM_COMPLETED, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    main_form();
+    set_form_field(c.field);
+    const uint32_t before = tones();
+    script_keys({KEY_CTRL_ENTER});
+    if (c.result != FORM_COMPLETED) script_keys({KEY_ENTER});
+    EXPECT_EQ(run_form(), c.result);
+    EXPECT_EQ(current_form_field(), c.current_after);
+    EXPECT_EQ(tones() - before, c.tones);
+  }
+}
+
 TEST_F(FormTest, EmptyButtonReturnsAtOnce) {
   main_form();
   set_form_field(5);

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "runtime/colour_settings.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
+#include "runtime/sound.h"
+#include "session/main_window.h"
 
 namespace tvor {
 namespace {
@@ -445,6 +449,40 @@ TEST(MessageLine, CentredErrorAndBlinkingStatus) {
   EXPECT_EQ(error_attr & 0x80, 0);
   line.clear();
   EXPECT_EQ(screen_row_text(4).substr(15, 50), std::string(50, ' '));
+}
+
+// Drawn in the main window: a message fills at most columns 16 to 65 and
+// never touches the frame; each error replaces the last with its own tone.
+TEST(MessageLine, LongAndShortErrorsInTheWindow) {
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  reset_screen();
+  draw_main_window();
+  const std::string frame = screen_row_text(4);
+  struct MessageCase {
+    std::string text;
+    int column;
+  };
+  const MessageCase cases[] = {
+      {std::string(49, 'L') + "!", 16},
+      {"Twenty characters!!!", 31},
+      {std::string(60, 'X'), 16},  // cut at 50
+  };
+  MessageLine line;
+  for (const MessageCase& c : cases) {
+    const uint32_t tones = tones_requested();
+    line.error(c.text);
+    EXPECT_EQ(tones_requested(), tones + 1) << c.text;
+    const std::string row = screen_row_text(4);
+    const size_t shown = std::min<size_t>(c.text.size(), 50);
+    EXPECT_EQ(row.substr(static_cast<size_t>(c.column - 1), shown), c.text.substr(0, shown));
+    EXPECT_EQ(row.substr(15, 50).find_first_not_of(' '), static_cast<size_t>(c.column - 16))
+        << "the earlier message is gone";
+    EXPECT_EQ(row.substr(0, 15), frame.substr(0, 15)) << c.text;
+    EXPECT_EQ(row.substr(65), frame.substr(65)) << c.text;
+    EXPECT_EQ(screen_attribute_at(4, c.column), colour_settings()[COLOUR_ERROR_MESSAGE]);
+  }
+  runtime_settings() = RuntimeSettings{};
 }
 
 }  // namespace

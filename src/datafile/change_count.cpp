@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/coding.h"
+#include "values/numbers.h"
 
 namespace tvor {
 namespace {
@@ -288,7 +289,13 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
   }
   if (b.in_type != FT_REAL && b.in_type != FT_DECIMAL) return false;
   // -0 and +0 are one value.
-  return as_real(b.in_as_real, again) == as_real(b.in_as_real, in);
+  const double back = as_real(b.in_as_real, again);
+  const double value = as_real(b.in_as_real, in);
+  if (back == value) return true;
+  // A REAL is shown and written to 14 significant digits: one that comes back
+  // the same in them (cents through a DECIMAL, off in the last bit) has lost
+  // nothing, and counting it would show "2999.99 -> 2999.99" as a change.
+  return b.in_type == FT_REAL && real_to_text(back) == real_to_text(value);
 }
 
 bool ChangeCounter::holds_value(const Dropped& d, const uint8_t* data) const {

@@ -69,6 +69,12 @@ TEST(ChangeCount, ValuesThatDoNotComeBackAreCounted) {
       {"DECIMAL narrowed", decimal(3, 2), decimal(2, 1), {"123.45", "1.5", "-0.25"}, 2},
       {"REAL to DECIMAL rounds", field(FT_REAL, 8), decimal(9, 2), {"0.25", "2", "0.125"}, 1},
       {"DECIMAL to REAL", decimal(7, 2), field(FT_REAL, 8), {"12345.67", "-0.01", "0"}, 0},
+      // Cents held in a REAL come back from the DECIMAL within the last bit.
+      {"REAL cents to DECIMAL keep their value",
+       field(FT_REAL, 8),
+       decimal(9, 2),
+       {"2999.99", "0.07", "-123456.78", "2999.994"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

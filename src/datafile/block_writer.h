@@ -5,9 +5,7 @@
 // has the second core to itself otherwise).
 #pragma once
 
-#include <thread>
-
-#include "datafile/block_pipe.h"
+#include "datafile/block_worker.h"
 #include "runtime/file_services.h"
 
 namespace tvor {
@@ -17,27 +15,19 @@ class BackgroundBlockWriter {
   // Blocks of `record_length`-byte records go to `data_file` (open for
   // writing) at each block's offset.
   BackgroundBlockWriter(FileHandle data_file, uint32_t record_length)
-      : data_file_(data_file), record_length_(record_length) {}
-  ~BackgroundBlockWriter();  // finish()
-  BackgroundBlockWriter(const BackgroundBlockWriter&) = delete;
-  BackgroundBlockWriter& operator=(const BackgroundBlockWriter&) = delete;
+      : worker_([data_file, record_length](const BlockPipe::Block& block) {
+          return write_at(data_file, block.records, block.count * record_length, block.offset);
+        }) {}
 
   // Starts the worker. 0, or -1 when no thread could be had.
-  int start();
-  BlockPipe& pipe() { return pipe_; }
+  int start() { return worker_.start(); }
+  BlockPipe& pipe() { return worker_.pipe(); }
   // Closes the pipe and waits for the worker: 0 when every block was
   // written, -1 when a write failed (or the worker never started).
-  int finish();
+  int finish() { return worker_.finish(); }
 
  private:
-  void work();
-
-  FileHandle data_file_;
-  uint32_t record_length_;
-  BlockPipe pipe_;
-  std::thread worker_;
-  bool started_ = false;
-  int result_ = -1;  // written by the worker, read after join
+  BlockWorker worker_;
 };
 
 }  // namespace tvor

@@ -64,9 +64,9 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
   if (keys_.empty()) return 0;
   entry_.assign(longest, 0);
 
-  spill_.handle = create_file(temp_name_, 0);
+  spill_.file.reset(create_file(temp_name_, 0));
   spill_.end = 0;
-  if (spill_.handle == NO_FILE) {
+  if (!spill_.file.is_open()) {
     release();
     return -1;
   }
@@ -205,48 +205,10 @@ void KeyCollection::release() {
     if (key.sorter) key.sorter->release();
   keys_.clear();
   real_keys_ = 0;
-  if (spill_.handle != NO_FILE) {
-    close_file(spill_.handle);
-    spill_.handle = NO_FILE;
+  if (spill_.file.is_open()) {
+    spill_.file.close();
     delete_file(temp_name_);
   }
-}
-
-BackgroundKeyCollection::~BackgroundKeyCollection() {
-  finish();
-}
-
-int BackgroundKeyCollection::start() {
-  try {
-    worker_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    return -1;
-  }
-  started_ = true;
-  return 0;
-}
-
-int BackgroundKeyCollection::finish() {
-  pipe_.close();
-  if (started_) {
-    worker_.join();
-    started_ = false;
-  }
-  return result_;
-}
-
-void BackgroundKeyCollection::work() {
-  decline_critical_errors_on_this_thread();
-  int result = 0;
-  BlockPipe::Block block;
-  while (pipe_.next(block)) {
-    if (result == 0 && collection_.add_records(block.records, block.first, block.count) != 0) {
-      result = -1;
-      pipe_.fail();
-    }
-    pipe_.give_back(block.records);
-  }
-  result_ = result;
 }
 
 }  // namespace tvor

@@ -19,10 +19,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "datafile/block_pipe.h"
+#include "datafile/block_worker.h"
 #include "datafile/key_build.h"
 
 namespace tvor {
@@ -87,26 +86,20 @@ class KeyCollection {
 class BackgroundKeyCollection {
  public:
   // Blocks are collected into `collection` (started).
-  explicit BackgroundKeyCollection(KeyCollection& collection) : collection_(collection) {}
-  ~BackgroundKeyCollection();  // finish()
-  BackgroundKeyCollection(const BackgroundKeyCollection&) = delete;
-  BackgroundKeyCollection& operator=(const BackgroundKeyCollection&) = delete;
+  explicit BackgroundKeyCollection(KeyCollection& collection)
+      : worker_([&collection](const BlockPipe::Block& block) {
+          return collection.add_records(block.records, block.first, block.count);
+        }) {}
 
   // Starts the worker. 0, or -1 when no thread could be had.
-  int start();
-  BlockPipe& pipe() { return pipe_; }
+  int start() { return worker_.start(); }
+  BlockPipe& pipe() { return worker_.pipe(); }
   // Closes the pipe and waits for the worker. 0 when every record was
   // added, -1 when the worker failed (or never started).
-  int finish();
+  int finish() { return worker_.finish(); }
 
  private:
-  void work();
-
-  KeyCollection& collection_;
-  BlockPipe pipe_;
-  std::thread worker_;
-  bool started_ = false;
-  int result_ = -1;  // written by the worker, read after join
+  BlockWorker worker_;
 };
 
 }  // namespace tvor

@@ -40,7 +40,7 @@ constexpr uint32_t COMPACT_ENTRY_MAX = 8;
 // back only its own runs): the sorters of one key collection share the one
 // ".KTP" file. Created and deleted by its owner.
 struct SpillFile {
-  FileHandle handle = NO_FILE;
+  OwnedFile file;
   std::atomic<int64_t> end{0};
 };
 
@@ -99,7 +99,7 @@ class KeySorter {
 
   bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
   uint32_t bytes_per_entry() const { return area_bytes_per_entry(entry_size_); }
-  FileHandle spill_handle() const { return shared_ ? shared_->handle : temp_.get(); }
+  FileHandle spill_handle() const { return shared_ ? shared_->file.get() : temp_.get(); }
   // The i-th entry of the sorted run in memory (compact entries are unpacked
   // into a buffer that the next call reuses).
   const uint8_t* sorted_entry(uint32_t i);

@@ -1,14 +1,12 @@
-#include "datafile/block_writer.h"
+#include "datafile/block_worker.h"
 
 #include <system_error>
 
+#include "runtime/file_services.h"
+
 namespace tvor {
 
-BackgroundBlockWriter::~BackgroundBlockWriter() {
-  finish();
-}
-
-int BackgroundBlockWriter::start() {
+int BlockWorker::start() {
   try {
     worker_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {
@@ -18,7 +16,7 @@ int BackgroundBlockWriter::start() {
   return 0;
 }
 
-int BackgroundBlockWriter::finish() {
+int BlockWorker::finish() {
   pipe_.close();
   if (started_) {
     worker_.join();
@@ -27,13 +25,13 @@ int BackgroundBlockWriter::finish() {
   return result_;
 }
 
-void BackgroundBlockWriter::work() {
+void BlockWorker::work() {
+  // No dialog can be answered from here: a device error fails the call.
   decline_critical_errors_on_this_thread();
   int result = 0;
   BlockPipe::Block block;
   while (pipe_.next(block)) {
-    if (result == 0 &&
-        write_at(data_file_, block.records, block.count * record_length_, block.offset) != 0) {
+    if (result == 0 && take_(block) != 0) {
       result = -1;
       pipe_.fail();
     }

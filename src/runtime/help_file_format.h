@@ -69,12 +69,17 @@ constexpr uint8_t HELP_FIXED_PLACEMENT = 0x80;
 constexpr uint8_t HELP_NO_HOTSPOTS = 0;
 constexpr uint8_t HELP_ONE_LINK = 1;
 
-// Bits of a selected attribute whose bit 0 is clear: how it derives from the
-// normal attribute.
+// A selected attribute with bit 0 set is used as it is.
 constexpr uint8_t HELP_SELECT_LITERAL = 0x01;
-constexpr uint8_t HELP_SELECT_SWAP = 0x02;
-constexpr uint8_t HELP_SELECT_BRIGHT = 0x04;
-constexpr uint8_t HELP_SELECT_BLINK = 0x08;
+
+// Bits of a cell's flag byte. The last three also say how a selected
+// attribute whose bit 0 is clear derives from the normal attribute.
+constexpr uint8_t HELP_FLAG_TRANSPARENT = 0x20;
+constexpr uint8_t HELP_FLAG_OWN_ATTRIBUTE = 0x40;
+constexpr uint8_t HELP_FLAG_UNDERLINE = 0x01;
+constexpr uint8_t HELP_FLAG_SWAP = 0x02;
+constexpr uint8_t HELP_FLAG_BRIGHT = 0x04;
+constexpr uint8_t HELP_FLAG_BLINK = 0x08;
 
 struct HelpFileHeader {
   uint16_t signature = 0;

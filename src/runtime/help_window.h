@@ -21,13 +21,6 @@
 
 namespace tvor {
 
-constexpr uint8_t HELP_FLAG_TRANSPARENT = 0x20;
-constexpr uint8_t HELP_FLAG_OWN_ATTRIBUTE = 0x40;
-constexpr uint8_t HELP_FLAG_SWAP = 0x02;
-constexpr uint8_t HELP_FLAG_BRIGHT = 0x04;
-constexpr uint8_t HELP_FLAG_BLINK = 0x08;
-constexpr uint8_t HELP_FLAG_UNDERLINE = 0x01;
-
 // The top left corner of a topic's window: fixed, or beside the help area
 // (right of it, else left of it, else centred around column 41; below it,
 // else above it, else centred around row 13). Always inside the screen.

@@ -17,7 +17,7 @@ struct HotspotSpec {
   int column;
   int length;
   std::string target;
-  uint8_t selected = HELP_SELECT_SWAP;
+  uint8_t selected = HELP_FLAG_SWAP;
   uint8_t hot_letter = ' ';
 };
 

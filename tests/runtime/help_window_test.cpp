@@ -124,7 +124,7 @@ TEST_F(HelpDrawTest, HotspotsTakeTheirLookAndLetterFromTheScreen) {
   a.row = 2;
   a.column = 3;
   a.length = 5;
-  a.selected = HELP_SELECT_SWAP;
+  a.selected = HELP_FLAG_SWAP;
   std::memcpy(a.topic, "A       ", 8);
   HelpHotspotRecord b = a;
   b.column = 11;

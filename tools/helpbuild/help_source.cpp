@@ -122,11 +122,11 @@ class Builder {
       if (end == std::string_view::npos) end = v.size();
       std::string_view word = v.substr(start, end - start);
       if (word == "swap")
-        bits |= HELP_SELECT_SWAP;
+        bits |= HELP_FLAG_SWAP;
       else if (word == "bright")
-        bits |= HELP_SELECT_BRIGHT;
+        bits |= HELP_FLAG_BRIGHT;
       else if (word == "blink")
-        bits |= HELP_SELECT_BLINK;
+        bits |= HELP_FLAG_BLINK;
       else {
         error(line, "selected= takes an attribute or swap, bright, blink: " + std::string(word));
         return false;

@@ -41,7 +41,6 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
   const KeyCollation collation = key_collation(settings);
   size_t first_part = 0;
   uint64_t weights = 0;
-  uint32_t longest = 0;
   for (size_t k = 0; k < keys.size(); ++k) {
     const KeyDescriptor& key = keys[k];
     const size_t part_at = first_part;
@@ -57,12 +56,10 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     entry.optional = (key.key_flags & KEY_NOT_OPT) == 0;
     entry.shape = std::make_unique<KeyShape>(key, parts.data() + part_at, collation);
     weights += KeySorter::area_bytes_per_entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
-    longest = std::max<uint32_t>(longest, key.key_length + KEY_ENTRY_NUMBER_SIZE);
     keys_.push_back(std::move(entry));
   }
   real_keys_ = static_cast<unsigned>(keys_.size());
   if (keys_.empty()) return 0;
-  entry_.assign(longest, 0);
 
   spill_.file.reset(create_file(temp_name_, 0));
   spill_.end = 0;
@@ -90,7 +87,6 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
 
 int KeyCollection::add_records(uint8_t* records, uint32_t first, uint32_t count) {
   const uint32_t data_length = record_length_ - RECORD_PREFIX_SIZE;
-  uint8_t* entry = entry_.data();
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* record = records + static_cast<size_t>(i) * record_length_;
     if (record_is_deleted(record)) continue;
@@ -98,9 +94,12 @@ int KeyCollection::add_records(uint8_t* records, uint32_t first, uint32_t count)
     if (encrypted_) scramble(owner_key_, data, data_length);
     for (Key& key : keys_) {
       if (key.optional && key.shape->is_null(data, data_length)) continue;
+      // Each entry is built where its sorter keeps it.
+      uint8_t* entry = key.sorter->room();
+      if (entry == nullptr) return -1;
       key.shape->build(data, data_length, entry);
       put_number_big_endian(entry + key.descriptor.key_length, first + i);
-      if (key.sorter->add(entry) != 0) return -1;
+      key.sorter->add_built();
     }
   }
   if (count > 0) records_seen_ = first + count - 1;

@@ -78,7 +78,6 @@ class KeyCollection {
   uint16_t owner_key_ = 0;
   std::string temp_name_;
   SpillFile spill_;
-  std::vector<uint8_t> entry_;
   uint32_t records_seen_ = 0;  // the last record number added
 };
 

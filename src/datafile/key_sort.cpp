@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace tvor {
 namespace {
@@ -45,26 +46,46 @@ int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
 // Below this many elements a bucket is finished by comparison sorting.
 constexpr size_t RADIX_CUTOFF = 64;
 
+// The first byte (most significant first) in which the numbers of the
+// elements differ; 8 when they are all equal. One pass instead of a counting
+// pass for every byte all of them share (LONG keys of small values share
+// their top bytes).
+template <class T, class Key>
+unsigned first_varying_byte(const T* first, const T* last, Key key) {
+  if (first == last) return 8;
+  const uint64_t base = key(*first);
+  uint64_t differ = 0;
+  for (const T* p = first; p != last; ++p) differ |= key(*p) ^ base;
+  return differ == 0 ? 8 : static_cast<unsigned>(std::countl_zero(differ)) / 8;
+}
+
 // Sorts by the 64-bit number `key(element)` byte by byte, most significant
 // first, exchanging elements in place (no second buffer, so the sort area holds
-// as many entries as before). Small buckets are finished with `less`, which
-// must order by the same number first, so the result is the one a comparison
-// sort gives; buckets equal in all eight bytes go to `equal(first, last)`.
-template <class T, class Key, class Less, class Equal>
-void radix_sort(T* first, T* last, unsigned byte, Key key, Less less, Equal equal) {
+// as many entries as before). Small buckets are finished by comparing the
+// numbers; elements with equal numbers go to `equal(first, last)`, which
+// orders them by what follows (a trip to each entry once, rather than at
+// every comparison).
+template <class T, class Key, class Equal>
+void radix_sort(T* first, T* last, unsigned byte, Key key, Equal equal) {
   for (;;) {
     const size_t n = static_cast<size_t>(last - first);
     if (n < 2) return;
-    if (n < RADIX_CUTOFF) {
-      std::sort(first, last, less);
-      return;
-    }
     if (byte == 8) {
       equal(first, last);
       return;
     }
-    const unsigned shift = 56 - 8 * byte;
+    if (n < RADIX_CUTOFF) {
+      std::sort(first, last, [key](const T& a, const T& b) { return key(a) < key(b); });
+      for (T* from = first; from != last;) {
+        T* to = from + 1;
+        while (to != last && key(*to) == key(*from)) ++to;
+        if (to - from > 1) equal(from, to);
+        from = to;
+      }
+      return;
+    }
     uint32_t count[256] = {};  // a run holds fewer than 2^32 entries
+    const unsigned shift = 56 - 8 * byte;
     for (T* p = first; p != last; ++p) ++count[(key(*p) >> shift) & 0xFF];
     if (count[(key(*first) >> shift) & 0xFF] == n) {
       ++byte;  // all share this byte: look at the next one
@@ -91,7 +112,7 @@ void radix_sort(T* first, T* last, unsigned byte, Key key, Less less, Equal equa
     }
     size_t begin = 0;
     for (unsigned b = 0; b < 256; ++b) {
-      if (count[b] > 1) radix_sort(first + begin, first + end[b], byte + 1, key, less, equal);
+      if (count[b] > 1) radix_sort(first + begin, first + end[b], byte + 1, key, equal);
       begin = end[b];
     }
     return;
@@ -140,28 +161,57 @@ int KeySorter::start() {
   return 0;
 }
 
-int KeySorter::add(const uint8_t* entry) {
-  if (held_ == capacity_ && spill_run() != 0) return -1;
-  if (compact()) {
-    values_[held_] = prefix_of(entry, entry_size_);
-  } else {
-    std::memcpy(entries_ + static_cast<size_t>(held_) * entry_size_, entry, entry_size_);
-    slots_[held_] = {prefix_of(entry, entry_size_), held_, 0};
-  }
+uint8_t* KeySorter::room() {
+  if (held_ == capacity_ && spill_run() != 0) return nullptr;
+  if (compact()) return building_;
+  return entries_ + static_cast<size_t>(held_) * entry_size_;
+}
+
+void KeySorter::add_built() {
+  // A full entry's slot is filled when its run is sorted.
+  if (compact()) values_[held_] = prefix_of(building_, entry_size_);
   ++held_;
   ++count_;
+}
+
+int KeySorter::add(const uint8_t* entry) {
+  uint8_t* to = room();
+  if (to == nullptr) return -1;
+  std::memcpy(to, entry, entry_size_);
+  add_built();
   return 0;
+}
+
+uint32_t KeySorter::common_head() const {
+  uint32_t common = entry_size_;
+  const uint8_t* first = entries_;
+  for (uint32_t i = 1; i < held_ && common > 0; ++i) {
+    const uint8_t* e = entries_ + static_cast<size_t>(i) * entry_size_;
+    uint32_t k = 0;
+    while (k + 8 <= common && load_big_endian64(e + k) == load_big_endian64(first + k)) k += 8;
+    while (k < common && e[k] == first[k]) ++k;
+    common = k;
+  }
+  return common;
 }
 
 void KeySorter::sort_run() {
   if (compact()) {
     // Compact entries are whole in the number, and unique.
     radix_sort(
-        values_, values_ + held_, 0, [](uint64_t v) { return v; },
-        [](uint64_t a, uint64_t b) { return a < b; }, [](uint64_t*, uint64_t*) {});
+        values_, values_ + held_, first_varying_byte(values_, values_ + held_, std::identity{}),
+        [](uint64_t v) { return v; }, [](uint64_t*, uint64_t*) {});
     return;
   }
-  sort_slots(slots_, slots_ + held_, 0);
+  // Bytes every entry of the run shares decide nothing: the slots' numbers
+  // start after them (texts padded alike, a common word in front).
+  const uint32_t common = common_head();
+  for (uint32_t i = 0; i < held_; ++i) {
+    slots_[i] = {prefix_of(entries_ + static_cast<size_t>(i) * entry_size_ + common,
+                           entry_size_ - std::min(common, entry_size_)),
+                 i, 0};
+  }
+  sort_slots(slots_, slots_ + held_, common);
 }
 
 void KeySorter::sort_slots(Slot* first, Slot* last, uint32_t offset) {
@@ -170,12 +220,6 @@ void KeySorter::sort_slots(Slot* first, Slot* last, uint32_t offset) {
   const uint32_t rest = offset + 8;  // bytes after the slot's number
   radix_sort(
       first, last, 0, [](const Slot& s) { return s.prefix; },
-      [entries, size, rest](const Slot& a, const Slot& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (rest >= size) return false;
-        return compare_bytes(entries + static_cast<size_t>(a.index) * size + rest,
-                             entries + static_cast<size_t>(b.index) * size + rest, size - rest) < 0;
-      },
       [this, entries, size, rest](Slot* from, Slot* to) {
         // Equal so far: take the entries' next 8 bytes as the number and go on.
         if (rest >= size) return;
@@ -209,7 +253,12 @@ int KeySorter::spill_run() {
   int64_t at = run_offset;
   std::vector<uint8_t> out(std::max(WRITE_CHUNK, entry_size_));
   size_t used = 0;
+  // The entries are gathered in slot order from all over the sort area: each
+  // is asked for a little ahead of its turn.
+  constexpr uint32_t AHEAD = 16;
   for (uint32_t i = 0; i < held_; ++i) {
+    if (!compact() && i + AHEAD < held_)
+      __builtin_prefetch(entries_ + static_cast<size_t>(slots_[i + AHEAD].index) * entry_size_);
     std::memcpy(out.data() + used, sorted_entry(i), entry_size_);
     used += entry_size_;
     if (used + entry_size_ > out.size() || i + 1 == held_) {

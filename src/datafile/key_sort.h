@@ -70,6 +70,11 @@ class KeySorter {
   }
   // Adds one entry of entry_size bytes. 0, or -1 when a run cannot be written.
   int add(const uint8_t* entry);
+  // The same in two steps, without copying the entry: room() gives where to
+  // build the next entry's entry_size bytes (nullptr when a full run cannot
+  // be written), add_built() takes what was built there.
+  uint8_t* room();
+  void add_built();
   // Sorts the last run and, when runs were written, prepares the merge.
   // 0, or -1 (write failure, no memory for the merge buffers).
   int finish();
@@ -85,7 +90,7 @@ class KeySorter {
 
  private:
   struct Slot {
-    uint64_t prefix;  // 8 bytes of the entry, most significant first (the first 8 until sorted)
+    uint64_t prefix;  // 8 bytes of the entry, most significant first, from where it is sorted
     uint32_t index;
     uint32_t unused;
   };
@@ -103,6 +108,8 @@ class KeySorter {
   // The i-th entry of the sorted run in memory (compact entries are unpacked
   // into a buffer that the next call reuses).
   const uint8_t* sorted_entry(uint32_t i);
+  // How many leading bytes every entry of the current run shares.
+  uint32_t common_head() const;
   void sort_run();
   // Sorts slots whose entries are equal before byte `offset`; their numbers
   // hold the entries' bytes from `offset` on.
@@ -129,6 +136,7 @@ class KeySorter {
   Slot* slots_ = nullptr;
   uint64_t* values_ = nullptr;  // compact entries, most significant byte first
   uint8_t unpacked_[COMPACT_ENTRY_MAX];
+  uint8_t building_[COMPACT_ENTRY_MAX];  // a compact entry being built
   uint32_t capacity_ = 0;
   uint32_t held_ = 0;    // entries in the current run
   uint32_t count_ = 0;   // entries added in all

@@ -38,13 +38,21 @@ const PowersOfTen& powers_of_ten() {
   return powers;
 }
 
-double ten_to(int e) { return powers_of_ten()(e); }
+double ten_to(int e) {
+  return powers_of_ten()(e);
+}
 
 // Exact powers of ten as doubles and as integers, 10^0 .. 10^22.
 constexpr int EXACT_POWER_MAX = 22;
 constexpr std::array<double, EXACT_POWER_MAX + 1> EXACT_TEN = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// DECIMALs of at most this many digits, holding fewer than 10^13 units, are
+// read back without the general sum (10 times the units stays within the 14
+// digits values are rounded through).
+constexpr int SHORT_DECIMAL_DIGITS = 13;
+constexpr uint64_t SHORT_DECIMAL_LIMIT = 10000000000000u;
 
 // Stores digits (low four bits each) into a DECIMAL whose bytes are clear
 // but for the sign: the first in the low nibble of byte 0, then the high and
@@ -54,7 +62,8 @@ void store_nibbles(uint8_t* out, const uint8_t* digits, int count) {
   out[0] = static_cast<uint8_t>(out[0] | (digits[0] & 0x0F));
   int k = 1;
   uint8_t* byte = out + 1;
-  for (; k + 1 < count; k += 2) *byte++ = static_cast<uint8_t>((digits[k] & 0x0F) << 4 | (digits[k + 1] & 0x0F));
+  for (; k + 1 < count; k += 2)
+    *byte++ = static_cast<uint8_t>((digits[k] & 0x0F) << 4 | (digits[k + 1] & 0x0F));
   if (k < count) *byte = static_cast<uint8_t>((digits[k] & 0x0F) << 4);
 }
 
@@ -99,11 +108,22 @@ bool integer_digits_exact(double& x, uint8_t* digits, int I, bool& any_digit) {
   if (I > 19 || !(x < 9007199254740992.0)) return false;
   const uint64_t whole = static_cast<uint64_t>(x);
   const double fraction = x - static_cast<double>(whole);
+  int k = I - 1;
   uint64_t rest = whole;
-  for (int k = I - 1; k >= 0; --k) {
+  for (; k >= 0 && rest > UINT32_MAX; --k) {
     digits[k] = static_cast<uint8_t>(rest % 10);
     rest /= 10;
   }
+  // The rest fits 32 bits: two digits per (cheaper) division.
+  uint32_t small = static_cast<uint32_t>(rest);
+  for (; k >= 1 && small != 0; k -= 2) {
+    const uint32_t pair = small % 100;
+    small /= 100;
+    digits[k] = static_cast<uint8_t>(pair % 10);
+    digits[k - 1] = static_cast<uint8_t>(pair / 10);
+  }
+  if (k >= 0 && small != 0) digits[k--] = static_cast<uint8_t>(small % 10);
+  for (; k >= 0; --k) digits[k] = 0;
   any_digit = whole != 0;
   x = fraction;
   return true;
@@ -166,7 +186,8 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
     digits = heap.data();
   }
   bool any_digit = false;
-  if (!integer_digits_exact(x, digits, I, any_digit)) any_digit = integer_digits_in_binary(x, digits, I);
+  if (!integer_digits_exact(x, digits, I, any_digit))
+    any_digit = integer_digits_in_binary(x, digits, I);
   for (int i = 1; i <= D; ++i) {
     const double p = ten(i);
     const double d = std::floor(x * p);
@@ -186,13 +207,28 @@ double unpack_decimal(const uint8_t* in, int integer_digits, int decimal_digits)
   const int I = integer_digits < 0 ? 0 : integer_digits;
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
   const PowersOfTen& ten = powers_of_ten();
+  if (I + D <= SHORT_DECIMAL_DIGITS) {
+    // The nibbles as one whole number N of units 10^-D. The sum below comes
+    // within a few units in the last place of N * 10^-D, and rounding that to
+    // a multiple of 10^-D through 14 digits gives N * 10^-D again whenever
+    // 10 * N has at most 14 digits: the same double, with no sum and no
+    // rounding to work out.
+    uint64_t n = 0;
+    for (int k = 0; k < I + D; ++k) n = n * 10 + static_cast<uint64_t>(get_nibble(in, k));
+    if (n < SHORT_DECIMAL_LIMIT) {
+      if (n == 0) return 0.0;
+      const double value = static_cast<double>(n) * ten(-D);
+      return (in[0] & 0x80) ? -value : value;
+    }
+  }
   double sum = 0.0;
   int k = 0;
   if (I <= 15) {
     // Whole numbers below 2^53 add up exactly, so integer sums are the same.
     uint64_t whole = 0;
     for (int i = I - 1; i >= 0; --i)
-      whole += static_cast<uint64_t>(get_nibble(in, k++)) * static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
+      whole += static_cast<uint64_t>(get_nibble(in, k++)) *
+               static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(i)]);
     sum = static_cast<double>(whole);
   } else {
     for (int i = I - 1; i >= 0; --i) sum += get_nibble(in, k++) * ten(i);

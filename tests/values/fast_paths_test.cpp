@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/options_block.h"
 #include "values/decimal.h"
 #include "values/numbers.h"
 #include "values/text_utils.h"
-#include "runtime/options_block.h"
 
 namespace tvor {
 namespace {
@@ -127,12 +127,12 @@ double reference_unpack_decimal(const uint8_t* in, int integer_digits, int decim
   return reference_round_to_multiple(sum, std::pow(10.0, -D));
 }
 
-
 // Case conversion as it was: a search of the alphabets for each character.
 char reference_to_upper(char c) {
   const OptionsBlock& o = options_block();
   if (c == '\0') return c;
-  const size_t pairs = std::min(strnlen(o.lower_alphabet, ALPHABET_MAX), strnlen(o.upper_alphabet, ALPHABET_MAX));
+  const size_t pairs =
+      std::min(strnlen(o.lower_alphabet, ALPHABET_MAX), strnlen(o.upper_alphabet, ALPHABET_MAX));
   const void* hit = std::memchr(o.lower_alphabet, c, pairs);
   if (hit == nullptr) return c;
   return o.upper_alphabet[static_cast<const char*>(hit) - o.lower_alphabet];
@@ -152,10 +152,14 @@ std::string reference_upper_trimmed(std::string_view text) {
 
 int reference_radix_of_letter(char c) {
   switch (c) {
-    case 'B': return 2;
-    case 'H': return 16;
-    case 'O': return 8;
-    default: return 0;
+    case 'B':
+      return 2;
+    case 'H':
+      return 16;
+    case 'O':
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -197,7 +201,8 @@ int32_t reference_text_to_long(std::string_view text, bool* error) {
   for (; i < t.size(); ++i) {
     int d = reference_digit_value(t[i]);
     if (d < 0 || d >= radix) break;
-    uint64_t next = static_cast<uint64_t>(value) * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+    uint64_t next =
+        static_cast<uint64_t>(value) * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
     if (next >= 0x80000000u) {
       failed = true;
       return finish(static_cast<int32_t>(value));
@@ -279,7 +284,9 @@ int rounds() {
   return n > 0 ? n : 1;
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 std::string bits_text(double x) {
   char buffer[64];
@@ -292,14 +299,52 @@ std::string bits_text(double x) {
 const std::vector<double>& edge_values() {
   static const std::vector<double> values = [] {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> v = {0.0, -0.0, inf, -inf, std::nan(""), -std::nan(""),
-                             std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-                             std::numeric_limits<double>::denorm_min(), 5e-324, 1e-310,
-                             0.5, 1.5, 2.5, 0.25, 0.125, 2.675, 1.005, 7.25, 7.35, 0.045, 99.995,
-                             999999999.995, 0.006, 0.004, 12345.6, 1e14, 1e14 - 1, 1e15, 1e16,
-                             9007199254740992.0, 9007199254740993.0, 1e22, 1e23, 1e300, 1e-5, 1e-4,
-                             12345678901234.5, 1234567890123.45, 0.1, 0.7, 9.999999999999999,
-                             99.99999999999999, 4503599627370495.5, 2147483647.5, 1e-300};
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             inf,
+                             -inf,
+                             std::nan(""),
+                             -std::nan(""),
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(),
+                             5e-324,
+                             1e-310,
+                             0.5,
+                             1.5,
+                             2.5,
+                             0.25,
+                             0.125,
+                             2.675,
+                             1.005,
+                             7.25,
+                             7.35,
+                             0.045,
+                             99.995,
+                             999999999.995,
+                             0.006,
+                             0.004,
+                             12345.6,
+                             1e14,
+                             1e14 - 1,
+                             1e15,
+                             1e16,
+                             9007199254740992.0,
+                             9007199254740993.0,
+                             1e22,
+                             1e23,
+                             1e300,
+                             1e-5,
+                             1e-4,
+                             12345678901234.5,
+                             1234567890123.45,
+                             0.1,
+                             0.7,
+                             9.999999999999999,
+                             99.99999999999999,
+                             4503599627370495.5,
+                             2147483647.5,
+                             1e-300};
     const size_t base = v.size();
     for (size_t i = 0; i < base; ++i) {
       v.push_back(-v[i]);
@@ -345,8 +390,10 @@ double random_value(std::mt19937_64& rng) {
       }
       return (r >> 8) & 1 ? -x : x;
     }
-    case 2: return std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 100);
-    default: return std::bit_cast<double>(rng());
+    case 2:
+      return std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 100);
+    default:
+      return std::bit_cast<double>(rng());
   }
 }
 
@@ -369,7 +416,8 @@ void expect_same_pack(double x, int I, int D) {
   std::memset(got, 0xAA, sizeof got);
   reference_pack_decimal(x, want, I, D);
   pack_decimal(x, got, I, D);
-  ASSERT_EQ(0, std::memcmp(want, got, sizeof want)) << "x=" << bits_text(x) << " I=" << I << " D=" << D;
+  ASSERT_EQ(0, std::memcmp(want, got, sizeof want))
+      << "x=" << bits_text(x) << " I=" << I << " D=" << D;
 }
 
 TEST(FastPaths, PackDecimalMatchesReference) {
@@ -425,6 +473,27 @@ TEST(FastPaths, UnpackDecimalMatchesReference) {
     in[0] = static_cast<uint8_t>((in[0] & 0x8F) | (style == 3 ? in[0] & 0x70 : 0));
     expect_same_unpack(in, I, D);
   }
+  // Every value of a DECIMAL(5,2) of either sign, and nines or nibbles of 15
+  // in every digit up to 13 digits and past them, where reading the digits
+  // as one whole number gives way to the general sum.
+  auto digits_into = [&in](uint64_t value, int count, bool negative, int fill) {
+    std::memset(in, 0, sizeof in);
+    for (int k = count - 1; k >= 0; --k) {
+      reference_put_nibble(in, k, fill >= 0 ? fill : static_cast<int>(value % 10));
+      value /= 10;
+    }
+    if (negative) in[0] |= 0x80;
+  };
+  for (uint64_t v = 0; v < 100000; ++v) {
+    digits_into(v, 5, v % 2 == 1, -1);
+    expect_same_unpack(in, 3, 2);
+  }
+  for (int count = 1; count <= 16; ++count)
+    for (int D = 0; D <= count; ++D)
+      for (int fill : {9, 15}) {
+        digits_into(0, count, D % 2 == 1, fill);
+        expect_same_unpack(in, count - D, D);
+      }
   // Packed values read back: the round trip a conversion makes.
   for (double x : edge_values())
     for (int I = 0; I <= 20; ++I)
@@ -454,7 +523,6 @@ TEST(FastPaths, RoundToMultipleMatchesReference) {
   }
 }
 
-
 // ---- number texts ----------------------------------------------------------
 
 // Texts a field may hold: numbers written every way, padded, cut, with radix
@@ -471,7 +539,8 @@ std::string random_number_text(std::mt19937_64& rng) {
       break;
     }
     case 1: {
-      std::snprintf(buffer, sizeof buffer, "%llu", static_cast<unsigned long long>(rng() >> (rng() % 64)));
+      std::snprintf(buffer, sizeof buffer, "%llu",
+                    static_cast<unsigned long long>(rng() >> (rng() % 64)));
       t = buffer;
       const char suffix[] = "hHoObB";
       if (rng() % 2) t += suffix[rng() % 6];
@@ -506,17 +575,87 @@ std::string random_number_text(std::mt19937_64& rng) {
 
 const std::vector<std::string>& edge_texts() {
   static const std::vector<std::string> texts = {
-      "", " ", "   ", "0", "-0", "+0", "-", "+", ".", "-.", "E", "e", "12E", "12e+", "1.5E3", "1.5e3",
-      "0FFH", "ffh", "FFh", "H", "-H", "+H", "101B", "12B", "17O", "19O", "1A", "3000000000",
-      "2147483647", "2147483648", "-2147483648", "7FFFFFFFH", "80000000H", "1e400", "-1e400",
-      "1e-400", "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-320",
-      "1.7976931348623157e308", "1.7976931348623159e308", "179769313486231580793728971405301e276",
-      ".5", "5.", "-.5", "+.5", "+5.", "1.2.3", "1..2", "--1", "+-1", "INF", "NAN", "inf", "nan",
-      "0x1p3", "0X10", "1,5", " 12 ", "\t12", "12\t", std::string("12\0" "34", 5), "2.675",
-      "0.1", "9007199254740993", "9007199254740993.0000000001", "1E", "1E+", "1E-", "1E+5X",
-      "12-", "1 2", "99999999999999999999999999999999999999999999999999.5",
-      std::string(98, '9') + "1", std::string(99, '1') + "H", std::string(100, '1'),
-      std::string(97, ' ') + "12", "1234.5" + std::string(200, ' ')};
+      "",
+      " ",
+      "   ",
+      "0",
+      "-0",
+      "+0",
+      "-",
+      "+",
+      ".",
+      "-.",
+      "E",
+      "e",
+      "12E",
+      "12e+",
+      "1.5E3",
+      "1.5e3",
+      "0FFH",
+      "ffh",
+      "FFh",
+      "H",
+      "-H",
+      "+H",
+      "101B",
+      "12B",
+      "17O",
+      "19O",
+      "1A",
+      "3000000000",
+      "2147483647",
+      "2147483648",
+      "-2147483648",
+      "7FFFFFFFH",
+      "80000000H",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "4.9e-324",
+      "2.4703282292062327e-324",
+      "2.4703282292062328e-324",
+      "1e-320",
+      "1.7976931348623157e308",
+      "1.7976931348623159e308",
+      "179769313486231580793728971405301e276",
+      ".5",
+      "5.",
+      "-.5",
+      "+.5",
+      "+5.",
+      "1.2.3",
+      "1..2",
+      "--1",
+      "+-1",
+      "INF",
+      "NAN",
+      "inf",
+      "nan",
+      "0x1p3",
+      "0X10",
+      "1,5",
+      " 12 ",
+      "\t12",
+      "12\t",
+      std::string("12\0"
+                  "34",
+                  5),
+      "2.675",
+      "0.1",
+      "9007199254740993",
+      "9007199254740993.0000000001",
+      "1E",
+      "1E+",
+      "1E-",
+      "1E+5X",
+      "12-",
+      "1 2",
+      "99999999999999999999999999999999999999999999999999.5",
+      std::string(98, '9') + "1",
+      std::string(99, '1') + "H",
+      std::string(100, '1'),
+      std::string(97, ' ') + "12",
+      "1234.5" + std::string(200, ' ')};
   return texts;
 }
 
@@ -524,12 +663,13 @@ void expect_same_text_readings(const std::string& t) {
   bool want_error = false, want_literal = false, got_error = true, got_literal = true;
   const double want = reference_text_to_real(t, &want_error, &want_literal);
   const double got = text_to_real(t, &got_error, &got_literal);
-  ASSERT_TRUE(same_bits(want, got)) << "text [" << t << "] want " << bits_text(want) << " got "
-                                    << bits_text(got);
+  ASSERT_TRUE(same_bits(want, got))
+      << "text [" << t << "] want " << bits_text(want) << " got " << bits_text(got);
   ASSERT_EQ(want_error, got_error) << "text [" << t << "]";
   ASSERT_EQ(want_literal, got_literal) << "text [" << t << "]";
   bool want_long_error = false, got_long_error = true;
-  ASSERT_EQ(reference_text_to_long(t, &want_long_error), text_to_long(t, &got_long_error)) << "text [" << t << "]";
+  ASSERT_EQ(reference_text_to_long(t, &want_long_error), text_to_long(t, &got_long_error))
+      << "text [" << t << "]";
   ASSERT_EQ(want_long_error, got_long_error) << "text [" << t << "]";
 }
 
@@ -557,7 +697,10 @@ TEST(FastPaths, RealToTextMatchesPrintf) {
 // Case conversion with the built-in alphabets and with national ones that add
 // letters, pair letters unevenly, and reuse ASCII letters in other places.
 TEST(FastPaths, UpperCaseMatchesReference) {
-  struct Case { const char* upper; const char* lower; };
+  struct Case {
+    const char* upper;
+    const char* lower;
+  };
   const Case cases[] = {
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC4\xD6\xDC", "abcdefghijklmnopqrstuvwxyz\xE4\xF6\xFC"},

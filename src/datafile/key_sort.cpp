@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <system_error>
 
 namespace tvor {
 namespace {
@@ -138,39 +139,51 @@ KeySorter::~KeySorter() {
 
 int KeySorter::start() {
   const uint32_t room = pool_room(area_limit_);
-  const uint32_t capacity = room / bytes_per_entry();
-  if (capacity < 2) return -1;
+  if (room / bytes_per_entry() < 4) return -1;
   area_bytes_ = room;
   area_ = far_allocate(area_bytes_);
   if (area_ == NO_ADDRESS) return -1;
   uint8_t* base = far_pointer(area_);
-  // The slots come first so that they are 8-byte aligned whatever the entry size.
+  // Each half starts 8-byte aligned, so that its slots are, whatever the
+  // entry size.
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % alignof(Slot);
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(alignof(Slot) - misalign);
-  capacity_ = (area_bytes_ - skip) / bytes_per_entry();
+  half_bytes_ = (area_bytes_ - skip) / 2 / alignof(Slot) * alignof(Slot);
+  capacity_ = half_bytes_ / bytes_per_entry();
   if (capacity_ < 2) {
     release();
     return -1;
   }
-  if (compact()) {
-    values_ = reinterpret_cast<uint64_t*>(base + skip);
-  } else {
-    slots_ = reinterpret_cast<Slot*>(base + skip);
-    entries_ = base + skip + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+  for (unsigned h = 0; h < 2; ++h) {
+    Half& half = halves_[h];
+    half = Half{};
+    half.base = base + skip + static_cast<size_t>(h) * half_bytes_;
+    if (compact()) {
+      half.values = reinterpret_cast<uint64_t*>(half.base);
+    } else {
+      half.slots = reinterpret_cast<Slot*>(half.base);
+      half.entries = half.base + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
+    }
   }
+  filling_ = 0;
   return 0;
 }
 
 uint8_t* KeySorter::room() {
-  if (held_ == capacity_ && spill_run() != 0) return nullptr;
+  Half& half = halves_[filling_];
+  if (half.held == capacity_) {
+    if (hand_off() != 0) return nullptr;
+    return room();
+  }
   if (compact()) return building_;
-  return entries_ + static_cast<size_t>(held_) * entry_size_;
+  return half.entries + static_cast<size_t>(half.held) * entry_size_;
 }
 
 void KeySorter::add_built() {
-  // A full entry's slot is filled when its run is sorted.
-  if (compact()) values_[held_] = prefix_of(building_, entry_size_);
-  ++held_;
+  Half& half = halves_[filling_];
+  // A full entry's slot is filled when its half is sorted.
+  if (compact()) half.values[half.held] = prefix_of(building_, entry_size_);
+  ++half.held;
   ++count_;
 }
 
@@ -182,11 +195,11 @@ int KeySorter::add(const uint8_t* entry) {
   return 0;
 }
 
-uint32_t KeySorter::common_head() const {
+uint32_t KeySorter::common_head(const Half& half) const {
   uint32_t common = entry_size_;
-  const uint8_t* first = entries_;
-  for (uint32_t i = 1; i < held_ && common > 0; ++i) {
-    const uint8_t* e = entries_ + static_cast<size_t>(i) * entry_size_;
+  const uint8_t* first = half.entries;
+  for (uint32_t i = 1; i < half.held && common > 0; ++i) {
+    const uint8_t* e = half.entries + static_cast<size_t>(i) * entry_size_;
     uint32_t k = 0;
     while (k + 8 <= common && load_big_endian64(e + k) == load_big_endian64(first + k)) k += 8;
     while (k < common && e[k] == first[k]) ++k;
@@ -195,118 +208,142 @@ uint32_t KeySorter::common_head() const {
   return common;
 }
 
-void KeySorter::sort_run() {
+void KeySorter::sort_half(Half& half) const {
   if (compact()) {
     // Compact entries are whole in the number, and unique.
+    uint64_t* values = half.values;
     radix_sort(
-        values_, values_ + held_, first_varying_byte(values_, values_ + held_, std::identity{}),
+        values, values + half.held, first_varying_byte(values, values + half.held, std::identity{}),
         [](uint64_t v) { return v; }, [](uint64_t*, uint64_t*) {});
     return;
   }
-  // Bytes every entry of the run shares decide nothing: the slots' numbers
+  // Bytes every entry of the half shares decide nothing: the slots' numbers
   // start after them (texts padded alike, a common word in front).
-  const uint32_t common = common_head();
-  for (uint32_t i = 0; i < held_; ++i) {
-    slots_[i] = {prefix_of(entries_ + static_cast<size_t>(i) * entry_size_ + common,
-                           entry_size_ - std::min(common, entry_size_)),
-                 i, 0};
+  const uint32_t common = common_head(half);
+  for (uint32_t i = 0; i < half.held; ++i) {
+    half.slots[i] = {prefix_of(half.entries + static_cast<size_t>(i) * entry_size_ + common,
+                               entry_size_ - std::min(common, entry_size_)),
+                     i, 0};
   }
-  sort_slots(slots_, slots_ + held_, common);
+  sort_slots(half, half.slots, half.slots + half.held, common);
 }
 
-void KeySorter::sort_slots(Slot* first, Slot* last, uint32_t offset) {
-  const uint8_t* entries = entries_;
+void KeySorter::sort_slots(const Half& half, Slot* first, Slot* last, uint32_t from) const {
+  const uint8_t* entries = half.entries;
   const uint32_t size = entry_size_;
-  const uint32_t rest = offset + 8;  // bytes after the slot's number
+  const uint32_t rest = from + 8;  // bytes after the slot's number
   radix_sort(
       first, last, 0, [](const Slot& s) { return s.prefix; },
-      [this, entries, size, rest](Slot* from, Slot* to) {
+      [this, &half, entries, size, rest](Slot* from_slot, Slot* to_slot) {
         // Equal so far: take the entries' next 8 bytes as the number and go on.
         if (rest >= size) return;
-        for (Slot* s = from; s != to; ++s) {
+        for (Slot* s = from_slot; s != to_slot; ++s) {
           s->prefix = prefix_of(entries + static_cast<size_t>(s->index) * size + rest, size - rest);
         }
-        sort_slots(from, to, rest);
+        sort_slots(half, from_slot, to_slot, rest);
       });
 }
 
-const uint8_t* KeySorter::sorted_entry(uint32_t i) {
-  if (!compact()) return entries_ + static_cast<size_t>(slots_[i].index) * entry_size_;
-  const uint64_t v = values_[i];
-  for (uint32_t b = 0; b < entry_size_; ++b) unpacked_[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
-  return unpacked_;
+void KeySorter::copy_sorted(const Half& half, uint32_t i, uint8_t* out) const {
+  if (!compact()) {
+    std::memcpy(out, half.entries + static_cast<size_t>(half.slots[i].index) * entry_size_,
+                entry_size_);
+    return;
+  }
+  const uint64_t v = half.values[i];
+  for (uint32_t b = 0; b < entry_size_; ++b) out[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
 }
 
-int KeySorter::spill_run() {
-  sort_run();
-  if (shared_ == nullptr && !temp_.is_open()) {
-    temp_.reset(create_file(temp_name_, 0));
-    if (!temp_.is_open()) return -1;
-    temp_end_ = 0;
-  }
+int KeySorter::write_run(Half& half, Run& run) const {
+  sort_half(half);
   const FileHandle file = spill_handle();
-  // The run's place in the file is taken at once: sorters sharing the file
-  // may spill from two threads.
-  const int64_t run_bytes = static_cast<int64_t>(held_) * entry_size_;
-  const int64_t run_offset = shared_ ? shared_->end.fetch_add(run_bytes) : temp_end_;
-  if (!shared_) temp_end_ += run_bytes;
-  int64_t at = run_offset;
+  int64_t at = run.offset;
   std::vector<uint8_t> out(std::max(WRITE_CHUNK, entry_size_));
   size_t used = 0;
-  // The entries are gathered in slot order from all over the sort area: each
-  // is asked for a little ahead of its turn.
+  // The entries are gathered in slot order from all over the half: each is
+  // asked for a little ahead of its turn.
   constexpr uint32_t AHEAD = 16;
-  for (uint32_t i = 0; i < held_; ++i) {
-    if (!compact() && i + AHEAD < held_)
-      __builtin_prefetch(entries_ + static_cast<size_t>(slots_[i + AHEAD].index) * entry_size_);
-    std::memcpy(out.data() + used, sorted_entry(i), entry_size_);
+  for (uint32_t i = 0; i < half.held; ++i) {
+    if (!compact() && i + AHEAD < half.held)
+      __builtin_prefetch(half.entries +
+                         static_cast<size_t>(half.slots[i + AHEAD].index) * entry_size_);
+    copy_sorted(half, i, out.data() + used);
     used += entry_size_;
-    if (used + entry_size_ > out.size() || i + 1 == held_) {
+    if (used + entry_size_ > out.size() || i + 1 == half.held) {
       if (write_at(file, out.data(), static_cast<uint32_t>(used), at) != 0) return -1;
       at += static_cast<int64_t>(used);
       used = 0;
     }
   }
-  runs_.push_back({run_offset, held_, nullptr, 0, 0});
-  held_ = 0;
+  run.left = half.held;
+  return 0;
+}
+
+int KeySorter::hand_off() {
+  if (collect_spill() != 0) return -1;
+  if (shared_ == nullptr && !temp_.is_open()) {
+    temp_.reset(create_file(temp_name_, 0));
+    if (!temp_.is_open()) return -1;
+    temp_end_ = 0;
+  }
+  const unsigned full = filling_;
+  spilling_ = static_cast<int>(full);
+  filling_ ^= 1u;  // the other half was written and emptied by collect_spill
+  // The run's place in the file is taken at once: sorters sharing the file
+  // spill from several threads.
+  const int64_t run_bytes = static_cast<int64_t>(halves_[full].held) * entry_size_;
+  spilled_ = {shared_ ? shared_->end.fetch_add(run_bytes) : temp_end_, 0, nullptr, 0, 0};
+  if (!shared_) temp_end_ += run_bytes;
+  if (background_) {
+    try {
+      spiller_ = std::thread([this, full] {
+        // No dialog can be answered from here: a device error fails the call.
+        decline_critical_errors_on_this_thread();
+        spill_result_ = write_run(halves_[full], spilled_);
+      });
+      return 0;
+    } catch (const std::system_error&) {
+      // No thread: the run is written here.
+    }
+  }
+  spill_result_ = write_run(halves_[full], spilled_);
+  return 0;
+}
+
+int KeySorter::collect_spill() {
+  if (spilling_ < 0) return 0;
+  if (spiller_.joinable()) spiller_.join();
+  halves_[spilling_].held = 0;
+  spilling_ = -1;
+  if (spill_result_ != 0) return -1;
+  runs_.push_back(spilled_);
+  ++runs_written_;
   return 0;
 }
 
 int KeySorter::finish() {
+  if (collect_spill() != 0) return -1;
+  Half& last = halves_[filling_];
+  sort_half(last);
   if (runs_.empty()) {
-    sort_run();
     handed_ = 0;
     return 0;
   }
-  if (held_ > 0 && spill_run() != 0) return -1;
-  entries_ = nullptr;
-  slots_ = nullptr;
-  values_ = nullptr;
-  const uint32_t runs = static_cast<uint32_t>(runs_.size());
-  uint32_t per_run;
-  if (merge_in_area_) {
-    per_run = area_bytes_ / entry_size_ / runs;
-    if (per_run == 0) return -1;
-  } else {
-    // The sort area becomes the merge buffers.
-    far_free(area_, area_bytes_);
-    area_ = NO_ADDRESS;
-    // The merge buffers may use the full default bound even when a small sort
-    // area was asked for: many short runs still need one entry of room each.
-    const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
-    per_run = room / entry_size_ / runs;
-    if (per_run == 0) return -1;
-    area_bytes_ = per_run * entry_size_ * runs;
-    area_ = far_allocate(area_bytes_);
-    if (area_ == NO_ADDRESS) return -1;
-  }
-  uint8_t* base = far_pointer(area_);
+  // The last half, in order, goes to the other half's room as a run held
+  // whole in memory; its own room then holds the written runs' read buffers.
+  Half& other = halves_[filling_ ^ 1u];
+  for (uint32_t i = 0; i < last.held; ++i)
+    copy_sorted(last, i, other.base + static_cast<size_t>(i) * entry_size_);
+  const uint32_t written = static_cast<uint32_t>(runs_.size());
+  const uint32_t per_run = half_bytes_ / entry_size_ / written;
+  if (per_run == 0) return -1;
   capacity_ = per_run;
-  for (uint32_t r = 0; r < runs; ++r) {
-    runs_[r].buffer = base + static_cast<size_t>(r) * per_run * entry_size_;
+  for (uint32_t r = 0; r < written; ++r) {
+    runs_[r].buffer = last.base + static_cast<size_t>(r) * per_run * entry_size_;
     if (refill(runs_[r]) != 0) return -1;
   }
-  tree_.assign(runs, 0);
+  if (last.held > 0) runs_.push_back({0, 0, other.base, last.held, 0});
+  tree_.assign(runs_.size(), 0);
   tree_[0] = build_tree(1);
   merging_ = true;
   return 0;
@@ -343,8 +380,15 @@ uint32_t KeySorter::build_tree(size_t node) {
 
 int KeySorter::next(const uint8_t*& entry) {
   if (!merging_) {
-    if (handed_ >= held_) return 0;
-    entry = sorted_entry(handed_++);
+    const Half& half = halves_[filling_];
+    if (handed_ >= half.held) return 0;
+    const uint32_t i = handed_++;
+    if (compact()) {
+      copy_sorted(half, i, unpacked_);
+      entry = unpacked_;
+    } else {
+      entry = half.entries + static_cast<size_t>(half.slots[i].index) * entry_size_;
+    }
     return 1;
   }
   uint32_t winner = tree_[0];
@@ -368,11 +412,12 @@ int KeySorter::next(const uint8_t*& entry) {
 }
 
 void KeySorter::release() {
+  if (spiller_.joinable()) spiller_.join();
+  spilling_ = -1;
   if (area_ != NO_ADDRESS) far_free(area_, area_bytes_);
   area_ = NO_ADDRESS;
-  entries_ = nullptr;
-  slots_ = nullptr;
-  values_ = nullptr;
+  for (Half& half : halves_) half = Half{};
+  filling_ = 0;
   if (temp_.is_open()) {
     temp_.reset();
     delete_file(temp_name_);
@@ -380,9 +425,9 @@ void KeySorter::release() {
   runs_.clear();
   tree_.clear();
   merging_ = false;
-  held_ = 0;
   count_ = 0;
   handed_ = 0;
+  runs_written_ = 0;
 }
 
 }  // namespace tvor

@@ -5,11 +5,16 @@
 // key file's order: by key bytes, then by record number. Record numbers are
 // unique, so the order is total and any correct sort gives the same sequence.
 //
-// Entries fill a sort area taken from the far-memory pool. When it is full the
-// run is sorted and appended to the temporary ".KTP" file; at the end the runs
-// are merged with one read buffer each through a loser tree, which settles each
-// entry with one comparison per tree level (a heap needs two). With everything in one run nothing
-// is written and the entries come straight from memory.
+// The sort area, taken from the far-memory pool, is used as two halves. Entries
+// fill one half; when it is full it is sorted and appended to the temporary
+// ".KTP" file as a run while the entries go on into the other half (the
+// sorting and writing on a thread of its own when the sorter was asked to
+// spill in the background). At the end the last half is sorted and kept in
+// memory as a run of its own, the other half holds the read buffers of the
+// written runs, and all runs are merged through a loser tree, which settles
+// each entry with one comparison per tree level (a heap needs two). With
+// everything in one half nothing is written and the entries come straight
+// from memory.
 //
 // .KTP file: the sorted runs one after another, each run `count` entries of
 // entry_size bytes in sort-entry form; nothing else.
@@ -18,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/far_pool.h"
@@ -54,16 +60,16 @@ class KeySorter {
   KeySorter& operator=(const KeySorter&) = delete;
 
   // Takes the sort area: the largest free pool block less 12 bytes, at most
-  // the area limit. 0, or -1 when it holds fewer than two entries.
+  // the area limit. 0, or -1 when a half of it holds fewer than two entries.
   int start();
   // Runs go to `file` (open, owned by the caller) instead of a temporary
   // file of the sorter's own. Before the first add.
   void share_spill_file(SpillFile* file) { shared_ = file; }
-  // The merge buffers are cut from the sort area instead of a new pool
-  // block: sorters holding their areas side by side stay within their sum,
-  // and finish() no longer touches the pool (it may then run on a worker
-  // thread while another thread uses the pool). Before finish.
-  void merge_in_sort_area() { merge_in_area_ = true; }
+  // A full half is sorted and written on a thread of its own while entries
+  // go on into the other half (without a thread to be had, here). The
+  // thread touches only that half and the temporary file. Before the first
+  // add.
+  void spill_in_background() { background_ = true; }
   // Sort area bytes one entry of entry_size takes.
   static uint32_t area_bytes_per_entry(uint32_t entry_size) {
     return entry_size <= COMPACT_ENTRY_MAX ? 8 : entry_size + SORT_SLOT_SIZE;
@@ -75,17 +81,19 @@ class KeySorter {
   // be written), add_built() takes what was built there.
   uint8_t* room();
   void add_built();
-  // Sorts the last run and, when runs were written, prepares the merge.
-  // 0, or -1 (write failure, no memory for the merge buffers).
+  // Sorts the last entries and, when runs were written, prepares the merge
+  // within the sort area. 0, or -1 (a run could not be written or read, or
+  // the area cannot hold a read buffer per run).
   int finish();
   // The next entry in order: 1 with `entry` pointing at it (valid until the
   // next call), 0 after the last, -1 when the temporary file reads short.
   int next(const uint8_t*& entry);
-  // Frees the pool memory, closes and deletes the temporary file.
+  // Waits for a run being written, frees the pool memory, closes and deletes
+  // the temporary file.
   void release();
 
   uint32_t count() const { return count_; }
-  uint32_t runs_written() const { return static_cast<uint32_t>(runs_.size()); }
+  uint32_t runs_written() const { return runs_written_; }
   uint32_t run_capacity() const { return capacity_; }
 
  private:
@@ -93,6 +101,14 @@ class KeySorter {
     uint64_t prefix;  // 8 bytes of the entry, most significant first, from where it is sorted
     uint32_t index;
     uint32_t unused;
+  };
+  // One half of the sort area and the entries it holds.
+  struct Half {
+    uint8_t* base = nullptr;
+    uint8_t* entries = nullptr;  // full entries, after their slots
+    Slot* slots = nullptr;
+    uint64_t* values = nullptr;  // compact entries, most significant byte first
+    uint32_t held = 0;
   };
   struct Run {
     int64_t offset;  // of its next unread entry in the temporary file
@@ -105,16 +121,21 @@ class KeySorter {
   bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
   uint32_t bytes_per_entry() const { return area_bytes_per_entry(entry_size_); }
   FileHandle spill_handle() const { return shared_ ? shared_->file.get() : temp_.get(); }
-  // The i-th entry of the sorted run in memory (compact entries are unpacked
-  // into a buffer that the next call reuses).
-  const uint8_t* sorted_entry(uint32_t i);
-  // How many leading bytes every entry of the current run shares.
-  uint32_t common_head() const;
-  void sort_run();
-  // Sorts slots whose entries are equal before byte `offset`; their numbers
-  // hold the entries' bytes from `offset` on.
-  void sort_slots(Slot* first, Slot* last, uint32_t offset);
-  int spill_run();
+  // Entry i of a sorted half, copied to `out`.
+  void copy_sorted(const Half& half, uint32_t i, uint8_t* out) const;
+  // How many leading bytes every entry of the half shares.
+  uint32_t common_head(const Half& half) const;
+  void sort_half(Half& half) const;
+  // Sorts slots whose entries are equal before byte `from`; their numbers
+  // hold the entries' 8 bytes from `from` on.
+  void sort_slots(const Half& half, Slot* first, Slot* last, uint32_t from) const;
+  // Sorts the half and writes it to the temporary file at run.offset,
+  // setting run.left. 0 or -1. Touches nothing but the half and the file.
+  int write_run(Half& half, Run& run) const;
+  // The full half goes to be written; entries go on into the other one.
+  int hand_off();
+  // Waits for the run being written and takes it into the runs. 0 or -1.
+  int collect_spill();
   int refill(Run& run);
   // Whether run a's head comes before run b's; a run with nothing left comes
   // after every other.
@@ -132,20 +153,25 @@ class KeySorter {
 
   FarAddress area_ = NO_ADDRESS;
   uint32_t area_bytes_ = 0;
-  uint8_t* entries_ = nullptr;
-  Slot* slots_ = nullptr;
-  uint64_t* values_ = nullptr;  // compact entries, most significant byte first
+  uint32_t half_bytes_ = 0;
+  Half halves_[2];
+  unsigned filling_ = 0;  // the half entries go into
   uint8_t unpacked_[COMPACT_ENTRY_MAX];
   uint8_t building_[COMPACT_ENTRY_MAX];  // a compact entry being built
-  uint32_t capacity_ = 0;
-  uint32_t held_ = 0;    // entries in the current run
-  uint32_t count_ = 0;   // entries added in all
-  uint32_t handed_ = 0;  // in-memory read position
+  uint32_t capacity_ = 0;                // entries a half holds; read buffer entries when merging
+  uint32_t count_ = 0;                   // entries added in all
+  uint32_t handed_ = 0;                  // in-memory read position
+  uint32_t runs_written_ = 0;
 
   OwnedFile temp_;  // the .KTP file of spilled runs
   int64_t temp_end_ = 0;
   SpillFile* shared_ = nullptr;
-  bool merge_in_area_ = false;
+  bool background_ = false;
+  // The half being written, on `spiller_` or already done here.
+  std::thread spiller_;
+  int spilling_ = -1;  // its index, -1 none
+  int spill_result_ = 0;
+  Run spilled_{};
   std::vector<Run> runs_;
   // Loser tree over the runs: node 0 holds the run with the smallest head,
   // nodes 1..runs-1 the loser of the match played there; run r is leaf runs+r.

@@ -20,15 +20,18 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     const char* what;
     uint32_t key_length;  // the entry adds a 4-byte record number
     uint32_t entries;
-    uint32_t distinct;    // key values drawn from this many
-    uint32_t area_limit;  // 0: default (all in memory)
+    uint32_t distinct;        // key values drawn from this many
+    uint32_t area_limit;      // 0: default (all in memory)
+    bool background = false;  // full halves sorted and written on their own thread
   } cases[] = {
       {"LONG key, compact, in memory", 4, 20000, 300, 0},
       {"LONG key, compact, spilled", 4, 20000, 300, 1000 * 8},
+      {"LONG key, compact, spilled in the background", 4, 20000, 300, 1000 * 8, true},
       {"1-byte key, compact", 1, 5000, 3, 0},
       {"12-byte key sharing its first 8 bytes, in memory", 12, 20000, 50, 0},
       {"12-byte key sharing its first 8 bytes, spilled", 12, 20000, 50, 700 * 32},
       {"20-byte key, spilled into many runs", 20, 30000, 5000, 500 * 40},
+      {"20-byte key, spilled in the background", 20, 30000, 5000, 500 * 40, true},
       {"5-byte key, all equal: record numbers decide", 5, 3000, 1, 0},
   };
   std::mt19937 random(7);
@@ -43,6 +46,7 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     }
     std::vector<std::vector<uint8_t>> expected;
     KeySorter sorter(size, "SORT.KTP", c.area_limit ? c.area_limit : DEFAULT_SORT_AREA_LIMIT);
+    if (c.background) sorter.spill_in_background();
     ASSERT_EQ(sorter.start(), 0) << c.what;
     for (uint32_t n = 1; n <= c.entries; ++n) {
       std::vector<uint8_t> e = values[random() % c.distinct];

@@ -76,6 +76,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
         static_cast<uint32_t>(std::min<uint64_t>(share, settings.sort_area_limit));
     key.sorter = std::make_unique<KeySorter>(size, temp_name_, area);
     key.sorter->share_spill_file(&spill_);
+    key.sorter->merge_in_sort_area();
     key.sorter->spill_in_background();
     if (key.sorter->start() != 0) {
       release();

@@ -16,6 +16,7 @@ uint64_t load_big_endian64(const uint8_t* p);
 
 uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
   if (size >= 8) return load_big_endian64(entry);
+  if (size == 0) return 0;  // nothing left after a shared head
   uint64_t v = 0;
   const uint32_t n = std::min<uint32_t>(size, 8);
   for (uint32_t i = 0; i < n; ++i) v = (v << 8) | entry[i];
@@ -139,22 +140,24 @@ KeySorter::~KeySorter() {
 
 int KeySorter::start() {
   const uint32_t room = pool_room(area_limit_);
-  if (room / bytes_per_entry() < 4) return -1;
+  if (room / bytes_per_entry() < 2) return -1;
   area_bytes_ = room;
   area_ = far_allocate(area_bytes_);
   if (area_ == NO_ADDRESS) return -1;
   uint8_t* base = far_pointer(area_);
   // Each half starts 8-byte aligned, so that its slots are, whatever the
-  // entry size.
+  // entry size. An area too small for two entries a half is one half.
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % alignof(Slot);
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(alignof(Slot) - misalign);
-  half_bytes_ = (area_bytes_ - skip) / 2 / alignof(Slot) * alignof(Slot);
+  const uint32_t usable = area_bytes_ - skip;
+  halves_used_ = usable / 2 / bytes_per_entry() >= 2 ? 2 : 1;
+  half_bytes_ = usable / halves_used_ / alignof(Slot) * alignof(Slot);
   capacity_ = half_bytes_ / bytes_per_entry();
   if (capacity_ < 2) {
     release();
     return -1;
   }
-  for (unsigned h = 0; h < 2; ++h) {
+  for (unsigned h = 0; h < halves_used_; ++h) {
     Half& half = halves_[h];
     half = Half{};
     half.base = base + skip + static_cast<size_t>(h) * half_bytes_;
@@ -288,7 +291,10 @@ int KeySorter::hand_off() {
   }
   const unsigned full = filling_;
   spilling_ = static_cast<int>(full);
-  filling_ ^= 1u;  // the other half was written and emptied by collect_spill
+  if (halves_used_ == 2)
+    filling_ ^= 1u;  // the other half was written and emptied
+  else
+    background_ = false;  // one half: it is written before it fills again
   // The run's place in the file is taken at once: sorters sharing the file
   // spill from several threads.
   const int64_t run_bytes = static_cast<int64_t>(halves_[full].held) * entry_size_;
@@ -307,7 +313,7 @@ int KeySorter::hand_off() {
     }
   }
   spill_result_ = write_run(halves_[full], spilled_);
-  return 0;
+  return collect_spill();
 }
 
 int KeySorter::collect_spill() {
@@ -324,25 +330,63 @@ int KeySorter::collect_spill() {
 int KeySorter::finish() {
   if (collect_spill() != 0) return -1;
   Half& last = halves_[filling_];
-  sort_half(last);
   if (runs_.empty()) {
+    sort_half(last);
     handed_ = 0;
     return 0;
   }
-  // The last half, in order, goes to the other half's room as a run held
-  // whole in memory; its own room then holds the written runs' read buffers.
-  Half& other = halves_[filling_ ^ 1u];
-  for (uint32_t i = 0; i < last.held; ++i)
-    copy_sorted(last, i, other.base + static_cast<size_t>(i) * entry_size_);
   const uint32_t written = static_cast<uint32_t>(runs_.size());
-  const uint32_t per_run = half_bytes_ / entry_size_ / written;
-  if (per_run == 0) return -1;
+  const uint32_t per_half = half_bytes_ / entry_size_ / written;
+  if (halves_used_ == 2 && per_half > 0) {
+    // The last half, in order, goes to the other half's room as a run held
+    // whole in memory; its own room then holds the written runs' read
+    // buffers.
+    sort_half(last);
+    Half& other = halves_[filling_ ^ 1u];
+    for (uint32_t i = 0; i < last.held; ++i)
+      copy_sorted(last, i, other.base + static_cast<size_t>(i) * entry_size_);
+    capacity_ = per_half;
+    for (uint32_t r = 0; r < written; ++r) {
+      runs_[r].buffer = last.base + static_cast<size_t>(r) * per_half * entry_size_;
+      if (refill(runs_[r]) != 0) return -1;
+    }
+    if (last.held > 0) runs_.push_back({0, 0, other.base, last.held, 0});
+    return start_merge();
+  }
+  // Too many runs for half the area: the last one is written too, and the
+  // read buffers share the whole area (or a new pool block).
+  if (last.held > 0) {
+    background_ = false;
+    if (hand_off() != 0) return -1;
+  }
+  const uint32_t runs = static_cast<uint32_t>(runs_.size());
+  uint32_t per_run;
+  if (merge_in_area_) {
+    per_run = area_bytes_ / entry_size_ / runs;
+    if (per_run == 0) return -1;
+  } else {
+    far_free(area_, area_bytes_);
+    area_ = NO_ADDRESS;
+    // The read buffers may use the full default bound even when a small sort
+    // area was asked for: many short runs still need one entry of room each.
+    const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
+    per_run = room / entry_size_ / runs;
+    if (per_run == 0) return -1;
+    area_bytes_ = per_run * entry_size_ * runs;
+    area_ = far_allocate(area_bytes_);
+    if (area_ == NO_ADDRESS) return -1;
+  }
+  uint8_t* base = far_pointer(area_);
+  for (Half& half : halves_) half = Half{};
   capacity_ = per_run;
-  for (uint32_t r = 0; r < written; ++r) {
-    runs_[r].buffer = last.base + static_cast<size_t>(r) * per_run * entry_size_;
+  for (uint32_t r = 0; r < runs; ++r) {
+    runs_[r].buffer = base + static_cast<size_t>(r) * per_run * entry_size_;
     if (refill(runs_[r]) != 0) return -1;
   }
-  if (last.held > 0) runs_.push_back({0, 0, other.base, last.held, 0});
+  return start_merge();
+}
+
+int KeySorter::start_merge() {
   tree_.assign(runs_.size(), 0);
   tree_[0] = build_tree(1);
   merging_ = true;

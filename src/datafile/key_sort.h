@@ -12,9 +12,10 @@
 // spill in the background). At the end the last half is sorted and kept in
 // memory as a run of its own, the other half holds the read buffers of the
 // written runs, and all runs are merged through a loser tree, which settles
-// each entry with one comparison per tree level (a heap needs two). With
-// everything in one half nothing is written and the entries come straight
-// from memory.
+// each entry with one comparison per tree level (a heap needs two). (An area
+// too small for that works as one half, every run written, the read buffers
+// sharing it or a new pool block.) With everything in one half nothing is
+// written and the entries come straight from memory.
 //
 // .KTP file: the sorted runs one after another, each run `count` entries of
 // entry_size bytes in sort-entry form; nothing else.
@@ -65,6 +66,11 @@ class KeySorter {
   // Runs go to `file` (open, owned by the caller) instead of a temporary
   // file of the sorter's own. Before the first add.
   void share_spill_file(SpillFile* file) { shared_ = file; }
+  // The read buffers of the merge are cut from the sort area instead of a
+  // new pool block: sorters holding their areas side by side stay within
+  // their sum, and finish() no longer touches the pool (it may then run on a
+  // worker thread while another thread uses the pool). Before finish.
+  void merge_in_sort_area() { merge_in_area_ = true; }
   // A full half is sorted and written on a thread of its own while entries
   // go on into the other half (without a thread to be had, here). The
   // thread touches only that half and the temporary file. Before the first
@@ -81,9 +87,9 @@ class KeySorter {
   // be written), add_built() takes what was built there.
   uint8_t* room();
   void add_built();
-  // Sorts the last entries and, when runs were written, prepares the merge
-  // within the sort area. 0, or -1 (a run could not be written or read, or
-  // the area cannot hold a read buffer per run).
+  // Sorts the last entries and, when runs were written, prepares the merge.
+  // 0, or -1 (a run could not be written or read, no room for a read buffer
+  // per run).
   int finish();
   // The next entry in order: 1 with `entry` pointing at it (valid until the
   // next call), 0 after the last, -1 when the temporary file reads short.
@@ -136,6 +142,8 @@ class KeySorter {
   int hand_off();
   // Waits for the run being written and takes it into the runs. 0 or -1.
   int collect_spill();
+  // Builds the loser tree over runs_ (their buffers filled). 0.
+  int start_merge();
   int refill(Run& run);
   // Whether run a's head comes before run b's; a run with nothing left comes
   // after every other.
@@ -155,6 +163,7 @@ class KeySorter {
   uint32_t area_bytes_ = 0;
   uint32_t half_bytes_ = 0;
   Half halves_[2];
+  unsigned halves_used_ = 2;
   unsigned filling_ = 0;  // the half entries go into
   uint8_t unpacked_[COMPACT_ENTRY_MAX];
   uint8_t building_[COMPACT_ENTRY_MAX];  // a compact entry being built
@@ -167,6 +176,7 @@ class KeySorter {
   int64_t temp_end_ = 0;
   SpillFile* shared_ = nullptr;
   bool background_ = false;
+  bool merge_in_area_ = false;
   // The half being written, on `spiller_` or already done here.
   std::thread spiller_;
   int spilling_ = -1;  // its index, -1 none

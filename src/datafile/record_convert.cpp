@@ -11,6 +11,7 @@
 #include "datafile/field_mapping.h"
 #include "datafile/file_control.h"
 #include "datafile/memo_file.h"
+#include "datafile/shared_range.h"
 #include "platform/coding.h"
 
 namespace tvor {
@@ -372,6 +373,11 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   std::vector<uint8_t> in_memo(in_memo_size + 1);
   std::vector<uint8_t> out_memo(out_memo_size + 1);
 
+  // Converting fields is worth a second thread; copying or rescrambling an
+  // unchanged layout is not.
+  SharedRange sharing;
+  if (run.share_conversion && flags.records_converted) sharing.start();
+
   const uint32_t total = ih.record_count;
   uint32_t done = 0;
   while (done < total) {
@@ -382,20 +388,17 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     const int64_t got = read_records(input, done + 1, want, read_into);
     if (got < 0) return -1;  // unreadable input: nothing may be claimed as converted
     uint8_t* out_records = in_place ? read_into : (piped ? piped : out_block.data());
-    for (uint32_t j = 0; j < got; ++j) {
-      const uint32_t number = done + 1 + j;
-      uint8_t* in_record = read_into + static_cast<size_t>(j) * in_length;
-      uint8_t* out_record = out_records + static_cast<size_t>(j) * out_length;
-      if (report && (number == 1 || number % CONVERT_PROGRESS_INTERVAL == 0 || number == total))
-        run.progress(number);
-      const bool deleted = (in_record[0] & RECORD_DELETED_BIT) != 0;
-      const uint32_t in_link = get_u32(in_record + 1);
-
-      uint8_t* in_values = in_record + RECORD_PREFIX_SIZE;
-      uint8_t* out_values = out_record + RECORD_PREFIX_SIZE;
-      if (in_place) {
-        scramble_words(in_key ^ out_key, in_values, in_data);
-      } else {
+    // The record data first, every record on its own (shared with the helper
+    // when there is one); then, in record order, what links records together.
+    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to) {
+      for (uint32_t j = from; j < to; ++j) {
+        uint8_t* in_values = read_into + static_cast<size_t>(j) * in_length + RECORD_PREFIX_SIZE;
+        uint8_t* out_values =
+            out_records + static_cast<size_t>(j) * out_length + RECORD_PREFIX_SIZE;
+        if (in_place) {
+          scramble_words(in_key ^ out_key, in_values, in_data);
+          continue;
+        }
         scramble_words(in_key, in_values, in_data);
         if (flags.records_converted) {
           convert_record_data(plan, in_values, out_values);
@@ -406,6 +409,18 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
         }
         scramble_words(out_key, out_values, out_data);
       }
+    };
+    sharing.run(static_cast<uint32_t>(got), convert_data);
+    for (uint32_t j = 0; j < got; ++j) {
+      const uint32_t number = done + 1 + j;
+      uint8_t* in_record = read_into + static_cast<size_t>(j) * in_length;
+      uint8_t* out_record = out_records + static_cast<size_t>(j) * out_length;
+      if (report && (number == 1 || number % CONVERT_PROGRESS_INTERVAL == 0 || number == total))
+        run.progress(number);
+      // Status and link are read before they are written: an unchanged
+      // layout is converted in the block it was read into.
+      const bool deleted = (in_record[0] & RECORD_DELETED_BIT) != 0;
+      const uint32_t in_link = get_u32(in_record + 1);
 
       uint8_t status = RECORD_LIVE;
       uint32_t link = 0;

@@ -46,6 +46,9 @@ struct RecordConversion {
   // this pipe instead of being written here: its consumer writes each at
   // the block's offset (datafile/block_writer.h).
   BlockPipe* write_behind = nullptr;
+  // When set, a helper thread converts part of every block's records (worth
+  // it with a second usable core).
+  bool share_conversion = false;
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo

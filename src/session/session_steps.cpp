@@ -397,6 +397,7 @@ int RunSteps::convert_records(SessionState& state) {
   if (worker) run.blocks = &worker->pipe();
   if (writer) run.write_behind = &writer->pipe();
   run.flags = state.layout_flags;
+  run.share_conversion = usable_cores() > 1;
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {

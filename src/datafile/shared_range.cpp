@@ -1,0 +1,75 @@
+#include "datafile/shared_range.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tvor {
+
+SharedRange::~SharedRange() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (helper_.joinable()) helper_.join();
+}
+
+int SharedRange::start() {
+  try {
+    helper_ = std::thread([this] { help(); });
+  } catch (const std::system_error&) {
+    return -1;
+  }
+  return 0;
+}
+
+void SharedRange::take_chunks(const Work& work, uint32_t count) {
+  for (;;) {
+    const uint32_t from = next_.fetch_add(CHUNK, std::memory_order_relaxed);
+    if (from >= count) return;
+    work(from, std::min(count, from + CHUNK));
+  }
+}
+
+void SharedRange::run(uint32_t count, const Work& work) {
+  if (!helper_.joinable()) {
+    if (count > 0) work(0, count);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    ++generation_;
+    open_ = true;
+  }
+  changed_.notify_one();
+  take_chunks(work, count);
+  // A helper that has not joined in by now has nothing left to take; one
+  // that has is waited for, at most the chunk it is working on.
+  std::unique_lock<std::mutex> lock(mutex_);
+  open_ = false;
+  changed_.wait(lock, [this] { return !helper_busy_; });
+  work_ = nullptr;
+}
+
+void SharedRange::help() {
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stop_ || (open_ && generation_ != seen); });
+    if (stop_) return;
+    seen = generation_;
+    helper_busy_ = true;
+    const Work& work = *work_;
+    const uint32_t count = count_;
+    lock.unlock();
+    take_chunks(work, count);
+    lock.lock();
+    helper_busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace tvor

@@ -1,0 +1,50 @@
+// A second thread sharing out the work of one range: both threads take
+// chunks of the range from one counter until none is left, so that neither
+// waits for the other however the cores are shared out. The work for each
+// index must touch nothing another index touches.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tvor {
+
+class SharedRange {
+ public:
+  // Indices taken at a time.
+  static constexpr uint32_t CHUNK = 256;
+  using Work = std::function<void(uint32_t from, uint32_t to)>;
+
+  SharedRange() = default;
+  ~SharedRange();  // stops the helper
+  SharedRange(const SharedRange&) = delete;
+  SharedRange& operator=(const SharedRange&) = delete;
+
+  // Starts the helper. 0, or -1 when no thread could be had.
+  int start();
+  // Calls work(from, to) for chunks covering [0, count) exactly once, on this
+  // thread and on the helper (when it is free to join in); returns when every
+  // chunk is done. Without a started helper everything runs here.
+  void run(uint32_t count, const Work& work);
+
+ private:
+  void take_chunks(const Work& work, uint32_t count);
+  void help();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread helper_;
+  const Work* work_ = nullptr;
+  uint32_t count_ = 0;
+  std::atomic<uint32_t> next_{0};
+  uint64_t generation_ = 0;   // one more for every range handed out
+  bool open_ = false;         // the helper may still join the current range
+  bool helper_busy_ = false;  // it took chunks of the current range
+  bool stop_ = false;
+};
+
+}  // namespace tvor

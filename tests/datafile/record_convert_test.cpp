@@ -354,6 +354,53 @@ TEST_F(RecordConvertTest, ScramblingFollowsEachFilesOwnerKey) {
   }
 }
 
+// A helper thread converting part of every block: the output file is the
+// very bytes of a conversion on one thread, deleted records rechained the
+// same, across blocks and with both files scrambled.
+TEST_F(RecordConvertTest, AHelperThreadChangesNoByte) {
+  Layout in;
+  in.data_length = 24;
+  in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_REAL, "R", 4, 8), fd(FT_STRING, "S", 12, 12)};
+  in.owner = "OLDKEY";
+  in.flags = FILE_OWNER | FILE_ENCRYPT;
+  Layout out;
+  out.data_length = 26;
+  out.fields = {fd(FT_STRING, "A", 0, 12), fd(FT_DECIMAL, "R", 12, 6, 0, 9, 2),
+                fd(FT_LONG, "S", 18, 4), fd(FT_SHORT, "N", 22, 2)};
+  out.owner = "NEWKEY";
+  out.flags = FILE_OWNER | FILE_ENCRYPT;
+  create(input, "IN.DAT", in);
+  std::vector<Bytes> records;
+  const uint32_t count = 70000;  // several blocks of many chunks
+  for (uint32_t n = 1; n <= count; ++n) {
+    Bytes r = record(in.data_length, n % 97 == 0 ? RECORD_DELETED : RECORD_LIVE);
+    put_long(r, 0, static_cast<int32_t>(n * 7919));
+    put_real(r, 4, n * 0.37 - 5000.0);
+    put_text(r, 12, std::to_string(n % 5000) + " ");
+    records.push_back(r);
+  }
+  fill_input(records);
+  map({1, 2, 3, 0});
+  Bytes alone;
+  for (bool share : {false, true}) {
+    SCOPED_TRACE(share);
+    const std::string name = share ? "SHARED.DAT" : "ALONE.DAT";
+    create(output, name, out);
+    RecordConversion run;
+    run.flags.records_converted = true;
+    run.flags.key_changed = true;
+    run.share_conversion = share;
+    ASSERT_EQ(convert_records(input, output, mapping, run), 0);
+    close_data_file(output);
+    if (!share) {
+      alone = bytes_of(name);
+      ASSERT_GT(alone.size(), size_t{count} * 31);
+    } else {
+      EXPECT_TRUE(bytes_of(name) == alone);
+    }
+  }
+}
+
 // Memos converted (a smaller memo size), copied, kept by link, unreadable,
 // and on deleted records.
 TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {

@@ -191,8 +191,10 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
   for (int i = 1; i <= D; ++i) {
     const double p = ten(i);
     const double d = std::floor(x * p);
-    x -= d / p;
-    if (x < 0) x = 0;
+    if (i < D) {  // what is left matters only for a further digit
+      x -= d / p;
+      if (x < 0) x = 0;
+    }
     const int digit = digit_of(d);
     any_digit |= (digit & 0x0F) != 0;
     digits[I + i - 1] = static_cast<uint8_t>(digit & 0x0F);

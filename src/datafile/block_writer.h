@@ -16,7 +16,11 @@ class BackgroundBlockWriter {
   // writing) at each block's offset.
   BackgroundBlockWriter(FileHandle data_file, uint32_t record_length)
       : worker_([data_file, record_length](const BlockPipe::Block& block) {
-          return write_at(data_file, block.records, block.count * record_length, block.offset);
+          const uint32_t bytes = block.count * record_length;
+          if (write_at(data_file, block.records, bytes, block.offset) != 0) return -1;
+          // The disk gets the block now rather than all of them at the flush.
+          start_flush(data_file, block.offset, bytes);
+          return 0;
         }) {}
 
   // Starts the worker. 0, or -1 when no thread could be had.

@@ -454,10 +454,12 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       put_u32(out_record + 1, link);
     }
     const int64_t offset = static_cast<int64_t>(record_offset(oh, done + 1));
-    if (got > 0 && !written_behind &&
-        write_at(output.handle.get(), out_records, static_cast<uint32_t>(got) * out_length,
-                 offset) != 0)
-      return -1;
+    if (got > 0 && !written_behind) {
+      const uint32_t bytes = static_cast<uint32_t>(got) * out_length;
+      if (write_at(output.handle.get(), out_records, bytes, offset) != 0) return -1;
+      // The disk gets the block now rather than all of them at the flush.
+      start_flush(output.handle.get(), offset, bytes);
+    }
     if (piped && got > 0)
       pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
     done += static_cast<uint32_t>(got);

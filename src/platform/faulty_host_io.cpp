@@ -60,6 +60,10 @@ int FaultyHostIo::ftruncate(int fd, int64_t length) {
 int FaultyHostIo::fstat(int fd, HostStat& out) {
   return inner_.fstat(fd, out);
 }
+int FaultyHostIo::start_write_back(int fd, int64_t offset, int64_t length) {
+  return inner_.start_write_back(fd, offset, length);
+}
+
 int FaultyHostIo::fsync_dir(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++fsyncs;

@@ -11,8 +11,12 @@
 namespace tvor {
 namespace {
 
-int result_or_errno(int r) { return r < 0 ? -errno : r; }
-int64_t result_or_errno64(int64_t r) { return r < 0 ? -static_cast<int64_t>(errno) : r; }
+int result_or_errno(int r) {
+  return r < 0 ? -errno : r;
+}
+int64_t result_or_errno64(int64_t r) {
+  return r < 0 ? -static_cast<int64_t>(errno) : r;
+}
 
 void fill_stat(const struct stat& st, HostStat& out) {
   out.is_dir = S_ISDIR(st.st_mode);
@@ -66,6 +70,10 @@ class RealHostIo final : public HostIo {
     return result_or_errno64(::lseek(fd, static_cast<off_t>(offset), whence));
   }
   int fsync(int fd) override { return result_or_errno(::fsync(fd)); }
+  int start_write_back(int fd, int64_t offset, int64_t length) override {
+    return result_or_errno(::sync_file_range(fd, static_cast<off_t>(offset),
+                                             static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE));
+  }
   int ftruncate(int fd, int64_t length) override {
     return result_or_errno(::ftruncate(fd, static_cast<off_t>(length)));
   }
@@ -136,7 +144,9 @@ HostIo& real_host_io() {
   return real;
 }
 
-HostIo& host_io() { return current_io != nullptr ? *current_io : real_host_io(); }
+HostIo& host_io() {
+  return current_io != nullptr ? *current_io : real_host_io();
+}
 
 HostIo* set_host_io(HostIo* io) {
   HostIo* previous = current_io;

@@ -50,6 +50,9 @@ class HostIo {
   // whence: SEEK_SET, SEEK_CUR, SEEK_END. The new position, or -errno.
   virtual int64_t seek(int fd, int64_t offset, int whence) = 0;
   virtual int fsync(int fd) = 0;
+  // Starts writing the range's changed pages to the disk without waiting
+  // for them, so that a later fsync has less left to do. Only a hint.
+  virtual int start_write_back(int fd, int64_t offset, int64_t length) = 0;
   virtual int ftruncate(int fd, int64_t length) = 0;
   virtual int fstat(int fd, HostStat& out) = 0;
   // Flushes a folder's entries (after a rename or create) to disk.
@@ -120,6 +123,7 @@ class FaultyHostIo : public HostIo {
   int64_t pwrite(int fd, const void* buffer, size_t count, int64_t offset) override;
   int64_t seek(int fd, int64_t offset, int whence) override;
   int fsync(int fd) override;
+  int start_write_back(int fd, int64_t offset, int64_t length) override;
   int ftruncate(int fd, int64_t length) override;
   int fstat(int fd, HostStat& out) override;
   int fsync_dir(const std::string& path) override;

@@ -264,6 +264,10 @@ int flush_file(FileHandle handle) {
              : 0;
 }
 
+void start_flush(FileHandle handle, int64_t offset, int64_t length) {
+  if (valid_handle(handle)) host_io().start_write_back(handle, offset, length);
+}
+
 int flush_folder(std::string_view name) {
   set_last_dos_error(0);
   std::string host;

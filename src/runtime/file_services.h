@@ -94,6 +94,10 @@ int32_t read_at(FileHandle handle, void* buffer, uint32_t count, int64_t offset)
 int write_at(FileHandle handle, const void* buffer, uint32_t count, int64_t offset);
 // Flushes the file's data to disk: 0 or -1.
 int flush_file(FileHandle handle);
+// Starts writing the range to disk without waiting, so that the flush_file
+// that must follow finds less to do. A hint: nothing is reported and the
+// last error stays as it was.
+void start_flush(FileHandle handle, int64_t offset, int64_t length);
 // Flushes the entries of the folder that holds the file or folder `name` (a
 // rename, creation or deletion there) to disk: 0 or -1.
 int flush_folder(std::string_view name);

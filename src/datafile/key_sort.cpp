@@ -145,13 +145,15 @@ int KeySorter::start() {
   area_ = far_allocate(area_bytes_);
   if (area_ == NO_ADDRESS) return -1;
   uint8_t* base = far_pointer(area_);
-  // Each half starts 8-byte aligned, so that its slots are, whatever the
-  // entry size. An area too small for two entries a half is one half.
-  const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % alignof(Slot);
-  const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(alignof(Slot) - misalign);
+  // Each half starts 8-byte aligned, so that its compact entries are,
+  // whatever the entry size. An area too small for two entries a half is one
+  // half.
+  constexpr uint32_t ALIGN = alignof(uint64_t);
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % ALIGN;
+  const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(ALIGN - misalign);
   const uint32_t usable = area_bytes_ - skip;
   halves_used_ = usable / 2 / bytes_per_entry() >= 2 ? 2 : 1;
-  half_bytes_ = usable / halves_used_ / alignof(Slot) * alignof(Slot);
+  half_bytes_ = usable / halves_used_ / ALIGN * ALIGN;
   capacity_ = half_bytes_ / bytes_per_entry();
   if (capacity_ < 2) {
     release();
@@ -226,7 +228,7 @@ void KeySorter::sort_half(Half& half) const {
   for (uint32_t i = 0; i < half.held; ++i) {
     half.slots[i] = {prefix_of(half.entries + static_cast<size_t>(i) * entry_size_ + common,
                                entry_size_ - std::min(common, entry_size_)),
-                     i, 0};
+                     i};
   }
   sort_slots(half, half.slots, half.slots + half.held, common);
 }

@@ -40,7 +40,7 @@ constexpr uint32_t DEFAULT_SORT_AREA_LIMIT = 32u * 1024 * 1024;
 // Bytes of sort area an entry takes besides its own bytes (its slot in the
 // sort index). Entries of at most 8 bytes (LONG, SHORT and BYTE keys) are
 // held as one 64-bit number each and need no slot.
-constexpr uint32_t SORT_SLOT_SIZE = 16;
+constexpr uint32_t SORT_SLOT_SIZE = 12;
 constexpr uint32_t COMPACT_ENTRY_MAX = 8;
 
 // A temporary file that several sorters append their runs to (each reads
@@ -103,11 +103,14 @@ class KeySorter {
   uint32_t run_capacity() const { return capacity_; }
 
  private:
+  // Packed to 12 bytes: more entries to a run, fewer bytes moved by the sort.
+#pragma pack(push, 4)
   struct Slot {
     uint64_t prefix;  // 8 bytes of the entry, most significant first, from where it is sorted
     uint32_t index;
-    uint32_t unused;
   };
+#pragma pack(pop)
+  static_assert(sizeof(Slot) == SORT_SLOT_SIZE);
   // One half of the sort area and the entries it holds.
   struct Half {
     uint8_t* base = nullptr;
@@ -124,9 +127,15 @@ class KeySorter {
     uint32_t at;    // next one to hand out
   };
 
-  bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
-  uint32_t bytes_per_entry() const { return area_bytes_per_entry(entry_size_); }
-  FileHandle spill_handle() const { return shared_ ? shared_->file.get() : temp_.get(); }
+  bool compact() const {
+    return entry_size_ <= COMPACT_ENTRY_MAX;
+  }
+  uint32_t bytes_per_entry() const {
+    return area_bytes_per_entry(entry_size_);
+  }
+  FileHandle spill_handle() const {
+    return shared_ ? shared_->file.get() : temp_.get();
+  }
   // Entry i of a sorted half, copied to `out`.
   void copy_sorted(const Half& half, uint32_t i, uint8_t* out) const;
   // How many leading bytes every entry of the half shares.

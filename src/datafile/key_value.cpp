@@ -6,7 +6,9 @@
 namespace tvor {
 namespace {
 
-uint8_t ascii_upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t ascii_upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
 
 // Points at the component's bytes; where the record is too short for it, the
 // bytes are copied into `spare` and zero-filled.
@@ -61,6 +63,7 @@ KeyShape::KeyShape(const KeyDescriptor& key, const KeyPart* parts, const KeyColl
     uint8_t b = static_cast<uint8_t>(c);
     if (nocase) b = collation.upper ? collation.upper(b) : ascii_upper(b);
     text_map_[c] = collation.table ? collation.table[b] : b;
+    if (text_map_[c] != c) text_unmapped_ = false;
   }
   for (const KeyPart& part : parts_) component_bytes_ += output_length(part);
   scratch_.assign(std::max(component_bytes_, key_length_), 0);
@@ -91,7 +94,11 @@ void KeyShape::build(const uint8_t* data, uint32_t data_length, uint8_t* out) co
       case FT_STRING:
       case FT_PICTURE:
       case FT_GROUP:
-        for (uint32_t i = 0; i < n; ++i) at[i] = text_map_[b[i]];
+        if (text_unmapped_) {
+          std::memcpy(at, b, n);
+        } else {
+          for (uint32_t i = 0; i < n; ++i) at[i] = text_map_[b[i]];
+        }
         break;
       default:  // FT_BYTE and anything unknown: as stored
         std::memcpy(at, b, n);
@@ -100,7 +107,8 @@ void KeyShape::build(const uint8_t* data, uint32_t data_length, uint8_t* out) co
     at += n;
   }
   if (to == out) return;
-  if (component_bytes_ < key_length_) std::memset(to + component_bytes_, 0, key_length_ - component_bytes_);
+  if (component_bytes_ < key_length_)
+    std::memset(to + component_bytes_, 0, key_length_ - component_bytes_);
   std::memcpy(out, to, key_length_);
 }
 

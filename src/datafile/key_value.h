@@ -20,8 +20,8 @@ namespace tvor {
 constexpr uint32_t MAX_TEXT_KEY_COMPONENT = 250;
 
 struct KeyCollation {
-  const uint8_t* table = nullptr;         // 256 entries; identity when null
-  uint8_t (*upper)(uint8_t) = nullptr;    // upper-casing for NOCASE; ASCII when null
+  const uint8_t* table = nullptr;       // 256 entries; identity when null
+  uint8_t (*upper)(uint8_t) = nullptr;  // upper-casing for NOCASE; ASCII when null
 };
 
 // A key made ready for building the values of many records: the parts and the
@@ -47,6 +47,7 @@ class KeyShape {
   uint32_t key_length_ = 0;
   uint32_t component_bytes_ = 0;  // what the components add up to
   uint8_t text_map_[256];
+  bool text_unmapped_ = true;  // the map changes no byte: texts are copied
   mutable std::vector<uint8_t> scratch_;
 };
 

@@ -20,7 +20,9 @@ constexpr size_t FIELD_TEXT_MAX = 32;
 // Room for any packed DECIMAL (255 + 255 digits) and any picture's display.
 constexpr size_t SCRATCH_SIZE = 512;
 
-uint8_t type_code(uint8_t field_type) { return field_type & 0x0F; }
+uint8_t type_code(uint8_t field_type) {
+  return field_type & 0x0F;
+}
 
 bool is_text_type(uint8_t type) {
   return type == FT_STRING || type == FT_PICTURE || type == FT_GROUP;
@@ -31,14 +33,18 @@ bool is_integer_type(uint8_t type) {
 
 int64_t load_integer(uint8_t type, const uint8_t* in) {
   switch (type) {
-    case FT_LONG: return static_cast<int32_t>(get_u32(in));
-    case FT_SHORT: return static_cast<int16_t>(get_u16(in));
-    default: return in[0];  // FT_BYTE, unsigned
+    case FT_LONG:
+      return static_cast<int32_t>(get_u32(in));
+    case FT_SHORT:
+      return static_cast<int16_t>(get_u16(in));
+    default:
+      return in[0];  // FT_BYTE, unsigned
   }
 }
 
 double load_real(const uint8_t* in) {
-  uint64_t bits = static_cast<uint64_t>(get_u32(in)) | (static_cast<uint64_t>(get_u32(in + 4)) << 32);
+  uint64_t bits =
+      static_cast<uint64_t>(get_u32(in)) | (static_cast<uint64_t>(get_u32(in + 4)) << 32);
   return std::bit_cast<double>(bits);
 }
 
@@ -102,8 +108,10 @@ void picture_out(const FieldConversion& plan, std::string_view number, uint8_t* 
 // reads the display as free text.
 std::string_view picture_in(const FieldConversion& plan, const uint8_t* in, char* buffer) {
   size_t length = plan.in_length;
-  if (plan.in_picture_ok) length = std::min<size_t>(length, plan.in_picture.width);
-  else length = std::min(length, READ_VALUE_MAX_INPUT);
+  if (plan.in_picture_ok)
+    length = std::min<size_t>(length, plan.in_picture.width);
+  else
+    length = std::min(length, READ_VALUE_MAX_INPUT);
   read_value(reinterpret_cast<const char*>(in), length,
              plan.in_picture_ok ? &plan.in_picture : nullptr, buffer);
   return {buffer, std::strlen(buffer)};
@@ -112,32 +120,54 @@ std::string_view picture_in(const FieldConversion& plan, const uint8_t* in, char
 // Writes a number that arrived as a REAL into a numeric output field.
 void store_real_as(const FieldConversion& plan, double x, uint8_t* out) {
   switch (plan.out_type) {
-    case FT_LONG: put_u32(out, static_cast<uint32_t>(real_to_long(x))); break;
-    case FT_REAL: store_real(x, out); break;
-    case FT_BYTE: out[0] = real_to_byte(x); break;
-    case FT_SHORT: put_u16(out, static_cast<uint16_t>(real_to_short(x))); break;
+    case FT_LONG:
+      put_u32(out, static_cast<uint32_t>(real_to_long(x)));
+      break;
+    case FT_REAL:
+      store_real(x, out);
+      break;
+    case FT_BYTE:
+      out[0] = real_to_byte(x);
+      break;
+    case FT_SHORT:
+      put_u16(out, static_cast<uint16_t>(real_to_short(x)));
+      break;
     case FT_DECIMAL: {
       uint8_t packed[SCRATCH_SIZE];
       pack_decimal(x, packed, plan.out_int_digits, plan.out_decimal_places);
       std::memcpy(out, packed, plan.out_size);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 void convert_from_integer(const FieldConversion& plan, int64_t v, uint8_t* out) {
   char buffer[24];
   switch (plan.out_type) {
-    case FT_LONG: put_u32(out, static_cast<uint32_t>(static_cast<int32_t>(v))); break;
-    case FT_SHORT: put_u16(out, static_cast<uint16_t>(long_to_short(static_cast<int32_t>(v)))); break;
-    case FT_BYTE: out[0] = long_to_byte(static_cast<int32_t>(v)); break;
+    case FT_LONG:
+      put_u32(out, static_cast<uint32_t>(static_cast<int32_t>(v)));
+      break;
+    case FT_SHORT:
+      put_u16(out, static_cast<uint16_t>(long_to_short(static_cast<int32_t>(v))));
+      break;
+    case FT_BYTE:
+      out[0] = long_to_byte(static_cast<int32_t>(v));
+      break;
     case FT_REAL:
-    case FT_DECIMAL: store_real_as(plan, static_cast<double>(v), out); break;
+    case FT_DECIMAL:
+      store_real_as(plan, static_cast<double>(v), out);
+      break;
     case FT_STRING:
-    case FT_GROUP: text_out(integer_text(v, buffer, sizeof buffer), out, plan.out_length); break;
-    case FT_PICTURE: picture_out(plan, integer_text(v, buffer, sizeof buffer), out); break;
-    default: break;
+    case FT_GROUP:
+      text_out(integer_text(v, buffer, sizeof buffer), out, plan.out_length);
+      break;
+    case FT_PICTURE:
+      picture_out(plan, integer_text(v, buffer, sizeof buffer), out);
+      break;
+    default:
+      break;
   }
 }
 
@@ -145,9 +175,15 @@ void convert_from_real(const FieldConversion& plan, double x, uint8_t* out) {
   char text[REAL_TEXT_SIZE];
   switch (plan.out_type) {
     case FT_STRING:
-    case FT_GROUP: text_out({text, real_to_chars(x, text)}, out, plan.out_length); break;
-    case FT_PICTURE: picture_out(plan, {text, real_to_chars(x, text)}, out); break;
-    default: store_real_as(plan, x, out); break;
+    case FT_GROUP:
+      text_out({text, real_to_chars(x, text)}, out, plan.out_length);
+      break;
+    case FT_PICTURE:
+      picture_out(plan, {text, real_to_chars(x, text)}, out);
+      break;
+    default:
+      store_real_as(plan, x, out);
+      break;
   }
 }
 
@@ -183,21 +219,29 @@ void convert_from_text(const FieldConversion& plan, const uint8_t* in, uint8_t* 
 
 uint32_t field_value_size(const FieldDescriptor& field) {
   switch (type_code(field.field_type)) {
-    case FT_LONG: return 4;
-    case FT_REAL: return 8;
-    case FT_BYTE: return 1;
-    case FT_SHORT: return 2;
-    case FT_DECIMAL: return decimal_bytes(field.int_digits, field.decimal_places);
+    case FT_LONG:
+      return 4;
+    case FT_REAL:
+      return 8;
+    case FT_BYTE:
+      return 1;
+    case FT_SHORT:
+      return 2;
+    case FT_DECIMAL:
+      return decimal_bytes(field.int_digits, field.decimal_places);
     case FT_STRING:
     case FT_PICTURE:
-    case FT_GROUP: return field.field_length;
-    default: return 0;
+    case FT_GROUP:
+      return field.field_length;
+    default:
+      return 0;
   }
 }
 
 uint32_t field_write_size(const FieldDescriptor& field) {
   uint32_t size = field_value_size(field);
-  if (type_code(field.field_type) == FT_DECIMAL) size = std::min<uint32_t>(size, field.field_length);
+  if (type_code(field.field_type) == FT_DECIMAL)
+    size = std::min<uint32_t>(size, field.field_length);
   return size;
 }
 
@@ -228,6 +272,15 @@ void prepare_field_conversion(const FieldDescriptor& in, const std::string* in_p
   plan.same_picture = plan.in_type == FT_PICTURE && plan.out_type == FT_PICTURE &&
                       in_picture != nullptr && out_picture != nullptr &&
                       *in_picture == *out_picture;
+  // What convert_value does with these is a copy of the output's bytes: a
+  // number of the same type, or text at least as long into a text field
+  // (a picture only under the same picture).
+  const bool same_number =
+      plan.in_type == plan.out_type && !is_text_type(plan.in_type) && plan.in_type != FT_DECIMAL;
+  const bool text_as_is = is_text_type(plan.in_type) && is_text_type(plan.out_type) &&
+                          (plan.out_type != FT_PICTURE || plan.same_picture) &&
+                          plan.in_length >= plan.out_length;
+  plan.plain_copy = plan.convertible && (same_number || text_as_is);
 }
 
 void convert_value(const FieldConversion& plan, const uint8_t* in, uint8_t* out) {

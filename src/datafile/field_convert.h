@@ -33,18 +33,19 @@ void clear_field_value(const FieldDescriptor& field, uint8_t* value);
 
 // A prepared conversion of values of one input field into one output field.
 struct FieldConversion {
-  uint8_t in_type = 0;   // low four bits of field_type
+  uint8_t in_type = 0;  // low four bits of field_type
   uint8_t out_type = 0;
   uint16_t in_length = 0;
   uint16_t out_length = 0;
   uint8_t in_int_digits = 0, in_decimal_places = 0;
   uint8_t out_int_digits = 0, out_decimal_places = 0;
-  uint32_t in_size = 0;   // bytes read at the input address
-  uint32_t out_size = 0;  // bytes written at the output address, at most
-  bool convertible = false;    // both type codes known
-  bool same_picture = false;   // equal picture texts: display text copied as it stands
-  bool in_picture_ok = false;  // the input picture compiled
-  bool out_picture_ok = false; // the output picture compiled
+  uint32_t in_size = 0;         // bytes read at the input address
+  uint32_t out_size = 0;        // bytes written at the output address, at most
+  bool convertible = false;     // both type codes known
+  bool same_picture = false;    // equal picture texts: display text copied as it stands
+  bool in_picture_ok = false;   // the input picture compiled
+  bool out_picture_ok = false;  // the output picture compiled
+  bool plain_copy = false;      // converting is copying out_size bytes as they stand
   Picture in_picture{};
   Picture out_picture{};
 };

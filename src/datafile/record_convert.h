@@ -81,6 +81,18 @@ struct Refill {
   uint32_t pool_offset;
 };
 
+// One move of a record's conversion as it runs: a conversion, a copy of
+// bytes as they stand (neighbouring plain copies joined into one), or
+// cleared bytes put back from the fill pool.
+struct Move {
+  enum Kind : uint8_t { CONVERT, COPY, FILL };
+  Kind kind;
+  uint32_t plan;   // CONVERT: the conversion
+  uint32_t from;   // input offset (FILL: fill pool offset)
+  uint32_t to;     // output offset
+  uint32_t bytes;  // COPY and FILL
+};
+
 // The field work of every record, worked out once. Applied in this order it
 // gives what clearing and converting each output field in field order gives:
 // start from `cleared`, then run the steps in field order, putting back the
@@ -93,6 +105,7 @@ struct RecordPlan {
   std::vector<uint8_t> cleared;             // the output record data every record starts from
   std::vector<Refill> refills;              // ordered by before_step
   std::vector<uint8_t> fill_pool;
+  std::vector<Move> moves;  // the steps and refills in the order they run
   uint32_t in_data_length = 0;
 };
 

@@ -277,5 +277,45 @@ TEST(FieldConvert, ClearedValues) {
   }
 }
 
+// A conversion marked as a plain copy is joined with its neighbours and run
+// as one copy of bytes: whatever the pair of field kinds, a marked one must
+// be exactly that.
+TEST(FieldConvert, PlainCopiesAreCopies) {
+  const std::string pic = "@N5";
+  struct Kind {
+    FieldDescriptor f;
+    const std::string* picture;
+  };
+  const Kind kinds[] = {
+      {long_field(), nullptr},     {short_field(), nullptr},       {byte_field(), nullptr},
+      {real_field(), nullptr},     {decimal_field(5, 2), nullptr}, {string_field(4), nullptr},
+      {string_field(6), nullptr},  {group_field(6), nullptr},      {picture_field(5), &pic},
+      {picture_field(6), nullptr},
+  };
+  // Values a conversion other than a copy would change.
+  const Bytes values[] = {text("12.5xy\x01\x80"), text("\xFF\xFF\xFF\xFF  -7"), text("00000000")};
+  int marked = 0;
+  for (const Kind& in : kinds) {
+    for (const Kind& out : kinds) {
+      FieldConversion plan;
+      prepare_field_conversion(in.f, in.picture, out.f, out.picture, plan);
+      if (!plan.plain_copy) continue;
+      ++marked;
+      for (const Bytes& value : values) {
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{' '}, uint8_t{0xEE}}) {
+          Bytes got(16, fill), want(16, fill);
+          convert_value(plan, value.data(), got.data());
+          std::memcpy(want.data(), value.data(), plan.out_size);
+          EXPECT_EQ(show(got), show(want))
+              << int(in.f.field_type) << "/" << in.f.field_length << " to " << int(out.f.field_type)
+              << "/" << out.f.field_length;
+        }
+      }
+    }
+  }
+  // Same numbers, and texts into texts no longer than they are.
+  EXPECT_GT(marked, 4);
+}
+
 }  // namespace
 }  // namespace tvor

@@ -150,6 +150,54 @@ double round_fourteen_digits(double y) {
   return back;
 }
 
+// Two digits 0..99 as one packed byte.
+constexpr std::array<uint8_t, 100> PACKED_PAIRS = [] {
+  std::array<uint8_t, 100> pairs{};
+  for (int v = 0; v < 100; ++v)
+    pairs[static_cast<size_t>(v)] = static_cast<uint8_t>(v / 10 << 4 | v % 10);
+  return pairs;
+}();
+
+// The digits of a DECIMAL of at most 18 digits, worked out as the general
+// path does (the fraction's digits by the same steps in binary), gathered
+// into one whole number and packed two at a time. x is below the field's
+// limit; out is clear but for the sign. False, with out untouched, when x
+// is too large for whole digits or a fraction step gave a digit above 9:
+// the general path then packs it.
+bool pack_short(double x, uint8_t* out, int I, int D, const PowersOfTen& ten) {
+  const int count = I + D;
+  if (count > 18 || !(x < 9007199254740992.0)) return false;
+  const uint64_t whole = static_cast<uint64_t>(x);
+  x -= static_cast<double>(whole);
+  uint64_t n = whole;
+  for (int i = 1; i <= D; ++i) {
+    const double p = ten(i);
+    const double d = std::floor(x * p);
+    if (i < D) {
+      x -= d / p;
+      if (x < 0) x = 0;
+    }
+    const int digit = digit_of(d) & 0x0F;
+    if (digit > 9) return false;
+    n = n * 10 + static_cast<uint64_t>(digit);
+  }
+  // Digit k lies in byte (k + 1) / 2: the first alone in byte 0's low
+  // nibble, then two to a byte; an even count leaves the last low nibble 0.
+  const uint8_t sign = n == 0 ? 0 : static_cast<uint8_t>(out[0] & 0x80);
+  uint64_t rest = n;
+  int byte = count / 2;
+  if (count % 2 == 0 && count > 0) {
+    out[byte--] = static_cast<uint8_t>(rest % 10 << 4);
+    rest /= 10;
+  }
+  for (; byte >= 1; --byte) {
+    out[byte] = PACKED_PAIRS[rest % 100];
+    rest /= 100;
+  }
+  out[0] = static_cast<uint8_t>(sign | (count > 0 ? rest % 10 : 0));
+  return true;
+}
+
 }  // namespace
 
 size_t decimal_size(int integer_digits, int decimal_digits) {
@@ -177,6 +225,7 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
   // fmod of a smaller x is x itself.
   const double field_limit = ten(I);
   if (x >= field_limit) x = std::fmod(x, field_limit);
+  if (pack_short(x, out, I, D, ten)) return;
   // Descriptors give at most 255 + 255 digits; larger counts take the heap.
   uint8_t local[2 * POWER_LIMIT + 2];
   std::vector<uint8_t> heap;

@@ -8,9 +8,9 @@
 # Paired runs, RESTRUCTURE_BENCH_RUNS of them (default 5): each pair times
 # ours on a fresh copy of the input and sqlite3 on a fresh copy of its
 # database; the medians are compared.
-# RESTRUCTURE_BENCH_RECORDS sets the record count; RESTRUCTURE_BENCH_10M=1
-# adds the same at ten times the count (RESTRUCTURE_BENCH_10M_RUNS pairs,
-# default 3; some minutes, most of them sqlite3's).
+# RESTRUCTURE_BENCH_RECORDS sets the record count; the same runs follow at
+# ten times the count (RESTRUCTURE_BENCH_10M_RUNS pairs, default 3; some
+# minutes, most of them sqlite3's) unless RESTRUCTURE_BENCH_10M=0.
 set -euo pipefail
 source "$(dirname "$0")/restructure_common.inc"
 command -v sqlite3 >/dev/null || { echo "restructure_convert: sqlite3 missing (scripts/setup)" >&2; exit 1; }
@@ -60,7 +60,7 @@ COMMIT;
 SQL
 
 counts=("$N")
-[ "${RESTRUCTURE_BENCH_10M:-0}" = 1 ] && counts+=($((N * 10)))
+[ "${RESTRUCTURE_BENCH_10M:-1}" = 1 ] && counts+=($((N * 10)))
 for n in "${counts[@]}"; do
   runs=${RESTRUCTURE_BENCH_RUNS:-5}
   [ "$n" != "$N" ] && runs=${RESTRUCTURE_BENCH_10M_RUNS:-3}

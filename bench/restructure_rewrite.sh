@@ -6,8 +6,8 @@
 # cores and with both held to one core. The figures are near a tenth of a
 # second, so RESTRUCTURE_BENCH_RUNS paired runs (default 9) are taken and
 # their medians compared.
-# RESTRUCTURE_BENCH_RECORDS sets the record count; RESTRUCTURE_BENCH_10M=1
-# adds ten times the count.
+# RESTRUCTURE_BENCH_RECORDS sets the record count; ten times the count
+# follows unless RESTRUCTURE_BENCH_10M=0.
 set -euo pipefail
 source "$(dirname "$0")/restructure_common.inc"
 N=${RESTRUCTURE_BENCH_RECORDS:-1000000}
@@ -28,7 +28,7 @@ CODE       STRING(11)
 TAL
 sed "s/OWNER('alpha')/OWNER('beta')/" OLD.TAL > RW.TAL
 counts=("$N")
-[ "${RESTRUCTURE_BENCH_10M:-0}" = 1 ] && counts+=($((N * 10)))
+[ "${RESTRUCTURE_BENCH_10M:-1}" = 1 ] && counts+=($((N * 10)))
 runs=${RESTRUCTURE_BENCH_RUNS:-9}
 for n in "${counts[@]}"; do
   rm -f RW.DAT INPUT.DAT

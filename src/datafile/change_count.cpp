@@ -350,6 +350,46 @@ void ChangeCounter::count_record(uint32_t number, const uint8_t* in_data, const 
   }
 }
 
+namespace {
+
+// The first CHANGE_EXAMPLES of two lists, each in record order, by record.
+template <class T, class Record>
+void merge_examples(std::vector<T>& into, const std::vector<T>& from, Record record) {
+  std::vector<T> all = into;
+  all.insert(all.end(), from.begin(), from.end());
+  std::stable_sort(all.begin(), all.end(),
+                   [&](const T& a, const T& b) { return record(a) < record(b); });
+  if (all.size() > CHANGE_EXAMPLES) all.resize(CHANGE_EXAMPLES);
+  into = std::move(all);
+}
+
+}  // namespace
+
+void ChangeCounter::merge(const ChangeCounter& other) {
+  const ChangeCounts& o = other.counts_;
+  counts_.live_records += o.live_records;
+  counts_.deleted_records += o.deleted_records;
+  auto example_record = [](const ValueExample& e) { return e.record; };
+  for (size_t i = 0; i < counts_.fields.size() && i < o.fields.size(); ++i) {
+    counts_.fields[i].changed += o.fields[i].changed;
+    merge_examples(counts_.fields[i].examples, o.fields[i].examples, example_record);
+  }
+  for (size_t i = 0; i < counts_.dropped.size() && i < o.dropped.size(); ++i) {
+    counts_.dropped[i].with_value += o.dropped[i].with_value;
+    merge_examples(counts_.dropped[i].examples, o.dropped[i].examples, example_record);
+  }
+  MemoCounts& m = counts_.memos;
+  const MemoCounts& om = o.memos;
+  m.handled += om.handled;
+  m.cut += om.cut;
+  m.dropped += om.dropped;
+  m.unreadable += om.unreadable;
+  auto number = [](uint32_t n) { return n; };
+  merge_examples(m.cut_examples, om.cut_examples, number);
+  merge_examples(m.dropped_examples, om.dropped_examples, number);
+  merge_examples(m.unreadable_examples, om.unreadable_examples, number);
+}
+
 void ChangeCounter::memo_read(uint32_t number, const uint8_t* text, uint32_t in_size,
                               uint32_t out_size) {
   ++counts_.memos.handled;

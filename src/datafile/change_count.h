@@ -79,6 +79,10 @@ class ChangeCounter {
   void memo_unreadable(uint32_t number);
   void memo_dropped(uint32_t number);
 
+  // Adds what `other` (prepared alike, fed other records) counted; the
+  // examples kept are the first records of both.
+  void merge(const ChangeCounter& other);
+
   const ChangeCounts& counts() const { return counts_; }
 
  private:

@@ -11,6 +11,7 @@
 #include "datafile/memo_format.h"
 #include "datafile/owner_key.h"
 #include "datafile/record_convert.h"
+#include "datafile/shared_range.h"
 #include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "values/text_utils.h"
@@ -108,6 +109,10 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   if (flags.records_converted) build_record_plan(in_layout, out_layout, sources, plan);
   ChangeCounter counter;
   counter.prepare(in_layout, out_layout, sources, flags.records_converted ? &plan : nullptr);
+  ChangeCounter helper_counter = counter;
+  ChangeCounter* const counters[2] = {&counter, &helper_counter};
+  SharedRange sharing;
+  if (pass.share_work) sharing.start();
   DuplicateScan scan;
   scan.prepare(key_descriptors(output), key_parts(output), builder_collation());
 
@@ -125,7 +130,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
 
   const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / in_length);
   std::vector<uint8_t> block(static_cast<size_t>(per_block) * in_length);
-  std::vector<uint8_t> out_values(out_data + 1);
+  std::vector<uint8_t> out_block(static_cast<size_t>(per_block) * out_data + 1);
   const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
   const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
   std::vector<uint8_t> memo(in_memo_size + 1);
@@ -137,6 +142,22 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
     const uint32_t want = std::min(per_block, total - done);
     const int64_t got = read_block(input, done + 1, want, block.data());
     if (got < 0) return -1;
+    // Each record converted and its values counted on its own (shared with
+    // the helper when there is one, each thread with its own counter); then,
+    // in record order, what depends on the order: deleted records,
+    // duplicates and memos.
+    const SharedRange::Work count_records = [&](uint32_t from, uint32_t to, unsigned worker) {
+      for (uint32_t j = from; j < to; ++j) {
+        uint8_t* record = block.data() + static_cast<size_t>(j) * in_length;
+        if (record[0] & RECORD_DELETED_BIT) continue;
+        uint8_t* values = record + RECORD_PREFIX_SIZE;
+        if (in_encrypted) scramble(input.owner_key, values, in_data);
+        uint8_t* out = out_block.data() + static_cast<size_t>(j) * out_data;
+        output_data(values, out);
+        counters[worker]->count_record(done + 1 + j, values, out);
+      }
+    };
+    sharing.run(static_cast<uint32_t>(got), count_records);
     for (uint32_t j = 0; j < got; ++j) {
       const uint32_t number = done + 1 + j;
       uint8_t* record = block.data() + static_cast<size_t>(j) * in_length;
@@ -147,11 +168,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
         counter.count_deleted();
         continue;
       }
-      uint8_t* values = record + RECORD_PREFIX_SIZE;
-      if (in_encrypted) scramble(input.owner_key, values, in_data);
-      output_data(values, out_values.data());
-      counter.count_record(number, values, out_values.data());
-      scan.add_record(number, out_values.data(), out_data);
+      scan.add_record(number, out_block.data() + static_cast<size_t>(j) * out_data, out_data);
       const uint32_t link = get_u32(record + 1);
       if (link == 0) continue;
       if (memo_dropped) {
@@ -184,6 +201,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
     return 0;
   };
   if (scan.finish(fetch) != 0) return -1;
+  counter.merge(helper_counter);
   counts.changes = counter.counts();
   counts.keys = scan.counts();
   counts.space.data_file = oh.data_offset + static_cast<uint64_t>(done) * out_length;

@@ -38,6 +38,9 @@ struct PlanPass {
   LayoutFlags flags;
   // Called with a record number as the conversion's progress hook is.
   std::function<void(uint32_t)> progress;
+  // When set, a helper thread converts and counts part of every block
+  // (worth it with a second usable core); the counts are the same.
+  bool share_work = false;
 };
 
 // Reads every record of `input` (open, header and descriptors read, memo file

@@ -426,7 +426,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     uint8_t* out_records = in_place ? read_into : (piped ? piped : out_block.data());
     // The record data first, every record on its own (shared with the helper
     // when there is one); then, in record order, what links records together.
-    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to) {
+    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to, unsigned) {
       for (uint32_t j = from; j < to; ++j) {
         uint8_t* in_values = read_into + static_cast<size_t>(j) * in_length + RECORD_PREFIX_SIZE;
         uint8_t* out_values =

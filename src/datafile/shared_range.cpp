@@ -23,17 +23,17 @@ int SharedRange::start() {
   return 0;
 }
 
-void SharedRange::take_chunks(const Work& work, uint32_t count) {
+void SharedRange::take_chunks(const Work& work, uint32_t count, unsigned worker) {
   for (;;) {
     const uint32_t from = next_.fetch_add(CHUNK, std::memory_order_relaxed);
     if (from >= count) return;
-    work(from, std::min(count, from + CHUNK));
+    work(from, std::min(count, from + CHUNK), worker);
   }
 }
 
 void SharedRange::run(uint32_t count, const Work& work) {
   if (!helper_.joinable()) {
-    if (count > 0) work(0, count);
+    if (count > 0) work(0, count, 0);
     return;
   }
   {
@@ -45,7 +45,7 @@ void SharedRange::run(uint32_t count, const Work& work) {
     open_ = true;
   }
   changed_.notify_one();
-  take_chunks(work, count);
+  take_chunks(work, count, 0);
   // A helper that has not joined in by now has nothing left to take; one
   // that has is waited for, at most the chunk it is working on.
   std::unique_lock<std::mutex> lock(mutex_);
@@ -65,7 +65,7 @@ void SharedRange::help() {
     const Work& work = *work_;
     const uint32_t count = count_;
     lock.unlock();
-    take_chunks(work, count);
+    take_chunks(work, count, 1);
     lock.lock();
     helper_busy_ = false;
     changed_.notify_all();

@@ -17,7 +17,9 @@ class SharedRange {
  public:
   // Indices taken at a time.
   static constexpr uint32_t CHUNK = 256;
-  using Work = std::function<void(uint32_t from, uint32_t to)>;
+  // `worker` is 0 on the calling thread, 1 on the helper: work that keeps
+  // counts keeps one set per worker.
+  using Work = std::function<void(uint32_t from, uint32_t to, unsigned worker)>;
 
   SharedRange() = default;
   ~SharedRange();  // stops the helper
@@ -26,13 +28,13 @@ class SharedRange {
 
   // Starts the helper. 0, or -1 when no thread could be had.
   int start();
-  // Calls work(from, to) for chunks covering [0, count) exactly once, on this
+  // Calls work(from, to, worker) for chunks covering [0, count) exactly once, on this
   // thread and on the helper (when it is free to join in); returns when every
   // chunk is done. Without a started helper everything runs here.
   void run(uint32_t count, const Work& work);
 
  private:
-  void take_chunks(const Work& work, uint32_t count);
+  void take_chunks(const Work& work, uint32_t count, unsigned worker);
   void help();
 
   std::mutex mutex_;

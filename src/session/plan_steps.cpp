@@ -1,5 +1,6 @@
 #include "session/plan_steps.h"
 
+#include "platform/cpu_count.h"
 #include "platform/disk_space.h"
 #include "runtime/file_services.h"
 
@@ -24,6 +25,7 @@ int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& fact
                      bool with_space) {
   PlanPass pass;
   pass.flags = state.layout_flags;
+  pass.share_work = usable_cores() > 1;
   ProgressLine* progress = steps.progress();
   FileSteps& files = steps.files();
   if (progress != nullptr) {

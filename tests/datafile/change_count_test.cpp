@@ -105,5 +105,49 @@ TEST(ChangeCount, ValuesThatDoNotComeBackAreCounted) {
   }
 }
 
+// Records counted on two threads, each with its own counter, merge to what
+// one counter gives: the sums, and the first examples by record number.
+TEST(ChangeCount, SplitCountsMergeToTheSame) {
+  RecordLayout in;
+  FieldDescriptor a = field(FT_LONG, 4), b = field(FT_LONG, 4);
+  b.field_offset = 4;
+  in.fields = {a, b};
+  in.data_length = 8;
+  const RecordLayout out = layout_of(field(FT_SHORT, 2));  // A narrowed, B dropped
+  RecordPlan plan;
+  build_record_plan(in, out, {1}, plan);
+  ChangeCounter whole, first, second;
+  for (ChangeCounter* c : {&whole, &first, &second}) c->prepare(in, out, {1}, &plan);
+  for (uint32_t n = 1; n <= 3000; ++n) {
+    uint8_t in_data[8], out_data[3] = {};
+    // A wraps in a few records here and there; B holds a value in others.
+    const int32_t value = (n % 97 == 0 || n == 700 || n == 2999) ? 70000 + static_cast<int32_t>(n)
+                                                                 : static_cast<int32_t>(n);
+    const int32_t dropped = n % 211 == 5 ? static_cast<int32_t>(n) : 0;
+    std::memcpy(in_data, &value, 4);
+    std::memcpy(in_data + 4, &dropped, 4);
+    convert_record_data(plan, in_data, out_data);
+    whole.count_record(n, in_data, out_data);
+    // Chunks of 256 records alternate between the threads, as they may.
+    ((n - 1) / 256 % 3 == 1 ? second : first).count_record(n, in_data, out_data);
+  }
+  first.merge(second);
+  const ChangeCounts& want = whole.counts();
+  const ChangeCounts& got = first.counts();
+  EXPECT_EQ(got.live_records, want.live_records);
+  ASSERT_EQ(got.fields.size(), 1u);
+  EXPECT_EQ(got.fields[0].changed, want.fields[0].changed);
+  ASSERT_EQ(got.fields[0].examples.size(), CHANGE_EXAMPLES);
+  for (size_t i = 0; i < CHANGE_EXAMPLES; ++i) {
+    EXPECT_EQ(got.fields[0].examples[i].record, want.fields[0].examples[i].record);
+    EXPECT_EQ(got.fields[0].examples[i].old_value, want.fields[0].examples[i].old_value);
+  }
+  ASSERT_EQ(got.dropped.size(), 1u);
+  EXPECT_EQ(got.dropped[0].with_value, want.dropped[0].with_value);
+  ASSERT_EQ(got.dropped[0].examples.size(), want.dropped[0].examples.size());
+  for (size_t i = 0; i < want.dropped[0].examples.size(); ++i)
+    EXPECT_EQ(got.dropped[0].examples[i].record, want.dropped[0].examples[i].record);
+}
+
 }  // namespace
 }  // namespace tvor

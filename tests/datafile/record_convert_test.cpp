@@ -15,6 +15,7 @@
 #include "datafile/field_mapping.h"
 #include "datafile/memo_file.h"
 #include "datafile/owner_key.h"
+#include "datafile/plan_pass.h"
 #include "datafile/record_access.h"
 #include "platform/coding.h"
 #include "platform/host_io.h"
@@ -399,6 +400,51 @@ TEST_F(RecordConvertTest, AHelperThreadChangesNoByte) {
       EXPECT_TRUE(bytes_of(name) == alone);
     }
   }
+}
+
+// The plan's pass shares the work the same way: its counts and examples
+// must be those of a pass on one thread.
+TEST_F(RecordConvertTest, APlanSharedWithAHelperCountsTheSame) {
+  Layout in;
+  in.data_length = 16;
+  in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_REAL, "R", 4, 8), fd(FT_LONG, "GONE", 12, 4)};
+  Layout out;
+  out.data_length = 6;
+  out.fields = {fd(FT_SHORT, "A", 0, 2), fd(FT_LONG, "R", 2, 4)};
+  create(input, "IN.DAT", in);
+  create(output, "OUT.DAT", out);
+  std::vector<Bytes> records;
+  for (uint32_t n = 1; n <= 150000; ++n) {  // several blocks of many chunks
+    Bytes r = record(in.data_length, n % 101 == 0 ? RECORD_DELETED : RECORD_LIVE);
+    put_long(r, 0, n % 89 == 0 ? static_cast<int32_t>(n) * 1000 : static_cast<int32_t>(n % 300));
+    put_real(r, 4, n % 53 == 0 ? n + 0.5 : static_cast<double>(n));
+    put_long(r, 12, n % 401 == 7 ? static_cast<int32_t>(n) : 0);
+    records.push_back(r);
+  }
+  fill_input(records);
+  map({1, 2});
+  PlanCounts counts[2];
+  for (int share = 0; share < 2; ++share) {
+    PlanPass pass;
+    pass.flags.records_converted = true;
+    pass.share_work = share == 1;
+    ASSERT_EQ(plan_conversion(input, output, mapping, pass, counts[share]), 0);
+  }
+  const ChangeCounts& alone = counts[0].changes;
+  const ChangeCounts& shared = counts[1].changes;
+  EXPECT_EQ(shared.live_records, alone.live_records);
+  EXPECT_EQ(shared.deleted_records, alone.deleted_records);
+  ASSERT_EQ(shared.fields.size(), alone.fields.size());
+  for (size_t f = 0; f < alone.fields.size(); ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_GT(alone.fields[f].changed, 100u);
+    EXPECT_EQ(shared.fields[f].changed, alone.fields[f].changed);
+    ASSERT_EQ(shared.fields[f].examples.size(), alone.fields[f].examples.size());
+    for (size_t i = 0; i < alone.fields[f].examples.size(); ++i)
+      EXPECT_EQ(shared.fields[f].examples[i].record, alone.fields[f].examples[i].record);
+  }
+  ASSERT_EQ(shared.dropped.size(), 1u);
+  EXPECT_EQ(shared.dropped[0].with_value, alone.dropped[0].with_value);
 }
 
 // Memos converted (a smaller memo size), copied, kept by link, unreadable,

@@ -74,7 +74,8 @@ bool exact_decimal_value(std::string_view number, double& value) {
   if (i < number.size()) {  // the exponent, "E" and optional sign
     ++i;
     bool exponent_negative = false;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-')) exponent_negative = number[i++] == '-';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+      exponent_negative = number[i++] == '-';
     long exponent = 0;
     for (; i < number.size(); ++i) {
       exponent = exponent * 10 + (number[i] - '0');
@@ -110,11 +111,32 @@ double decimal_text_value(std::string_view number) {
 
 int radix_of_letter(char c) {
   switch (c) {
-    case 'B': return 2;
-    case 'H': return 16;
-    case 'O': return 8;
-    default: return 0;
+    case 'B':
+      return 2;
+    case 'H':
+      return 16;
+    case 'O':
+      return 8;
+    default:
+      return 0;
   }
+}
+
+// Whether the text, read as below, plainly fails as a number without being
+// upper-cased and scanned: it ends in no radix letter (nor E) and its first
+// character after blanks is no sign, digit or point. Texts in number fields
+// converted from text fields are often words ("Name 12"), met once per
+// record.
+bool plainly_not_a_number(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (end == 0) return false;  // empty: 0 without an error
+  const char last = to_upper(text[end - 1]);
+  if (last == 'E' || radix_of_letter(last) != 0) return false;
+  size_t first = 0;
+  while (first < end && to_upper(text[first]) == ' ') ++first;
+  const char c = to_upper(text[first]);
+  return !(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'));
 }
 
 // Value of an upper-case digit character, or -1.
@@ -142,11 +164,17 @@ int16_t long_to_short(int32_t v) {
   return static_cast<int16_t>(low);
 }
 
-uint8_t long_to_byte(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v)); }
+uint8_t long_to_byte(int32_t v) {
+  return static_cast<uint8_t>(static_cast<uint32_t>(v));
+}
 
-int16_t real_to_short(double x) { return long_to_short(real_to_long(x)); }
+int16_t real_to_short(double x) {
+  return long_to_short(real_to_long(x));
+}
 
-uint8_t real_to_byte(double x) { return long_to_byte(real_to_short(x)); }
+uint8_t real_to_byte(double x) {
+  return long_to_byte(real_to_short(x));
+}
 
 int32_t text_to_long(std::string_view text, bool* error) {
   bool failed = false;
@@ -181,7 +209,8 @@ int32_t text_to_long(std::string_view text, bool* error) {
   for (; i < t.size(); ++i) {
     int d = digit_value(t[i]);
     if (d < 0 || d >= radix) break;
-    uint64_t next = static_cast<uint64_t>(value) * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+    uint64_t next =
+        static_cast<uint64_t>(value) * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
     if (next >= 0x80000000u) {
       failed = true;
       return finish(static_cast<int32_t>(value));
@@ -203,6 +232,10 @@ double text_to_real(std::string_view text, bool* error, bool* real_literal) {
   };
   text = up_to_zero(text);
   if (text.size() > 99) text = text.substr(0, 99);
+  if (real_literal == nullptr && plainly_not_a_number(text)) {
+    failed = true;
+    return finish(0.0);
+  }
   const UpperTrimmed upper(text);
   const std::string_view t = upper.view();
   if (t.empty()) return finish(0.0);
@@ -290,7 +323,8 @@ size_t real_to_chars(double x, char* out) {
   }
   // The general format of to_chars is printf's "%.14g", exact and
   // locale-free.
-  const auto written = std::to_chars(out, out + REAL_TEXT_SIZE - 1, x, std::chars_format::general, 14);
+  const auto written =
+      std::to_chars(out, out + REAL_TEXT_SIZE - 1, x, std::chars_format::general, 14);
   *written.ptr = '\0';
   return static_cast<size_t>(written.ptr - out);
 }

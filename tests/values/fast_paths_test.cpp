@@ -575,87 +575,25 @@ std::string random_number_text(std::mt19937_64& rng) {
 
 const std::vector<std::string>& edge_texts() {
   static const std::vector<std::string> texts = {
-      "",
-      " ",
-      "   ",
-      "0",
-      "-0",
-      "+0",
-      "-",
-      "+",
-      ".",
-      "-.",
-      "E",
-      "e",
-      "12E",
-      "12e+",
-      "1.5E3",
-      "1.5e3",
-      "0FFH",
-      "ffh",
-      "FFh",
-      "H",
-      "-H",
-      "+H",
-      "101B",
-      "12B",
-      "17O",
-      "19O",
-      "1A",
-      "3000000000",
-      "2147483647",
-      "2147483648",
-      "-2147483648",
-      "7FFFFFFFH",
-      "80000000H",
-      "1e400",
-      "-1e400",
-      "1e-400",
-      "4.9e-324",
-      "2.4703282292062327e-324",
-      "2.4703282292062328e-324",
-      "1e-320",
-      "1.7976931348623157e308",
-      "1.7976931348623159e308",
-      "179769313486231580793728971405301e276",
-      ".5",
-      "5.",
-      "-.5",
-      "+.5",
-      "+5.",
-      "1.2.3",
-      "1..2",
-      "--1",
-      "+-1",
-      "INF",
-      "NAN",
-      "inf",
-      "nan",
-      "0x1p3",
-      "0X10",
-      "1,5",
-      " 12 ",
-      "\t12",
-      "12\t",
+      "", " ", "   ", "0", "-0", "+0", "-", "+", ".", "-.", "E", "e", "12E", "12e+", "1.5E3",
+      "1.5e3", "0FFH", "ffh", "FFh", "H", "-H", "+H", "101B", "12B", "17O", "19O", "1A",
+      "3000000000", "2147483647", "2147483648", "-2147483648", "7FFFFFFFH", "80000000H", "1e400",
+      "-1e400", "1e-400", "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+      "1e-320", "1.7976931348623157e308", "1.7976931348623159e308",
+      "179769313486231580793728971405301e276", ".5", "5.", "-.5", "+.5", "+5.", "1.2.3", "1..2",
+      "--1", "+-1", "INF", "NAN", "inf", "nan", "0x1p3", "0X10", "1,5", " 12 ", "\t12", "12\t",
       std::string("12\0"
                   "34",
                   5),
-      "2.675",
-      "0.1",
-      "9007199254740993",
-      "9007199254740993.0000000001",
-      "1E",
-      "1E+",
-      "1E-",
-      "1E+5X",
-      "12-",
-      "1 2",
-      "99999999999999999999999999999999999999999999999999.5",
-      std::string(98, '9') + "1",
-      std::string(99, '1') + "H",
-      std::string(100, '1'),
-      std::string(97, ' ') + "12",
-      "1234.5" + std::string(200, ' ')};
+      "2.675", "0.1", "9007199254740993", "9007199254740993.0000000001", "1E", "1E+", "1E-",
+      "1E+5X", "12-", "1 2", "99999999999999999999999999999999999999999999999999.5",
+      std::string(98, '9') + "1", std::string(99, '1') + "H", std::string(100, '1'),
+      std::string(97, ' ') + "12", "1234.5" + std::string(200, ' '),
+      // Words, and words that end as a number in another radix does.
+      "Name 792", "NAME 237  ", "  x1", "ABC", "FFH", "fFh", "abcE", "-x", ".", "h", "1b", "Zo",
+      "  +",
+      "\xE1"
+      "12"};
   return texts;
 }
 
@@ -667,6 +605,10 @@ void expect_same_text_readings(const std::string& t) {
       << "text [" << t << "] want " << bits_text(want) << " got " << bits_text(got);
   ASSERT_EQ(want_error, got_error) << "text [" << t << "]";
   ASSERT_EQ(want_literal, got_literal) << "text [" << t << "]";
+  // Without the literal flag asked for, words are turned away early.
+  bool short_error = false;
+  ASSERT_TRUE(same_bits(want, text_to_real(t, &short_error))) << "text [" << t << "]";
+  ASSERT_EQ(want_error, short_error) << "text [" << t << "]";
   bool want_long_error = false, got_long_error = true;
   ASSERT_EQ(reference_text_to_long(t, &want_long_error), text_to_long(t, &got_long_error))
       << "text [" << t << "]";

@@ -61,7 +61,7 @@ class KeySorter {
   KeySorter& operator=(const KeySorter&) = delete;
 
   // Takes the sort area: the largest free pool block less 12 bytes, at most
-  // the area limit. 0, or -1 when a half of it holds fewer than two entries.
+  // the area limit. 0, or -1 when it holds fewer than two entries.
   int start();
   // Runs go to `file` (open, owned by the caller) instead of a temporary
   // file of the sorter's own. Before the first add.

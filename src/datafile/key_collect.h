@@ -10,9 +10,10 @@
 // bytes build_key_files writes from the finished data file.
 //
 // BackgroundKeyCollection runs add_records on a worker thread fed by a
-// BlockPipe while the conversion goes on. The worker touches only the sorters
-// and the .KTP file (opened before it starts); the far-memory pool, the key
-// files and the report stay with the calling thread.
+// BlockPipe while the conversion goes on. The worker, and the threads on
+// which the sorters write their full halves, touch only the sorters and the
+// .KTP file (opened before it starts); the far-memory pool, the key files
+// and the report stay with the calling thread.
 #pragma once
 
 #include <cstdint>

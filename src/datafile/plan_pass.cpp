@@ -107,26 +107,16 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   const std::vector<uint16_t> sources = mapping_input_fields(mapping);
   RecordPlan plan;
   if (flags.records_converted) build_record_plan(in_layout, out_layout, sources, plan);
+  // The records' output data as the conversion makes it.
+  const RecordPlan* const converted = flags.records_converted ? &plan : nullptr;
   ChangeCounter counter;
-  counter.prepare(in_layout, out_layout, sources, flags.records_converted ? &plan : nullptr);
+  counter.prepare(in_layout, out_layout, sources, converted);
   ChangeCounter helper_counter = counter;
   ChangeCounter* const counters[2] = {&counter, &helper_counter};
   SharedRange sharing;
   if (pass.share_work) sharing.start();
   DuplicateScan scan;
   scan.prepare(key_descriptors(output), key_parts(output), builder_collation());
-
-  // The output data of one record: converted, or copied as the conversion
-  // copies an unchanged layout.
-  auto output_data = [&](const uint8_t* in_values, uint8_t* out_values) {
-    if (flags.records_converted) {
-      convert_record_data(plan, in_values, out_values);
-    } else {
-      const uint32_t n = std::min(in_data, out_data);
-      std::memcpy(out_values, in_values, n);
-      std::memset(out_values + n, 0, out_data - n);
-    }
-  };
 
   const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / in_length);
   std::vector<uint8_t> block(static_cast<size_t>(per_block) * in_length);
@@ -153,7 +143,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
         uint8_t* values = record + RECORD_PREFIX_SIZE;
         if (in_encrypted) scramble(input.owner_key, values, in_data);
         uint8_t* out = out_block.data() + static_cast<size_t>(j) * out_data;
-        output_data(values, out);
+        output_record_data(converted, values, in_data, out, out_data);
         counters[worker]->count_record(done + 1 + j, values, out);
       }
     };
@@ -197,7 +187,8 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
     if (read_block(input, number, 1, record.data()) != 1) return -1;
     if (in_encrypted) scramble(input.owner_key, record.data() + RECORD_PREFIX_SIZE, in_data);
     data.assign(out_data, 0);
-    output_data(record.data() + RECORD_PREFIX_SIZE, data.data());
+    output_record_data(converted, record.data() + RECORD_PREFIX_SIZE, in_data, data.data(),
+                       out_data);
     return 0;
   };
   if (scan.finish(fetch) != 0) return -1;

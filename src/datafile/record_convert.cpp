@@ -293,6 +293,17 @@ void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t
   }
 }
 
+void output_record_data(const RecordPlan* plan, const uint8_t* in_data, uint32_t in_length,
+                        uint8_t* out_data, uint32_t out_length) {
+  if (plan != nullptr) {
+    convert_record_data(*plan, in_data, out_data);
+    return;
+  }
+  const uint32_t n = std::min(in_length, out_length);
+  std::memcpy(out_data, in_data, n);
+  std::memset(out_data + n, 0, out_length - n);
+}
+
 namespace {
 
 // Exclusive-or of every complete 16-bit word of the range with the key, eight
@@ -436,13 +447,8 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
           continue;
         }
         scramble_words(in_key, in_values, in_data);
-        if (flags.records_converted) {
-          convert_record_data(plan, in_values, out_values);
-        } else {
-          const uint32_t n = std::min(in_data, out_data);
-          std::memcpy(out_values, in_values, n);
-          std::memset(out_values + n, 0, out_data - n);
-        }
+        output_record_data(flags.records_converted ? &plan : nullptr, in_values, in_data,
+                           out_values, out_data);
         scramble_words(out_key, out_values, out_data);
       }
     };

@@ -121,6 +121,11 @@ void build_record_plan(const RecordLayout& input, const RecordLayout& output,
 // writes plan.cleared.size() bytes at out_data.
 void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data);
 
+// One record's output data: converted through `plan`, or, when nullptr (an
+// unchanged layout), the input data copied, cut or zero-filled to out_length.
+void output_record_data(const RecordPlan* plan, const uint8_t* in_data, uint32_t in_length,
+                        uint8_t* out_data, uint32_t out_length);
+
 // Converts every record of `input` (open, header and descriptors read, memo
 // file open when it has FILE_MEMO) into `output` (created, header and
 // descriptors written). `mapping` is the field mapping list: entry i names the

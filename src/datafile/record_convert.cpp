@@ -165,10 +165,36 @@ struct PlanBuilder {
   }
 };
 
-}  // namespace
+// The steps and refills of a plan as moves, in the order they run; plain
+// copies that continue one another in both records become one.
+void plan_moves(RecordPlan& plan) {
+  plan.moves.clear();
+  auto fill = [&](const Refill& r) {
+    plan.moves.push_back({Move::FILL, 0, r.pool_offset, r.out_offset, r.length});
+  };
+  size_t next = 0;
+  for (size_t k = 0; k < plan.steps.size(); ++k) {
+    for (; next < plan.refills.size() && plan.refills[next].before_step == k; ++next)
+      fill(plan.refills[next]);
+    const Step& s = plan.steps[k];
+    const FieldConversion& c = plan.conversions[s.plan];
+    if (!c.plain_copy) {
+      plan.moves.push_back({Move::CONVERT, s.plan, s.in_offset, s.out_offset, 0});
+      continue;
+    }
+    if (!plan.moves.empty()) {
+      Move& last = plan.moves.back();
+      if (last.kind == Move::COPY && last.from + last.bytes == s.in_offset &&
+          last.to + last.bytes == s.out_offset) {
+        last.bytes += c.out_size;
+        continue;
+      }
+    }
+    plan.moves.push_back({Move::COPY, 0, s.in_offset, s.out_offset, c.out_size});
+  }
+  for (; next < plan.refills.size(); ++next) fill(plan.refills[next]);
+}
 
-namespace {
-void plan_moves(RecordPlan& plan);
 }  // namespace
 
 void build_record_plan(const RecordLayout& input, const RecordLayout& output,
@@ -241,40 +267,6 @@ void build_record_plan(const RecordLayout& input, const RecordLayout& output,
   }
   plan_moves(plan);
 }
-
-namespace {
-
-// The steps and refills of a plan as moves, in the order they run; plain
-// copies that continue one another in both records become one.
-void plan_moves(RecordPlan& plan) {
-  plan.moves.clear();
-  auto fill = [&](const Refill& r) {
-    plan.moves.push_back({Move::FILL, 0, r.pool_offset, r.out_offset, r.length});
-  };
-  size_t next = 0;
-  for (size_t k = 0; k < plan.steps.size(); ++k) {
-    for (; next < plan.refills.size() && plan.refills[next].before_step == k; ++next)
-      fill(plan.refills[next]);
-    const Step& s = plan.steps[k];
-    const FieldConversion& c = plan.conversions[s.plan];
-    if (!c.plain_copy) {
-      plan.moves.push_back({Move::CONVERT, s.plan, s.in_offset, s.out_offset, 0});
-      continue;
-    }
-    if (!plan.moves.empty()) {
-      Move& last = plan.moves.back();
-      if (last.kind == Move::COPY && last.from + last.bytes == s.in_offset &&
-          last.to + last.bytes == s.out_offset) {
-        last.bytes += c.out_size;
-        continue;
-      }
-    }
-    plan.moves.push_back({Move::COPY, 0, s.in_offset, s.out_offset, c.out_size});
-  }
-  for (; next < plan.refills.size(); ++next) fill(plan.refills[next]);
-}
-
-}  // namespace
 
 void convert_record_data(const RecordPlan& plan, const uint8_t* in_data, uint8_t* out_data) {
   if (!plan.cleared.empty()) std::memcpy(out_data, plan.cleared.data(), plan.cleared.size());

@@ -70,7 +70,7 @@ int open_data_file(FileControl& file, int mode) {
   if (file_exists(family_name(name, ".LOG")) == 1) return finish(STATUS_LOG_FOUND);
   // A family left halfway through its replacement is completed before any
   // of it is read: the data file may still be the old one.
-  if (mode != OPEN_READ && finish_family_replacement(name) != 0) return finish(STATUS_CANNOT_OPEN);
+  if (mode != OPEN_READ && finish_family_replacement(name) < 0) return finish(STATUS_CANNOT_OPEN);
   file.handle.reset(open_file(name, mode));
   if (!file.handle.is_open()) return finish(STATUS_CANNOT_OPEN);
   int status = read_header_and_descriptors(file);
@@ -89,6 +89,19 @@ int open_data_file(FileControl& file, int mode) {
   if (file.io_buffer == NO_ADDRESS) file.io_buffer = far_allocate(IO_BUFFER_SIZE);
   if (file.io_buffer == NO_ADDRESS) return finish(STATUS_NO_MEMORY);
   return finish(STATUS_GOOD);
+}
+
+int64_t stored_live_records(std::string_view name) {
+  std::string text(name);
+  rtrim(text);
+  OwnedFile file(open_file(text, OPEN_READ));
+  if (!file.is_open()) return -1;
+  uint8_t header[HEADER_SIZE];
+  if (read_at(file.get(), header, HEADER_SIZE, 0) != static_cast<int32_t>(HEADER_SIZE)) return -1;
+  if (get_u16(header) != DATA_FILE_SIGNATURE || (get_u16(header + 2) & FILE_OWNER) != 0) return -1;
+  const uint32_t records = get_u32(header + 5);  // deleted ones included
+  const uint32_t deleted = get_u32(header + 9);
+  return deleted <= records ? records - deleted : -1;
 }
 
 int unlock_data_file(FileControl& file) {

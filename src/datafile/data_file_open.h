@@ -1,6 +1,7 @@
 // Opening, closing and unlocking a data file through its FileControl.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ int open_data_file(FileControl& file, int mode = OPEN_READ_WRITE);
 // 0 (nothing to do, or done) or -1. Run by open_data_file before it opens the
 // memo file, unless the file is opened read-only.
 int finish_memo_replacement(std::string_view name);
+
+// The live records (deleted ones apart) the header of an existing data file
+// states, read without its owner ID; -1 when the file cannot be read, is no
+// data file of this format, or its header is scrambled by an owner ID.
+int64_t stored_live_records(std::string_view name);
 
 // Clears FILE_LOCKED in the file on disk (the header image in the
 // FileControl is the one read). 0, 2 (cannot open) or 6 (bad path).

@@ -72,10 +72,11 @@ int do_renames(std::string_view data_name, const std::vector<FamilyRename>& rena
 int complete(std::string_view data_name, const std::string& journal,
              const std::vector<FamilyRename>& renames) {
   if (do_renames(data_name, renames) != 0 && do_renames(data_name, renames) != 0) return -1;
-  // The journal goes only once the renames are on disk.
-  if (flush_folder(journal) != 0 && flush_folder(journal) != 0) return -1;
-  if (delete_file(journal) != 0) return -1;
-  return flush_folder(journal);
+  // The journal goes only once the renames are on disk. Until then it stays
+  // and redoes them after a crash: the family is in place either way.
+  if (flush_folder(journal) != 0 && flush_folder(journal) != 0) return FAMILY_IN_PLACE_UNFLUSHED;
+  if (delete_file(journal) != 0) return FAMILY_IN_PLACE_UNFLUSHED;
+  return flush_folder(journal) != 0 ? FAMILY_IN_PLACE_UNFLUSHED : 0;
 }
 
 }  // namespace

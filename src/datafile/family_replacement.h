@@ -32,19 +32,24 @@ std::string report_work_name(std::string_view data_name);
 // The rename journal of `data_name`.
 std::string rename_journal_name(std::string_view data_name);
 
+// Every rename is done, but a flush of the folder (or the journal's deletion)
+// failed afterwards: the new family is in place; a journal left behind only
+// redoes renames already done at the next opening.
+constexpr int FAMILY_IN_PLACE_UNFLUSHED = 1;
+
 // Puts the work files in place of their final names (both as full DOS
 // names, every one in the folder of `data_name`), in order, through the
 // journal. The work files must be complete and flushed. 0 when all are in
-// place and the folder is flushed. -1 when the journal could not be written
-// (nothing was renamed, the journal is gone) or a rename failed twice (the
-// journal stays for finish_family_replacement).
+// place and the folder is flushed; FAMILY_IN_PLACE_UNFLUSHED. -1 when the
+// journal could not be written (nothing was renamed, the journal is gone) or
+// a rename failed twice (the journal stays for finish_family_replacement).
 int put_family_in_place(std::string_view data_name, const std::vector<FamilyRename>& renames);
 
 // Completes a placement that stopped: when the journal of `data_name` is
 // whole, renames every work file it names that still exists over its final
 // name, flushes the folder and deletes the journal; a journal cut short
-// (nothing had been renamed) is deleted. 0 (nothing to do, or done) or -1
-// (the journal stays).
+// (nothing had been renamed) is deleted. 0 (nothing to do, or done),
+// FAMILY_IN_PLACE_UNFLUSHED, or -1 (the journal stays).
 int finish_family_replacement(std::string_view data_name);
 
 // True when `data_name` has a rename journal waiting.

@@ -1,6 +1,7 @@
 #include "datafile/file_steps.h"
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_extensions.h"
 #include "datafile/memo_file.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
@@ -48,6 +49,7 @@ std::string complete_output_name(const std::string& input_name, const std::strin
 
 int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
+  steps.missing_input.clear();
   if (is_blank(steps.input.name)) return 0;
   std::string name = steps.input.name;
   switch (ui.select_file(name, ".DAT", NameField::input)) {
@@ -58,7 +60,11 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
       return -1;
     case SELECT_NOT_FOUND:
       // Silent batch takes it as create mode, a normal run: nothing to say.
-      if (ui.silent_batch()) return 0;
+      // The name is kept: an existing output must not be emptied for a typo.
+      if (ui.silent_batch()) {
+        steps.missing_input = trimmed(name);
+        return 0;
+      }
       ui.show_error(MSG_INPUT_NOT_FOUND);
       return -1;
     case SELECT_INVALID:
@@ -72,6 +78,10 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
       return -1;
     default:
       break;
+  }
+  if (const std::string refusal = family_extension_refusal(name); !refusal.empty()) {
+    ui.show_error(refusal);
+    return -1;
   }
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
@@ -158,6 +168,22 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       break;
   }
   std::string output = trimmed(name);
+  if (const std::string refusal = family_extension_refusal(output); !refusal.empty()) {
+    ui.show_error(refusal);
+    return 0;
+  }
+  if (!steps.missing_input.empty() && file_exists(output) == 1) {
+    // A mistyped input name would otherwise empty a file full of records.
+    const int64_t records = stored_live_records(output);
+    std::string text(MSG_INPUT_FILE);
+    text += steps.missing_input;
+    text += MSG_NOT_FOUND_WOULD_EMPTY;
+    text += output;
+    if (records >= 0) text += " (" + std::to_string(records) + " records)";
+    text += MSG_WOULD_BE_EMPTIED;
+    ui.show_error(text);
+    return 0;
+  }
   if (steps.input_open) {
     // CUST.DAT written as CUST.OLD would share CUST.MEM and CUST.K01 with its
     // own input and destroy the input's memos and keys.
@@ -170,7 +196,7 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   }
   // A family left halfway through its replacement is completed before
   // anything looks at it.
-  if (finish_family_replacement(output) != 0) {
+  if (finish_family_replacement(output) < 0) {
     ui.show_error(MSG_CANNOT_RENAME);
     return 0;
   }
@@ -181,12 +207,11 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   // The directory entry decides: a file that exists but cannot be read must
   // still never be truncated in place.
   steps.replace = file_exists(output) == 1;
-  steps.output.name = output;
-  if (steps.replace) {
-    ui.show_status(MSG_WILL_REPLACE);
-    steps.output.name = family_name(output, ".T00");
-    if (memo_layout) steps.work_memo_name = family_name(steps.memo_name, ".M00");
-  }
+  if (steps.replace) ui.show_status(MSG_WILL_REPLACE);
+  // Work names also for a new file: a stop halfway must never leave a
+  // partial file under the final name that nothing marks as unfinished.
+  steps.output.name = family_name(output, ".T00");
+  if (memo_layout) steps.work_memo_name = family_name(steps.memo_name, ".M00");
   steps.output.name = padded(steps.output.name, MAX_NAME_LENGTH);
   steps.output_name = padded(steps.output_name, MAX_NAME_LENGTH);
   return 1;
@@ -198,7 +223,7 @@ int create_output_files(FileSteps& steps, bool create_mode) {
   out.handle.reset(create_file(trimmed(out.name), 0));
   if (!out.handle.is_open()) return -1;
   if (write_header_and_descriptors(out) != 0) return -1;
-  if (steps.replace && !steps.memo_needed) {
+  if (!steps.memo_needed) {
     // A work memo file left by an earlier failed run must not outlive this
     // run's work data file: once the data file is in place, opening it would
     // take that .M00 for its own and put it over the memo file in use.
@@ -207,7 +232,7 @@ int create_output_files(FileSteps& steps, bool create_mode) {
   }
   if (steps.memo_needed) {
     steps.output_memo_handle.reset(
-        create_file(steps.replace ? steps.work_memo_name : trimmed(steps.memo_name), 0));
+        create_file(trimmed(steps.work_memo_name), 0));
     if (!steps.output_memo_handle.is_open()) return -1;
     encode_memo_header(MemoHeader{}, out.memo_header);
     if (write_file(steps.output_memo_handle.get(), out.memo_header, MEMO_HEADER_SIZE) != 0)
@@ -236,8 +261,10 @@ std::vector<FamilyRename> key_renames(const FileSteps& steps) {
   return renames;
 }
 
-void delete_if_there(const std::string& name) {
-  if (file_exists(name) == 1) delete_file(name);
+// Deletes a work file of the run; one that stays is noted for the session
+// to report.
+void delete_if_there(FileSteps& steps, const std::string& name) {
+  if (file_exists(name) == 1 && delete_file(name) != 0) steps.left_behind.push_back(name);
 }
 
 // Flushes and closes the output data and memo files: 0, or -1 when either
@@ -257,11 +284,9 @@ int close_output_files(FileSteps& steps) {
 
 std::vector<FamilyRename> output_family_renames(const FileSteps& steps) {
   std::vector<FamilyRename> renames;
-  if (steps.replace) {
-    renames.push_back({trimmed(steps.output.name), trimmed(steps.output_name)});
-    if (steps.memo_needed)
-      renames.push_back({trimmed(steps.work_memo_name), trimmed(steps.memo_name)});
-  }
+  renames.push_back({trimmed(steps.output.name), trimmed(steps.output_name)});
+  if (steps.memo_needed)
+    renames.push_back({trimmed(steps.work_memo_name), trimmed(steps.memo_name)});
   for (FamilyRename& r : key_renames(steps))
     if (file_exists(r.work_name) == 1) renames.push_back(std::move(r));
   return renames;
@@ -273,13 +298,15 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
     // The new data and memo files stay under their work names beside the
     // untouched old family; the key files built for them go.
     close_output_files(steps);
-    for (const FamilyRename& r : key_renames(steps)) delete_if_there(r.work_name);
+    for (const FamilyRename& r : key_renames(steps)) delete_if_there(steps, r.work_name);
     steps.new_files_written = false;
     return 1;
   }
   if (close_output_files(steps) != 0) return -1;
   const std::string final_name = trimmed(steps.output_name);
-  if (put_family_in_place(final_name, output_family_renames(steps)) != 0) {
+  const int placed = put_family_in_place(final_name, output_family_renames(steps));
+  if (placed == FAMILY_IN_PLACE_UNFLUSHED) steps.last_flush_failed = true;
+  if (placed < 0) {
     // Once the journal is written the new family goes in, now or at the
     // next opening: its files are no longer this run's to delete.
     if (family_replacement_pending(final_name)) steps.new_files_written = false;
@@ -295,18 +322,19 @@ void clean_up_files(FileSteps& steps) {
   steps.input_open = false;
   steps.output.handle.reset();
   steps.output_memo_handle.reset();
-  if (steps.new_files_written && !trimmed(steps.output_name).empty()) {
+  const std::string final_name = trimmed(steps.output_name);
+  if (steps.new_files_written && !final_name.empty()) {
     // A failed final stage: what it wrote is of no use and may fill the disk.
-    const std::string final_name = trimmed(steps.output_name);
-    delete_if_there(trimmed(steps.output.name));
-    if (steps.memo_needed)
-      delete_if_there(steps.replace ? trimmed(steps.work_memo_name) : trimmed(steps.memo_name));
+    delete_if_there(steps, trimmed(steps.output.name));
+    if (steps.memo_needed) delete_if_there(steps, trimmed(steps.work_memo_name));
     // By number: a failed key build may have released the descriptor lists.
     for (unsigned k = 1; k <= steps.output.header.key_count; ++k)
-      delete_if_there(key_work_name(final_name, k));
-    delete_if_there(report_work_name(final_name));
-    delete_if_there(family_name(final_name, ".KTP"));
+      delete_if_there(steps, key_work_name(final_name, k));
+    delete_if_there(steps, report_work_name(final_name));
   }
+  // The key build deletes its sort file itself; one it could not delete is
+  // reported, whether the stage failed or not.
+  if (!final_name.empty()) delete_if_there(steps, family_name(final_name, ".KTP"));
   steps.new_files_written = false;
   steps.input.name.clear();
   steps.output.name.clear();

@@ -22,6 +22,7 @@ struct FileSteps {
   std::string output_name;     // the name the finished data file bears
   std::string memo_name;       // output name with ".MEM" (FILE_MEMO layouts)
   std::string work_memo_name;  // memo name with ".M00" when replacing
+  std::string missing_input;   // a named input that silent batch took for create mode
   bool input_open = false;     // input state 1 (convert mode)
   bool replace = false;        // the output file exists: work names in use
   bool memo_needed = false;    // new memo file, memos converted or copied
@@ -37,6 +38,11 @@ struct FileSteps {
   // The final stage has written files that are not in place yet: a failure
   // deletes them in clean_up_files.
   bool new_files_written = false;
+  // The new family is in place but its folder's last flush failed (the
+  // journal stays until the next opening): the run is done, and says so.
+  bool last_flush_failed = false;
+  // Work files the clean-up could not delete, for the session to report.
+  std::vector<std::string> left_behind;
 };
 
 // Step 3. 1 input open (convert mode), 0 no input (create mode), -1 failed
@@ -65,8 +71,9 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui);
 
 // After every pass: closes the input and output files and clears the names.
 // After a failed final stage it deletes the files the stage wrote that are
-// not in place: the data and memo files (work names, or final names that did
-// not exist before), the key and report work files and the sort file.
+// not in place: the data and memo work files, the key and report work files;
+// after every pass, a sort file left behind. A file that cannot be deleted
+// is added to left_behind.
 void clean_up_files(FileSteps& steps);
 
 // The renames that put the output family in place: data and memo file when

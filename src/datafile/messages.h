@@ -26,5 +26,11 @@ inline constexpr std::string_view MSG_OWNER_TITLE = "Owner ID required for ";
 inline constexpr std::string_view MSG_OWNER_LABEL = "Owner ID:";
 inline constexpr std::string_view MSG_CANNOT_CREATE = "Cannot create data file";
 inline constexpr std::string_view MSG_CANNOT_RENAME = "Cannot rename data file";
+// "Input file C:\NOSUCH.DAT not found; C:\CUST.DAT (6 records) would be
+// replaced by an empty file": silent batch refuses a create mode that a
+// mistyped input name chose over an existing file.
+inline constexpr std::string_view MSG_INPUT_FILE = "Input file ";
+inline constexpr std::string_view MSG_NOT_FOUND_WOULD_EMPTY = " not found; ";
+inline constexpr std::string_view MSG_WOULD_BE_EMPTIED = " would be replaced by an empty file";
 
 }  // namespace tvor

@@ -77,6 +77,10 @@ int FaultyHostIo::rename(const std::string& from, const std::string& to) {
   return inner_.rename(from, to);
 }
 int FaultyHostIo::unlink(const std::string& path) {
+  const std::string& ending = fail_unlink_ending;
+  if (!ending.empty() && path.size() >= ending.size() &&
+      path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+    return -EACCES;
   return inner_.unlink(path);
 }
 int FaultyHostIo::mkdir(const std::string& path, unsigned mode) {

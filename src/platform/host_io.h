@@ -97,6 +97,8 @@ class ScopedHostIo {
 //   fail_fsync_at   the nth fsync (of a file or a folder) fails with EIO
 //   fail_rename_at  the nth rename fails with EIO and renames nothing
 //   fail_open_at    the nth open fails with EMFILE
+//   fail_unlink_ending  every unlink of a path that ends so (case as given)
+//                   fails with EACCES; empty: none
 //   space_left      bytes that writes may still add (disk full after that):
 //                   a write that does not fit writes what fits (a short write),
 //                   the next one fails with ENOSPC; -1 means unlimited
@@ -109,6 +111,7 @@ class FaultyHostIo : public HostIo {
   uint64_t fail_fsync_at = 0;
   uint64_t fail_rename_at = 0;
   uint64_t fail_open_at = 0;
+  std::string fail_unlink_ending;
   int64_t space_left = -1;
 
   // Calls seen so far.

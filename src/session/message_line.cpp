@@ -38,6 +38,16 @@ void MessageLine::error(std::string_view text) {
   error_tone();
 }
 
+void MessageLine::warning(std::string_view text) {
+  if (silent_batch_) {
+    std::string line = "tvor: warning: " + std::string(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return;
+  }
+  draw(text, colour_settings()[COLOUR_ERROR_MESSAGE]);
+}
+
 void MessageLine::status(std::string_view text) {
   last_status_.assign(text);
   if (silent_batch_) return;

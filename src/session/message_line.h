@@ -24,6 +24,10 @@ inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
 inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";
 inline constexpr std::string_view LABEL_NOT_FOUND_IN = " not found in ";
 inline constexpr std::string_view OMIT_UNCLOSED = " (an OMIT block runs to the end of the source)";
+// Warnings of a run that succeeded.
+inline constexpr std::string_view IN_PLACE_UNFLUSHED =
+    ": the new files are in place, but the last flush of their folder failed";
+inline constexpr std::string_view NOT_DELETED = ": a work file of this run could not be deleted";
 // Status texts.
 inline constexpr std::string_view READING_SOURCE = "Reading source file";
 inline constexpr std::string_view CREATING_FILE = "Creating file";
@@ -60,6 +64,10 @@ class MessageLine {
   void error(std::string_view text);
   // Clears the line and writes the text centred in the window colour, blinking.
   void status(std::string_view text);
+  // Something the user should know although the run succeeded: in silent
+  // batch "tvor: warning: <text>" on standard error, on the screen as an
+  // error without the tone.
+  void warning(std::string_view text);
 
   // The last error and status text shown (for tests); empty when none.
   const std::string& last_error() const { return last_error_; }

@@ -1,5 +1,7 @@
 #include "session/plan_facts.h"
 
+#include "datafile/data_file_open.h"
+
 #include "datafile/field_convert.h"
 #include "datafile/key_build.h"
 #include "session/field_mapping_auto.h"
@@ -26,6 +28,7 @@ std::string name_of(const FieldDescriptor& field, const DataFileHeader& header) 
 }  // namespace
 
 bool PlanFacts::any_change() const {
+  if (empties_records()) return true;
   for (const PlanFieldRow& f : fields)
     if (f.count.changed != 0) return true;
   for (const PlanDroppedRow& d : dropped)
@@ -95,6 +98,7 @@ void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const L
   facts.input = create_mode ? std::string() : trimmed(in.name);
   facts.output = trimmed(files.output_name);
   facts.replaces = files.replace;
+  if (create_mode && files.replace) facts.replaced_records = stored_live_records(facts.output);
   facts.records = counts.records;
   facts.live_records = counts.changes.live_records;
   facts.deleted_records = counts.changes.deleted_records;

@@ -43,6 +43,9 @@ struct PlanFacts {
   std::string input;  // DOS names, trailing blanks removed
   std::string output;
   bool replaces = false;  // the output file exists and is replaced
+  // Create mode over an existing file: the records it holds, which the empty
+  // file replaces; -1 unknown (scrambled by an owner ID, or no data file).
+  int64_t replaced_records = 0;
   uint32_t records = 0;   // records read, deleted ones included
   uint64_t live_records = 0;
   uint64_t deleted_records = 0;
@@ -59,6 +62,8 @@ struct PlanFacts {
   int64_t free_bytes = -1;  // the output folder's free space; -1 unknown
 
   bool any_change() const;
+  // Create mode empties an existing file that held records (or may have).
+  bool empties_records() const { return create_mode && replaces && replaced_records != 0; }
   uint64_t duplicate_values() const;
   bool enough_space() const {
     return free_bytes < 0 || space.total() <= static_cast<uint64_t>(free_bytes);

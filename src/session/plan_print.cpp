@@ -65,7 +65,13 @@ const char* json_bool(bool b) {
 std::string plan_verdict(const PlanFacts& facts, PlanWording wording) {
   const bool plan = wording == PlanWording::plan;
   std::string text = "Verdict: ";
-  if (facts.create_mode) {
+  if (facts.empties_records()) {
+    text += facts.output +
+            (facts.replaced_records > 0
+                 ? " (" + plural(static_cast<uint64_t>(facts.replaced_records), "record", "records") + ")"
+                 : std::string()) +
+            (plan ? " would be replaced by an empty file" : " was replaced by an empty file");
+  } else if (facts.create_mode) {
     text += plan ? "a new empty file would be created; no value would change"
                  : "a new empty file was created";
   } else if (!facts.any_change()) {
@@ -202,6 +208,10 @@ std::string plan_json(const PlanFacts& facts, PlanWording wording) {
        ",\n";
   j += "  \"output\": " + json_string(facts.output) + ",\n";
   j += std::string("  \"replaces\": ") + json_bool(facts.replaces) + ",\n";
+  if (facts.create_mode && facts.replaces)
+    j += "  \"replaced_records\": " +
+         (facts.replaced_records < 0 ? std::string("null") : std::to_string(facts.replaced_records)) +
+         ",\n";
   j += "  \"records\": {\"read\": " + std::to_string(facts.records) +
        ", \"live\": " + std::to_string(facts.live_records) +
        ", \"deleted\": " + std::to_string(facts.deleted_records) + "},\n";

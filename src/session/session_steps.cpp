@@ -481,10 +481,18 @@ void RunSteps::duplicate_notice(SessionState&) {
   ::tvor::duplicate_notice(files_.output_name);
 }
 
-void RunSteps::clean_up(SessionState&) {
+void RunSteps::clean_up(SessionState& state) {
   collected_keys_.reset();  // its .KTP goes before the files are cleaned up
   key_collection_failed_ = false;
+  const std::string output = trimmed(files_.output_name);
+  if (files_.last_flush_failed)
+    state.messages.warning(output + std::string(session_text::IN_PLACE_UNFLUSHED));
+  files_.last_flush_failed = false;
+  files_.left_behind.clear();
   clean_up_files(files_);
+  for (const std::string& name : files_.left_behind)
+    state.messages.warning(name + std::string(session_text::NOT_DELETED));
+  files_.left_behind.clear();
   make_field_mapping(mapping_);
   mapping_view_ = MappingView{};
 }

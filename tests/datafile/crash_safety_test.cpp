@@ -43,7 +43,7 @@ std::string new_memo(uint32_t n) {
 // `collected`, collected on the worker thread from the records in blocks,
 // with a sort budget small enough for many runs), the family put in place.
 // True when every step succeeded.
-bool replace_family(uint32_t count, bool collected = false) {
+bool replace_family(uint32_t count, bool collected = false, bool* flush_failed = nullptr) {
   FileSteps steps;
   steps.input.name = "C:\\CUST.DAT";
   SilentBatchUi ui;
@@ -75,6 +75,7 @@ bool replace_family(uint32_t count, bool collected = false) {
                    : build_key_files(steps.output, report, settings) == 0;
   }
   ok = ok && put_new_files_in_place(steps, ui) == 0;
+  if (flush_failed != nullptr) *flush_failed = steps.last_flush_failed;
   clean_up_files(steps);
   return ok;
 }
@@ -187,13 +188,20 @@ TEST_F(CrashSafetyTest, FailingTheNthOperation) {
         if (seen < n) {  // the fault was never reached: the run must have succeeded
           EXPECT_TRUE(done) << when;
           EXPECT_NE(bytes_of("CUST.DAT"), old[0]) << when;
-          // Success comes only after the last flush: failing that one fails the run.
+          // The last flush comes after every rename: failing it leaves the
+          // new family in place, and the run says that, not a failure.
           if (kind.fail_at == &FaultyHostIo::fail_fsync_at) {
             write_old();
             FaultyHostIo last;
             last.fail_fsync_at = n - 1;
-            ScopedHostIo scope(last);
-            EXPECT_FALSE(replace_family(NEW_COUNT, collected)) << "failing the last flush";
+            bool flush_failed = false;
+            {
+              ScopedHostIo scope(last);
+              EXPECT_TRUE(replace_family(NEW_COUNT, collected, &flush_failed))
+                  << "failing the last flush";
+            }
+            EXPECT_TRUE(flush_failed) << "failing the last flush";
+            EXPECT_NE(bytes_of("CUST.DAT"), old[0]) << "failing the last flush";
           }
           break;
         }

@@ -167,12 +167,13 @@ TEST_F(FileStepsTest, AcceptOutputChoosesWorkNames) {
     const char* work_memo;
     std::string message;
   } cases[] = {
-      {"C:\\DATA\\NEW.DAT", true, 1, false, "C:\\DATA\\NEW.DAT", "", ""},
+      // A new file is written under work names too.
+      {"C:\\DATA\\NEW.DAT", true, 1, false, "C:\\DATA\\NEW.T00", "C:\\DATA\\NEW.M00", ""},
       {"C:\\DATA\\CUST.DAT", true, 1, true, "C:\\DATA\\CUST.T00", "C:\\DATA\\CUST.M00",
        std::string(MSG_WILL_REPLACE)},
       // Would share CUST.MEM and CUST.K01 with its own input.
       {"C:\\DATA\\CUST.OLD", true, 0, false, "", "", std::string(MSG_INVALID_FILENAME)},
-      {"C:\\DATA\\CUST.OLD", false, 1, false, "C:\\DATA\\CUST.OLD", "", ""},
+      {"C:\\DATA\\CUST.OLD", false, 1, false, "C:\\DATA\\CUST.T00", "C:\\DATA\\CUST.M00", ""},
   };
   for (const Case& c : cases) {
     FileSteps steps;

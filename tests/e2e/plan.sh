@@ -166,7 +166,7 @@ before=$(snapshot)
 run 0 "$TVOR_BIN" SAFE SAFEFILE --plan && ok "lossless plan exits 0" || fail "lossless plan exits 0"
 check "lossless plan: verdict" grep -q '^Verdict: no value would change$' "$work/out.txt"
 check "lossless plan writes no file" [ "$before" == "$(snapshot)" ]
-run 0 "$TVOR_BIN" SAFE SAFEFILE NEW.DAT --plan --json && ok "plan of a new file" || fail "plan of a new file"
+run 0 "$TVOR_BIN" SAFE SAFEFILE I= NEW.DAT --plan --json && ok "plan of a new file" || fail "plan of a new file"
 check "plan of a new file writes nothing" [ "$before" == "$(snapshot)" ]
 check "plan of a new file: JSON" python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); assert p["create"] and p["input"] is None and not p["values_change"]' "$work/out.txt"
 

@@ -1,6 +1,7 @@
 #include "session/plan_facts.h"
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_leftovers.h"
 
 #include "datafile/field_convert.h"
 #include "datafile/key_build.h"
@@ -110,6 +111,7 @@ void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const L
   facts.layout_verdict = create_mode ? std::string() : std::string(layout_verdict(flags));
   facts.memos = counts.changes.memos;
   facts.space = counts.space;
+  facts.left_in_place = family_members_left(facts.output, key_descriptors(out), facts.output_memos);
 
   const std::vector<FieldDescriptor> out_fields = field_descriptors(out);
   const std::vector<FieldDescriptor> in_fields =

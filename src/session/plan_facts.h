@@ -58,6 +58,9 @@ struct PlanFacts {
   bool output_memos = false;  // the new layout has memos
   MemoCounts memos;
   std::vector<PlanKeyRow> keys;
+  // Key files and memo file of the output's family that the new layout does
+  // not use: the restructure leaves them where they are.
+  std::vector<std::string> left_in_place;
   SpaceNeed space;
   int64_t free_bytes = -1;  // the output folder's free space; -1 unknown
 

@@ -187,6 +187,8 @@ std::string plan_text(const PlanFacts& facts, PlanWording wording) {
         t += "      records " + records_list(g) + "\n";
     }
   }
+  for (const std::string& name : facts.left_in_place)
+    t += "Other file : " + name + " left in place, not part of the new layout\n";
   const SpaceNeed& s = facts.space;
   t += "Space      : " + std::to_string(s.total()) + " bytes " + (plan ? "needed" : "used") +
        " (data " + std::to_string(s.data_file) + ", memos " + std::to_string(s.memo_file) +
@@ -275,6 +277,10 @@ std::string plan_json(const PlanFacts& facts, PlanWording wording) {
     j += "]}";
   }
   j += facts.keys.empty() ? "],\n" : "\n  ],\n";
+  j += "  \"left_in_place\": [";
+  for (size_t i = 0; i < facts.left_in_place.size(); ++i)
+    j += (i ? ", " : "") + json_string(facts.left_in_place[i]);
+  j += "],\n";
   const SpaceNeed& s = facts.space;
   j += "  \"space\": {\"data_file\": " + std::to_string(s.data_file) +
        ", \"memo_file\": " + std::to_string(s.memo_file) +

@@ -107,4 +107,15 @@ else
   ok "no sort file was needed"
 fi
 
+# ---- files the new layout no longer uses: left in place, and named
+fresh; cp CUST.K02 CUST.K03; cp CUST.K02 CUST.K07
+sed -e '/BYCITY/d' -e '/NOTES/d' CUST.TAL > TWO.TAL
+check "fewer keys, no memo: plan" run 3 "$TVOR_BIN" TWO CUSTOMERS --plan
+for f in K03 K07 MEM; do
+  check "plan names CUST.$f" out_has "Other file : C:\CUST.$f left in place, not part of the new layout"
+done
+if grep -q 'CUST.K0[12] left' "$work/out.txt"; then fail "plan names a key file still in use"; fi
+check "fewer keys, no memo: run" run 0 "$TVOR_BIN" TWO CUSTOMERS /V
+check "fewer keys, no memo: old members stay" test -f CUST.K03 -a -f CUST.K07 -a -f CUST.MEM
+
 [ "$failures" = 0 ]

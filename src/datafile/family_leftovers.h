@@ -1,0 +1,23 @@
+// Members of a data file's family that its new layout no longer uses: key
+// files of keys it dropped (or turned into an INDEX, which has no file) and
+// the memo file of a layout without memos. A restructure leaves them where
+// they are; the plan and the report name them so nobody takes them for part
+// of the new family.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/data_file_format.h"
+
+namespace tvor {
+
+// The DOS names (in the folder of `data_name`, in name order) of existing
+// NAME.Knn files that no KEY of `keys` writes, and NAME.MEM when `has_memo`
+// is false.
+std::vector<std::string> family_members_left(std::string_view data_name,
+                                             const std::vector<KeyDescriptor>& keys,
+                                             bool has_memo);
+
+}  // namespace tvor

@@ -1,5 +1,7 @@
 #include "datafile/change_count.h"
 
+#include "datafile/memo_file.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -393,12 +395,8 @@ void ChangeCounter::merge(const ChangeCounter& other) {
 void ChangeCounter::memo_read(uint32_t number, const uint8_t* text, uint32_t in_size,
                               uint32_t out_size) {
   ++counts_.memos.handled;
-  if (out_size >= in_size) return;
-  for (uint32_t k = out_size; k < in_size; ++k) {
-    if (blank_or_zero(text[k])) continue;
-    if (counts_.memos.cut++ < CHANGE_EXAMPLES) counts_.memos.cut_examples.push_back(number);
-    return;
-  }
+  if (memo_text_cut(text, in_size, out_size) && counts_.memos.cut++ < CHANGE_EXAMPLES)
+    counts_.memos.cut_examples.push_back(number);
 }
 
 void ChangeCounter::memo_unreadable(uint32_t number) {

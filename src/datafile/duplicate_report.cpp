@@ -47,8 +47,10 @@ int report_duplicate(DuplicateReport& report, std::string_view key_file_name, ui
     report.pending += key_file_name;
     report.pending += "\r\n";
     report.section = key_file_name;
+    report.sections.push_back({std::string(key_file_name), 0});
   }
   if (previous_record != 0) {
+    ++report.sections.back().values;
     report.pending += "\r\n";
     add_record_line(report.pending, previous_record);
   }

@@ -14,11 +14,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/file_services.h"
 #include "runtime/owned_file.h"
 
 namespace tvor {
+
+// The duplicate values (groups of records sharing a key value) listed under
+// one key file.
+struct DuplicateSection {
+  std::string key_file;
+  uint64_t values = 0;
+};
 
 // The report of one key rebuild. `duplicates_found` is what the session shows
 // "Created Duplicate Keys" for.
@@ -30,6 +38,7 @@ struct DuplicateReport {
   std::string pending;    // lines not yet written
   bool duplicates_found = false;
   bool failed = false;  // a write failed: the report is incomplete
+  std::vector<DuplicateSection> sections;  // in the order of the report
 
   DuplicateReport() = default;
   ~DuplicateReport();

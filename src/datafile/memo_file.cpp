@@ -60,6 +60,12 @@ int read_memo(FileHandle memo, FileControl& file, const uint8_t* record) {
                         file.owner_key, out, file.memo_buffer_size);
 }
 
+bool memo_text_cut(const uint8_t* text, uint32_t in_size, uint32_t out_size) {
+  for (uint32_t k = out_size; k < in_size; ++k)
+    if (text[k] != ' ' && text[k] != 0) return true;
+  return false;
+}
+
 int write_memo_text(FileHandle memo, uint8_t* memo_header, bool encrypted, uint16_t key,
                     const uint8_t* text, uint32_t size, uint32_t& link) {
   uint32_t length = size;

@@ -16,6 +16,10 @@ namespace tvor {
 int read_memo_text(FileHandle memo, uint32_t link, bool encrypted, uint16_t key, uint8_t* out,
                    uint32_t size);
 
+// True when a memo text of `in_size` bytes holds more than blanks and zero
+// bytes past `out_size`: storing it at the new memo size cuts it.
+bool memo_text_cut(const uint8_t* text, uint32_t in_size, uint32_t out_size);
+
 // Reads the memo of `record` (a data record with its prefix) into the
 // FileControl's memo buffer; a deleted record or link 0 gives blanks. 0 or -1.
 int read_memo(FileHandle memo, FileControl& file, const uint8_t* record);

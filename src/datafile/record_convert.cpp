@@ -364,6 +364,8 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
                     RecordConversion& run) {
   run.memos_handled = 0;
   run.memos_unreadable = 0;
+  run.memos_cut = 0;
+  run.memos_dropped = 0;
   const DataFileHeader& ih = input.header;
   DataFileHeader& oh = output.header;
   oh.record_count = 0;
@@ -466,6 +468,8 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       } else {
         if (oh.first_live == 0) oh.first_live = number;
         oh.last_live = number;
+        if (in_link != 0 && (ih.file_flags & FILE_MEMO) && !(oh.file_flags & FILE_MEMO))
+          ++run.memos_dropped;
         if (memo_work && in_link != 0) {
           ++run.memos_handled;
           // A memo that cannot be read in full is dropped whole: the record
@@ -474,6 +478,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
                              in_memo.data(), in_memo_size) != 0) {
             ++run.memos_unreadable;
           } else if (memo_write) {
+            if (memo_text_cut(in_memo.data(), in_memo_size, out_memo_size)) ++run.memos_cut;
             std::memset(out_memo.data(), ' ', out_memo_size);
             std::memcpy(out_memo.data(), in_memo.data(), std::min(in_memo_size, out_memo_size));
             if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,

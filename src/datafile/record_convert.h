@@ -52,6 +52,8 @@ struct RecordConversion {
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo
+  uint32_t memos_cut = 0;         // memos longer than the new memo size, cut to it
+  uint32_t memos_dropped = 0;     // memos of records whose new layout has none
 };
 
 // The layout of one file as the conversion reads it.

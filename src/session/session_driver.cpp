@@ -322,6 +322,9 @@ class Driver {
   Next final_stage() {
     s_.memos_seen = 0;
     s_.memos_cleared = 0;
+    s_.memos_cut = 0;
+    s_.memos_dropped = 0;
+    s_.duplicate_sections.clear();
     s_.messages.clear();
     s_.label.clear();
     std::string_view failure = run_final_steps();
@@ -337,6 +340,7 @@ class Driver {
     }
     s_.messages.clear();
     if (!s_.silent_batch && s_.duplicates_found) steps_.duplicate_notice(s_);
+    if (s_.silent_batch) steps_.batch_warnings(s_);
     steps_.clean_up(s_);
     s_.input_state = 0;
     if (s_.silent_batch || s_.automatic_run) return end_with(EXIT_SESSION_DONE);

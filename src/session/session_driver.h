@@ -81,6 +81,9 @@ class SessionSteps {
   virtual int build_key_files(SessionState& state) = 0;
   // "Created Duplicate Keys" notice (not called in silent batch).
   virtual void duplicate_notice(SessionState& state) = 0;
+  // Silent batch, after a run that succeeded: one warning line per kind of
+  // loss the run reported (duplicate keys, memos cut, dropped or unreadable).
+  virtual void batch_warnings(SessionState&) {}
   // After every pass: closes the files, clears the names except the source.
   virtual void clean_up(SessionState& state) = 0;
   // Step 1 releases the target layout and closes the input file.

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "datafile/duplicate_report.h"
 #include "datafile/layout_flags.h"
 #include "session/message_line.h"
 
@@ -38,6 +40,7 @@ struct SessionState {
 
   int input_state = 0;  // 0 create mode, 1 convert mode
   bool duplicates_found = false;
+  std::vector<DuplicateSection> duplicate_sections;  // of the last key build
   bool memo_needed = false;  // create mode with a memo layout
   // The compile step reported "Insufficient memory": silent batch ends with 1.
   bool no_memory_recorded = false;
@@ -45,6 +48,8 @@ struct SessionState {
   LayoutFlags layout_flags;
   uint32_t memos_seen = 0;
   uint32_t memos_cleared = 0;
+  uint32_t memos_cut = 0;      // longer than the new memo size
+  uint32_t memos_dropped = 0;  // the new layout has no memos
 
   // The error text of a step failure that the driver reports (OWNER(variable)
   // without an owner ID).

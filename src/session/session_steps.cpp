@@ -4,6 +4,7 @@
 
 #include "compiler/compiler.h"
 #include "datafile/block_writer.h"
+#include "datafile/data_file_open.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
 #include "datafile/messages.h"
@@ -37,6 +38,12 @@ constexpr int LABEL_PICK_LINES = 7;
 
 std::string trimmed(std::string text) {
   rtrim(text);
+  return text;
+}
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return text;
 }
 
@@ -425,6 +432,8 @@ int RunSteps::convert_records(SessionState& state) {
   if (progress_ != nullptr && result == 0) progress_->finish();
   state.memos_seen = run.memos_handled;
   state.memos_cleared = run.memos_unreadable;
+  state.memos_cut = run.memos_cut;
+  state.memos_dropped = run.memos_dropped;
   files_.memos_cleared = run.memos_unreadable;
   return result < 0 ? -1 : 0;
 }
@@ -445,6 +454,7 @@ int RunSteps::build_key_files(SessionState& state) {
       trimmed(files_.output.name), report, key_build_settings(state), files_.output.handle.get());
   collected_keys_.reset();
   state.duplicates_found = report.duplicates_found;
+  state.duplicate_sections = report.sections;
   if (progress_ != nullptr && result >= 0) progress_->finish();
   return result < 0 ? -1 : 0;
 }
@@ -473,12 +483,42 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
                                        key_parts(file), report, settings);
   state.duplicates_found = report.duplicates_found;
+  state.duplicate_sections = report.sections;
   if (progress_ != nullptr && result >= 0) progress_->finish();
   return result < 0 ? -1 : 0;
 }
 
 void RunSteps::duplicate_notice(SessionState&) {
   ::tvor::duplicate_notice(files_.output_name);
+}
+
+void RunSteps::batch_warnings(SessionState& state) {
+  const std::string output = trimmed(files_.output_name);
+  const std::vector<KeyDescriptor> keys = key_descriptors(files_.output);
+  for (const DuplicateSection& section : state.duplicate_sections) {
+    if (section.values == 0) continue;
+    std::string label;
+    for (size_t k = 0; k < keys.size() && label.empty(); ++k)
+      if (upper_ascii(key_file_name(output, static_cast<unsigned>(k + 1))) ==
+          upper_ascii(section.key_file))
+        label = fixed_text(keys[k].label, sizeof keys[k].label);
+    state.messages.warning(std::to_string(section.values) +
+                           (section.values == 1 ? " duplicate value under KEY "
+                                                : " duplicate values under KEY ") +
+                           (label.empty() ? section.key_file : label) + ", listed in " +
+                           family_name(output, ".BLD"));
+  }
+  auto memos = [](uint32_t n) { return std::to_string(n) + (n == 1 ? " memo " : " memos "); };
+  const FileControl& out = files_.output;
+  if (state.memos_cut != 0)
+    state.messages.warning(memos(state.memos_cut) + "cut to the new memo size of " +
+                           std::to_string(out.header.memo_size) + " in " + output);
+  if (state.memos_dropped != 0)
+    state.messages.warning(memos(state.memos_dropped) + "dropped: the new layout of " + output +
+                           " has no memos");
+  if (state.memos_cleared != 0)
+    state.messages.warning(memos(state.memos_cleared) + "could not be read and were dropped in " +
+                           output);
 }
 
 void RunSteps::clean_up(SessionState& state) {

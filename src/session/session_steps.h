@@ -57,6 +57,7 @@ class RunSteps : public SessionSteps, public DataFileUi {
   int put_new_files_in_place(SessionState& state) override;
   int build_key_files(SessionState& state) override;
   void duplicate_notice(SessionState& state) override;
+  void batch_warnings(SessionState& state) override;
   void clean_up(SessionState& state) override;
   void release_layout(SessionState& state) override;
   void wait_for_key() override;

@@ -30,5 +30,16 @@ run "owner file created" 0 "" SEC SECRET /V
 run "an owner ID required and none given" 4 "tvor: Owner ID required for SEC.DAT" SEC SECRET /V
 run "with the owner ID" 0 "" SEC SECRET SEC.DAT SEC.DAT alpha /V
 
+# A run that succeeds with losses still ends with 0 and names each kind once.
+ex="$TVOR_SOURCE_DIR/examples"
+cp "$ex"/CUST.TAL "$ex"/CUST.DAT "$ex"/CUST.MEM "$ex"/CUST.K0? . && chmod u+w CUST.*
+sed -e 's/BYNAME    KEY(CUS:NAME),DUP,NOCASE/BYNAME    KEY(CUS:CITY),NOCASE/' -e 's/MEMO(200)/MEMO(5)/' CUST.TAL > LOSS.TAL
+run "duplicates and cut memos: exit 0 and one warning each" 0 \
+  "$(printf 'tvor: warning: 1 duplicate value under KEY BYNAME, listed in C:\\CUST.BLD\ntvor: warning: 3 memos cut to the new memo size of 5 in C:\\CUST.DAT')" \
+  LOSS CUSTOMERS /V
+sed -e '/NOTES/d' CUST.TAL > NOMEMO.TAL
+run "memos dropped: exit 0 and a warning" 0 \
+  "tvor: warning: 3 memos dropped: the new layout of C:\\CUST.DAT has no memos" NOMEMO CUSTOMERS /V
+
 echo "$failures failed"
 [ "$failures" = 0 ]

@@ -9,6 +9,8 @@
 namespace tvor {
 namespace {
 
+constexpr unsigned MAX_KEY_FILES = 255;  // the header's key_count is one byte
+
 std::string trimmed(std::string_view name) {
   std::string text(name);
   rtrim(text);
@@ -32,6 +34,32 @@ std::string with_extension(std::string_view data_name, const std::string& extens
 
 std::string in_folder_of(std::string_view data_name, const std::string& file_name) {
   return dir_part(trimmed(data_name)) + file_name;
+}
+
+std::string upper_ascii(std::string_view name) {
+  std::string text(name);
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Every rename a replacement of `data_name` can make, as file names in the
+// case of `data_name`: data file, memo file, each possible key file, report.
+// A member whose work name would be its own final name (a data file named
+// NAME.T00) can never be put in place and has none.
+std::vector<FamilyRename> family_renames(std::string_view data_name) {
+  std::vector<FamilyRename> all;
+  auto add = [&](const std::string& work, const std::string& final_name) {
+    FamilyRename r{name_part(work), name_part(final_name)};
+    if (upper_ascii(r.work_name) != upper_ascii(r.final_name)) all.push_back(std::move(r));
+  };
+  const std::string data = trimmed(data_name);
+  add(with_extension(data, ".T00"), data);
+  add(with_extension(data, ".M00"), with_extension(data, ".MEM"));
+  for (unsigned n = 1; n <= MAX_KEY_FILES; ++n)
+    add(key_work_name(data, n), with_extension(data, "." + key_file_extension(n)));
+  add(report_work_name(data), with_extension(data, ".BLD"));
+  return all;
 }
 
 // Reads the whole journal; false when there is none or it cannot be read.
@@ -110,22 +138,67 @@ int put_family_in_place(std::string_view data_name, const std::vector<FamilyRena
   return complete(data_name, journal, names);
 }
 
+bool journal_fits_family(std::string_view data_name, const std::vector<FamilyRename>& renames,
+                         std::vector<FamilyRename>& in_place) {
+  in_place.clear();
+  const std::vector<FamilyRename> family = family_renames(data_name);
+  std::vector<bool> taken(family.size(), false);
+  for (const FamilyRename& r : renames) {
+    const std::string work = upper_ascii(r.work_name);
+    const std::string final_name = upper_ascii(r.final_name);
+    size_t i = 0;
+    while (i < family.size() && upper_ascii(family[i].work_name) != work) ++i;
+    // Not one of the family's work names, going elsewhere than its own final
+    // name, or named twice.
+    if (i == family.size() || upper_ascii(family[i].final_name) != final_name || taken[i]) {
+      in_place.clear();
+      return false;
+    }
+    taken[i] = true;
+    in_place.push_back(family[i]);
+  }
+  // Two members with one final name (a data file named NAME.MEM): putting
+  // both there would lose one of them.
+  for (size_t a = 0; a < in_place.size(); ++a)
+    for (size_t b = a + 1; b < in_place.size(); ++b)
+      if (upper_ascii(in_place[a].final_name) == upper_ascii(in_place[b].final_name)) {
+        in_place.clear();
+        return false;
+      }
+  return true;
+}
+
 int finish_family_replacement(std::string_view data_name) {
   const std::string journal = rename_journal_name(data_name);
-  if (file_exists(journal) != 1) return 0;
+  if (file_exists(journal) != 1) return FAMILY_REPLACEMENT_DONE;
   std::vector<uint8_t> bytes;
-  if (!read_journal(journal, bytes)) return -1;
+  if (!read_journal(journal, bytes)) return FAMILY_REPLACEMENT_FAILED;
   std::vector<FamilyRename> renames;
   if (!decode_rename_journal(bytes, renames)) {
     // Cut short while it was written: no rename had been done.
-    if (delete_file(journal) != 0) return -1;
-    return flush_folder(journal);
+    if (delete_file(journal) != 0 || flush_folder(journal) != 0) return FAMILY_REPLACEMENT_FAILED;
+    return FAMILY_REPLACEMENT_DONE;
   }
-  return complete(data_name, journal, renames);
+  std::vector<FamilyRename> in_place;
+  if (!journal_fits_family(data_name, renames, in_place)) return FAMILY_JOURNAL_DAMAGED;
+  return complete(data_name, journal, in_place) == 0 ? FAMILY_REPLACEMENT_DONE
+                                                     : FAMILY_REPLACEMENT_FAILED;
 }
 
 bool family_replacement_pending(std::string_view data_name) {
   return file_exists(rename_journal_name(data_name)) == 1;
+}
+
+JournalState inspect_family_replacement(std::string_view data_name) {
+  const std::string journal = rename_journal_name(data_name);
+  if (file_exists(journal) != 1) return JournalState::none;
+  std::vector<uint8_t> bytes;
+  if (!read_journal(journal, bytes)) return JournalState::unreadable;
+  std::vector<FamilyRename> renames;
+  if (!decode_rename_journal(bytes, renames)) return JournalState::cut_short;
+  std::vector<FamilyRename> in_place;
+  return journal_fits_family(data_name, renames, in_place) ? JournalState::waiting
+                                                           : JournalState::damaged;
 }
 
 }  // namespace tvor

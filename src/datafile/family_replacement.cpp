@@ -1,6 +1,8 @@
 #include "datafile/family_replacement.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "datafile/data_file_format.h"
 #include "runtime/file_services.h"
@@ -45,15 +47,16 @@ std::string upper_ascii(std::string_view name) {
 
 // Every rename a replacement of `data_name` can make, as file names in the
 // case of `data_name`: data file, memo file, each possible key file, report.
-// A member whose work name would be its own final name (a data file named
-// NAME.T00) can never be put in place and has none.
+// A work name that is the data file's own name (a data file named NAME.T00
+// or NAME.M00) is never a work file: that member has none.
 std::vector<FamilyRename> family_renames(std::string_view data_name) {
   std::vector<FamilyRename> all;
+  const std::string data = trimmed(data_name);
+  const std::string own_name = upper_ascii(name_part(data));
   auto add = [&](const std::string& work, const std::string& final_name) {
     FamilyRename r{name_part(work), name_part(final_name)};
-    if (upper_ascii(r.work_name) != upper_ascii(r.final_name)) all.push_back(std::move(r));
+    if (upper_ascii(r.work_name) != own_name) all.push_back(std::move(r));
   };
-  const std::string data = trimmed(data_name);
   add(with_extension(data, ".T00"), data);
   add(with_extension(data, ".M00"), with_extension(data, ".MEM"));
   for (unsigned n = 1; n <= MAX_KEY_FILES; ++n)
@@ -142,29 +145,26 @@ bool journal_fits_family(std::string_view data_name, const std::vector<FamilyRen
                          std::vector<FamilyRename>& in_place) {
   in_place.clear();
   const std::vector<FamilyRename> family = family_renames(data_name);
-  std::vector<bool> taken(family.size(), false);
+  std::map<std::string, size_t> by_work;
+  for (size_t i = 0; i < family.size(); ++i) by_work[upper_ascii(family[i].work_name)] = i;
+  std::set<std::string> finals;
   for (const FamilyRename& r : renames) {
-    const std::string work = upper_ascii(r.work_name);
-    const std::string final_name = upper_ascii(r.final_name);
-    size_t i = 0;
-    while (i < family.size() && upper_ascii(family[i].work_name) != work) ++i;
-    // Not one of the family's work names, going elsewhere than its own final
-    // name, or named twice.
-    if (i == family.size() || upper_ascii(family[i].final_name) != final_name || taken[i]) {
+    const auto found = by_work.find(upper_ascii(r.work_name));
+    // Not one of the family's work names, or going elsewhere than its own
+    // final name.
+    if (found == by_work.end() ||
+        upper_ascii(family[found->second].final_name) != upper_ascii(r.final_name)) {
       in_place.clear();
       return false;
     }
-    taken[i] = true;
-    in_place.push_back(family[i]);
+    // A final name twice: a rename named twice, or two members with one
+    // final name (a data file named NAME.MEM), one of which would be lost.
+    if (!finals.insert(upper_ascii(r.final_name)).second) {
+      in_place.clear();
+      return false;
+    }
+    in_place.push_back(family[found->second]);
   }
-  // Two members with one final name (a data file named NAME.MEM): putting
-  // both there would lose one of them.
-  for (size_t a = 0; a < in_place.size(); ++a)
-    for (size_t b = a + 1; b < in_place.size(); ++b)
-      if (upper_ascii(in_place[a].final_name) == upper_ascii(in_place[b].final_name)) {
-        in_place.clear();
-        return false;
-      }
   return true;
 }
 

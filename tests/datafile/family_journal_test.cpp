@@ -127,6 +127,25 @@ TEST_F(FamilyJournalTest, CraftedJournalsTouchNothingAndAreReported) {
   }
 }
 
+// A data file that bears a work name (NAME.M00, NAME.T00) is never taken
+// for its own work file: moving it over its memo file would lose the data.
+TEST_F(FamilyJournalTest, ADataFileIsNeverItsOwnWorkFile) {
+  struct Case {
+    const char* data;
+    const char* journal;
+    FamilyRename rename;
+  } cases[] = {
+      {"C:\\D\\AB.M00", "D/AB.WRJ", {"AB.M00", "AB.MEM"}},
+      {"C:\\D\\AB.T00", "D/AB.WRJ", {"AB.T00", "AB.T00"}},
+  };
+  for (const Case& c : cases) {
+    put_journal({c.rename}, c.journal);
+    const auto before = tree();
+    EXPECT_EQ(finish_family_replacement(c.data), FAMILY_JOURNAL_DAMAGED) << c.data;
+    EXPECT_EQ(tree(), before) << c.data;
+  }
+}
+
 // The journals a replacement writes, in any case of letters: each member in
 // place, the journal gone; members take the case of the family on the host.
 TEST_F(FamilyJournalTest, TheFamilysOwnJournalsAreCompleted) {

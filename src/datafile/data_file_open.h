@@ -19,7 +19,8 @@ std::string family_name(std::string_view name, std::string_view extension);
 // status 0, 1, 2, 4, 6, 11 to 17; on every status but 0 both files are closed.
 // Key files are neither opened nor checked. An unfinished replacement of the
 // family is completed first (finish_family_replacement; status 2 when it
-// cannot be), and one of the memo file alone (finish_memo_replacement). `mode` is the access of
+// cannot be or its journal does not fit the family, which is then left as it
+// is), and one of the memo file alone (finish_memo_replacement). `mode` is the access of
 // both files: read/write for the steps, read-only for inspection.
 int open_data_file(FileControl& file, int mode = OPEN_READ_WRITE);
 

@@ -1,6 +1,8 @@
 #include "datafile/family_replacement.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "datafile/data_file_format.h"
 #include "runtime/file_services.h"
@@ -8,6 +10,8 @@
 
 namespace tvor {
 namespace {
+
+constexpr unsigned MAX_KEY_FILES = 255;  // the header's key_count is one byte
 
 std::string trimmed(std::string_view name) {
   std::string text(name);
@@ -32,6 +36,33 @@ std::string with_extension(std::string_view data_name, const std::string& extens
 
 std::string in_folder_of(std::string_view data_name, const std::string& file_name) {
   return dir_part(trimmed(data_name)) + file_name;
+}
+
+std::string upper_ascii(std::string_view name) {
+  std::string text(name);
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Every rename a replacement of `data_name` can make, as file names in the
+// case of `data_name`: data file, memo file, each possible key file, report.
+// A work name that is the data file's own name (a data file named NAME.T00
+// or NAME.M00) is never a work file: that member has none.
+std::vector<FamilyRename> family_renames(std::string_view data_name) {
+  std::vector<FamilyRename> all;
+  const std::string data = trimmed(data_name);
+  const std::string own_name = upper_ascii(name_part(data));
+  auto add = [&](const std::string& work, const std::string& final_name) {
+    FamilyRename r{name_part(work), name_part(final_name)};
+    if (upper_ascii(r.work_name) != own_name) all.push_back(std::move(r));
+  };
+  add(with_extension(data, ".T00"), data);
+  add(with_extension(data, ".M00"), with_extension(data, ".MEM"));
+  for (unsigned n = 1; n <= MAX_KEY_FILES; ++n)
+    add(key_work_name(data, n), with_extension(data, "." + key_file_extension(n)));
+  add(report_work_name(data), with_extension(data, ".BLD"));
+  return all;
 }
 
 // Reads the whole journal; false when there is none or it cannot be read.
@@ -111,22 +142,64 @@ int put_family_in_place(std::string_view data_name, const std::vector<FamilyRena
   return complete(data_name, journal, names);
 }
 
+bool journal_fits_family(std::string_view data_name, const std::vector<FamilyRename>& renames,
+                         std::vector<FamilyRename>& in_place) {
+  in_place.clear();
+  const std::vector<FamilyRename> family = family_renames(data_name);
+  std::map<std::string, size_t> by_work;
+  for (size_t i = 0; i < family.size(); ++i) by_work[upper_ascii(family[i].work_name)] = i;
+  std::set<std::string> finals;
+  for (const FamilyRename& r : renames) {
+    const auto found = by_work.find(upper_ascii(r.work_name));
+    // Not one of the family's work names, or going elsewhere than its own
+    // final name.
+    if (found == by_work.end() ||
+        upper_ascii(family[found->second].final_name) != upper_ascii(r.final_name)) {
+      in_place.clear();
+      return false;
+    }
+    // A final name twice: a rename named twice, or two members with one
+    // final name (a data file named NAME.MEM), one of which would be lost.
+    if (!finals.insert(upper_ascii(r.final_name)).second) {
+      in_place.clear();
+      return false;
+    }
+    in_place.push_back(family[found->second]);
+  }
+  return true;
+}
+
 int finish_family_replacement(std::string_view data_name) {
   const std::string journal = rename_journal_name(data_name);
-  if (file_exists(journal) != 1) return 0;
+  if (file_exists(journal) != 1) return FAMILY_REPLACEMENT_DONE;
   std::vector<uint8_t> bytes;
-  if (!read_journal(journal, bytes)) return -1;
+  if (!read_journal(journal, bytes)) return FAMILY_REPLACEMENT_FAILED;
   std::vector<FamilyRename> renames;
   if (!decode_rename_journal(bytes, renames)) {
     // Cut short while it was written: no rename had been done.
-    if (delete_file(journal) != 0) return -1;
-    return flush_folder(journal);
+    if (delete_file(journal) != 0 || flush_folder(journal) != 0) return FAMILY_REPLACEMENT_FAILED;
+    return FAMILY_REPLACEMENT_DONE;
   }
-  return complete(data_name, journal, renames);
+  std::vector<FamilyRename> in_place;
+  if (!journal_fits_family(data_name, renames, in_place)) return FAMILY_JOURNAL_DAMAGED;
+  return complete(data_name, journal, in_place) == 0 ? FAMILY_REPLACEMENT_DONE
+                                                     : FAMILY_REPLACEMENT_FAILED;
 }
 
 bool family_replacement_pending(std::string_view data_name) {
   return file_exists(rename_journal_name(data_name)) == 1;
+}
+
+JournalState inspect_family_replacement(std::string_view data_name) {
+  const std::string journal = rename_journal_name(data_name);
+  if (file_exists(journal) != 1) return JournalState::none;
+  std::vector<uint8_t> bytes;
+  if (!read_journal(journal, bytes)) return JournalState::unreadable;
+  std::vector<FamilyRename> renames;
+  if (!decode_rename_journal(bytes, renames)) return JournalState::cut_short;
+  std::vector<FamilyRename> in_place;
+  return journal_fits_family(data_name, renames, in_place) ? JournalState::waiting
+                                                           : JournalState::damaged;
 }
 
 }  // namespace tvor

@@ -15,6 +15,10 @@
 // flushed and the journal deleted. A stop before the journal is whole leaves
 // the old family untouched; a stop after it is completed by
 // finish_family_replacement the next time the file is opened or converted.
+// Its check only shows the journal was written to its end, and anybody can
+// write one that passes: so recovery renames nothing but this family's own
+// work files over their own final names, and refuses any other journal
+// whole, leaving every file as it is.
 #pragma once
 
 #include <string>
@@ -45,14 +49,43 @@ constexpr int FAMILY_IN_PLACE_UNFLUSHED = 1;
 // a rename failed twice (the journal stays for finish_family_replacement).
 int put_family_in_place(std::string_view data_name, const std::vector<FamilyRename>& renames);
 
+// What finish_family_replacement did.
+constexpr int FAMILY_REPLACEMENT_DONE = 0;     // nothing waited, or the family is in place
+constexpr int FAMILY_REPLACEMENT_FAILED = -1;  // the journal stays: a read, rename or delete failed
+constexpr int FAMILY_JOURNAL_DAMAGED = -2;     // refused whole: nothing renamed or deleted
+
 // Completes a placement that stopped: when the journal of `data_name` is
-// whole, renames every work file it names that still exists over its final
-// name, flushes the folder and deletes the journal; a journal cut short
-// (nothing had been renamed) is deleted. 0 (nothing to do, or done),
-// FAMILY_IN_PLACE_UNFLUSHED, or -1 (the journal stays).
+// whole and fits its family (journal_fits_family), renames every work file
+// it names that still exists over its final name, flushes the folder and
+// deletes the journal; a journal cut short (nothing had been renamed) is
+// deleted. A whole journal that does not fit is left as it is and nothing is
+// touched: FAMILY_JOURNAL_DAMAGED. FAMILY_IN_PLACE_UNFLUSHED when every rename
+// is done but a flush or the journal's deletion failed afterwards.
 int finish_family_replacement(std::string_view data_name);
 
 // True when `data_name` has a rename journal waiting.
 bool family_replacement_pending(std::string_view data_name);
+
+// The journal of `data_name` as a look finds it, acting on nothing.
+enum class JournalState {
+  none,        // no journal
+  waiting,     // whole and fitting: a run or an opening finishes the replacement
+  cut_short,   // not whole: written by a stop before any rename; a run deletes it
+  unreadable,  // there, but it cannot be read
+  damaged,     // whole, but it does not fit the family: a run leaves it as it is
+};
+JournalState inspect_family_replacement(std::string_view data_name);
+
+// True when a journal's renames (file names as it holds them) are exactly
+// renames a replacement of `data_name` makes: each work name is one the final
+// stage gives this family (NAME.T00, NAME.M00, key_work_name,
+// report_work_name for the stem of `data_name`; no folder, drive or
+// separator) going to the final name of the same member in the same folder
+// (the data file's own name, NAME.MEM, NAME.Knn of the same n, NAME.BLD),
+// never to itself, and no name twice. Names compare as DOS names, whatever
+// their case. On true `in_place` holds the same renames spelt as the
+// family's own names (in the case of `data_name`), for the renames to use.
+bool journal_fits_family(std::string_view data_name, const std::vector<FamilyRename>& renames,
+                         std::vector<FamilyRename>& in_place);
 
 }  // namespace tvor

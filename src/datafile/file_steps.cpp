@@ -33,6 +33,50 @@ std::string stem(const std::string& path) {
   return path;
 }
 
+// A name as messages show it: the full DOS path when it resolves.
+std::string shown_name(const std::string& name) {
+  const std::string full = resolved(name);
+  return full.empty() ? trimmed(name) : full;
+}
+
+std::string damaged_journal_of(const std::string& data_name, std::string_view use) {
+  return damaged_journal_text(shown_name(rename_journal_name(trimmed(data_name))), use,
+                              shown_name(data_name));
+}
+
+// What stops a plan at a rename journal of `data_name` ("" when there is
+// none): a plan finishes no replacement and looks at no family left halfway.
+std::string plan_journal_stop(const std::string& data_name, std::string_view use) {
+  switch (inspect_family_replacement(trimmed(data_name))) {
+    case JournalState::none:
+      return "";
+    case JournalState::damaged:
+      return damaged_journal_of(data_name, use);
+    case JournalState::waiting:
+    case JournalState::cut_short:
+    case JournalState::unreadable:
+      break;
+  }
+  return waiting_journal_text(shown_name(data_name),
+                              name_part(rename_journal_name(trimmed(data_name))));
+}
+
+// Why an opening for a run failed with status 2: a rename journal it could
+// not act on, or no file.
+std::string cannot_open_text(const std::string& data_name) {
+  switch (inspect_family_replacement(trimmed(data_name))) {
+    case JournalState::none:
+      return std::string(MSG_FILE_NOT_FOUND);
+    case JournalState::damaged:
+      return damaged_journal_of(data_name, "open");
+    case JournalState::waiting:
+    case JournalState::cut_short:
+    case JournalState::unreadable:
+      break;
+  }
+  return std::string(MSG_CANNOT_RENAME);
+}
+
 }  // namespace
 
 std::string complete_output_name(const std::string& input_name, const std::string& output_name) {
@@ -85,6 +129,13 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   }
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
+  if (steps.look_only) {
+    const std::string stop = plan_journal_stop(steps.input.name, "open");
+    if (!stop.empty()) {
+      ui.show_error(stop);
+      return -1;
+    }
+  }
   while (true) {
     int status = open_data_file(steps.input, steps.look_only ? OPEN_READ : OPEN_READ_WRITE);
     if (status == STATUS_GOOD) break;
@@ -93,14 +144,19 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         ui.show_error(MSG_INSUFFICIENT_MEMORY);
         return -1;
       case STATUS_CANNOT_OPEN:
-        ui.show_error(MSG_FILE_NOT_FOUND);
+        ui.show_error(steps.look_only ? std::string(MSG_FILE_NOT_FOUND)
+                                      : cannot_open_text(steps.input.name));
         return -1;
       case STATUS_OLD_FORMAT:
         ui.show_error(MSG_OLD_FORMAT);
         return -1;
       case STATUS_LOCKED:
+        if (steps.look_only) {
+          ui.show_error(MSG_IS_LOCKED);
+          return -1;
+        }
         ui.show_error(MSG_WAS_LOCKED);
-        if (!steps.look_only) unlock_data_file(steps.input);
+        unlock_data_file(steps.input);
         return -1;
       case STATUS_OWNER_INVALID:
       case STATUS_OWNER_REQUIRED:
@@ -117,7 +173,7 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
         continue;
       case STATUS_NO_MEMO_FILE: {
         ui.show_error(MSG_MEMO_NOT_FOUND);
-        if (ui.silent_batch()) return -1;
+        if (ui.silent_batch() || steps.look_only) return -1;
         if (!ui.memo_create_prompt()) return -1;
         // Only a memo file that is truly missing is created: one that exists but
         // cannot be opened keeps its memos.
@@ -194,11 +250,26 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       return 0;
     }
   }
-  // A family left halfway through its replacement is completed before
-  // anything looks at it.
-  if (finish_family_replacement(output) < 0) {
-    ui.show_error(MSG_CANNOT_RENAME);
-    return 0;
+  if (steps.look_only) {
+    const std::string stop = plan_journal_stop(output, "write");
+    if (!stop.empty()) {
+      ui.show_error(stop);
+      return 0;
+    }
+  } else {
+    // A family left halfway through its replacement is completed before
+    // anything looks at it.
+    switch (finish_family_replacement(output)) {
+      case FAMILY_REPLACEMENT_DONE:
+      case FAMILY_IN_PLACE_UNFLUSHED:
+        break;
+      case FAMILY_JOURNAL_DAMAGED:
+        ui.show_error(damaged_journal_of(output, "write"));
+        return 0;
+      default:
+        ui.show_error(MSG_CANNOT_RENAME);
+        return 0;
+    }
   }
   steps.output_name = output;
   const bool memo_layout = (steps.output.header.file_flags & FILE_MEMO) != 0;

@@ -27,7 +27,9 @@ struct FileSteps {
   bool replace = false;        // the output file exists: work names in use
   bool memo_needed = false;    // new memo file, memos converted or copied
   // A plan only looks: the input is opened read-only (an unfinished memo
-  // replacement is left as it is) and a locked file is not unlocked.
+  // replacement is left as it is), a locked file is not unlocked, no memo
+  // file is created, and a rename journal of the input or output family
+  // stops the step instead of being finished.
   bool look_only = false;
   OwnedFile output_memo_handle;
   uint32_t memos_cleared = 0;  // set by the conversion
@@ -51,7 +53,9 @@ int check_input_file(FileSteps& steps, DataFileUi& ui);
 
 // Step 4. 1 accepted, 0 failed (the message was shown). An output whose memo
 // or key files would be the input file's own while the data file names
-// differ is refused with "Invalid filename".
+// differ is refused with "Invalid filename". A replacement of the output
+// family that stopped halfway is finished first (a plan refuses instead); a
+// rename journal that does not fit the family is reported and left as it is.
 int accept_output_file(FileSteps& steps, DataFileUi& ui);
 
 // Final stage: creates the data file under the work output name with header

@@ -9,6 +9,7 @@
 #include "datafile/key_file_format.h"
 #include "datafile/key_value.h"
 #include "datafile/memo_file.h"
+#include "datafile/messages.h"
 #include "datafile/record_access.h"
 #include "platform/coding.h"
 #include "runtime/options_block.h"
@@ -34,9 +35,24 @@ struct Entry {
 
 }  // namespace
 
+bool verify_header(const FileControl& file, std::string& problem) {
+  if ((file.header.file_flags & FILE_MEMO) && file.header.memo_size == 0) {
+    problem = "damaged header: the file has memos (FILE_MEMO) but a memo size of 0";
+    return false;
+  }
+  return true;
+}
+
 bool verify_records(const FileControl& file, std::string& problem) {
   const DataFileHeader& h = file.header;
-  if (family_replacement_pending(file.name)) {
+  if (!verify_header(file, problem)) return false;
+  const JournalState journal = inspect_family_replacement(file.name);
+  if (journal == JournalState::damaged) {
+    problem = damaged_journal_text(name_part(rename_journal_name(file.name)), "open",
+                                   name_part(file.name));
+    return false;
+  }
+  if (journal != JournalState::none) {
     problem = "unfinished replacement: the rename journal " +
               name_part(rename_journal_name(file.name)) +
               " waits (opening the file for a conversion puts the new files in place)";

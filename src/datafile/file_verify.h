@@ -9,8 +9,13 @@
 
 namespace tvor {
 
-// data_offset against the descriptor area, the file size against the record
-// count, the deleted chain (links, loops, count) and the live-record bounds.
+// Header fields that later reads rely on: a file with memos (FILE_MEMO) has
+// room for memo text (memo_size > 0).
+bool verify_header(const FileControl& file, std::string& problem);
+
+// The header (verify_header), no rename journal waiting (a damaged one named as such), data_offset
+// against the descriptor area, the file size against the record count, the
+// deleted chain (links, loops, count) and the live-record bounds.
 bool verify_records(const FileControl& file, std::string& problem);
 
 // Every live record's memo chain: blocks inside the file, no loops, no block

@@ -97,6 +97,33 @@ TEST_F(FileStepsTest, LockedFileIsUnlockedOnTheFirstAttempt) {
   EXPECT_EQ(check_input_file(steps, ui), 1);
 }
 
+// A plan only looks: a locked file stays locked however often it is tried,
+// and a missing memo file is not offered for creation.
+TEST_F(FileStepsTest, APlanUnlocksAndCreatesNothing) {
+  testing::write_sample_file("DATA\\LOCK.DAT", FILE_LOCKED, nullptr, 3);
+  const std::vector<uint8_t> locked = bytes_of("DATA/LOCK.DAT");
+  FileSteps steps;
+  steps.look_only = true;
+  steps.input.name = "C:\\DATA\\LOCK.DAT";
+  SilentBatchUi ui;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    EXPECT_EQ(check_input_file(steps, ui), -1) << attempt;
+    EXPECT_EQ(last(ui), MSG_IS_LOCKED) << attempt;
+  }
+  EXPECT_EQ(bytes_of("DATA/LOCK.DAT"), locked);
+
+  testing::write_sample_file("DATA\\NOMEMO.DAT", FILE_MEMO, nullptr, 4);
+  std::filesystem::remove(host("DATA/NOMEMO.MEM"));
+  FileSteps memo_steps;
+  memo_steps.look_only = true;
+  memo_steps.input.name = "C:\\DATA\\NOMEMO.DAT";
+  ScriptedUi yes;
+  yes.create_memo = true;
+  EXPECT_EQ(check_input_file(memo_steps, yes), -1);
+  EXPECT_EQ(last(yes), MSG_MEMO_NOT_FOUND);
+  EXPECT_FALSE(exists("DATA/NOMEMO.MEM"));
+}
+
 TEST_F(FileStepsTest, OwnerPromptAndMemoCreationInteractively) {
   testing::write_sample_file("DATA\\OWN.DAT", FILE_OWNER, "pw", 3);
   FileSteps steps;

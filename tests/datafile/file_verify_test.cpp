@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "data_file_fixture.h"
+#include "datafile/family_replacement.h"
 #include "datafile/key_build.h"
 #include "datafile/key_file_format.h"
 #include "platform/coding.h"
@@ -100,6 +101,9 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
          b = {'T', 'V', 'R', 'J'};
        },
        "rename journal CUST.WRJ"},
+      {"rename journal of another family", "CUST.WRJ",
+       [](auto& b) { b = encode_rename_journal({{"OTHER.DAT", "CUST.DAT"}}); },
+       "damaged rename journal CUST.WRJ: left as it is; move it away to open CUST.DAT"},
       {"key length 0", "CUST.DAT",
        [](auto& b) {
          const std::string label = "CUS:BYID        ";

@@ -125,8 +125,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvdump: %s: %s (status %d)\n", path.c_str(), status_text(status), status);
     return 1;
   }
+  std::string problem;
+  if (!tvor::verify_header(file, problem)) {
+    // Nothing past a damaged header can be shown: its memo text has no room.
+    std::fprintf(stderr, "tvdump: %s: %s\n", path.c_str(), problem.c_str());
+    return 1;
+  }
   if (verify) {
-    std::string problem;
     if (!tvor::verify_records(file, problem) || !tvor::verify_memos(file, problem) ||
         !tvor::verify_key_files(file, problem)) {
       std::fprintf(stderr, "tvdump: %s: %s\n", path.c_str(), problem.c_str());

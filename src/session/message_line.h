@@ -24,6 +24,8 @@ inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
 inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";
 inline constexpr std::string_view LABEL_NOT_FOUND_IN = " not found in ";
 inline constexpr std::string_view OMIT_UNCLOSED = " (an OMIT block runs to the end of the source)";
+// The final stage stopped for a break (not shown: the run ends with 255).
+inline constexpr std::string_view INTERRUPTED = "interrupted";
 // Warnings of a run that succeeded.
 inline constexpr std::string_view IN_PLACE_UNFLUSHED =
     ": the new files are in place, but the last flush of their folder failed";

@@ -2,6 +2,7 @@
 #include "session/program_entry.h"
 
 #include "platform/host_env.h"
+#include "platform/signals.h"
 #include "runtime/file_services.h"
 
 namespace tvor {
@@ -38,6 +39,8 @@ void wipe_text(std::string& s) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
+  // From the very start, a break ends with 255 and says so.
+  install_break_signals();
   RunOptions options;
   std::string option_error;
   if (take_run_options(argc, argv, options, option_error) != 0) {

@@ -1,6 +1,8 @@
 #include "session/session_driver.h"
 
 #include "datafile/messages.h"
+#include "platform/signals.h"
+#include "runtime/exit_handler.h"
 #include "runtime/file_services.h"
 #include "session/main_window.h"
 
@@ -299,10 +301,14 @@ class Driver {
   }
 
   // The final stage; returns the failure text, or an empty view on success.
+  // A break stops it before the next step (the long steps stop at their next
+  // block); once the new files are being put in place it no longer stops.
   std::string_view run_final_steps() {
+    if (break_requested()) return session_text::INTERRUPTED;
     if (s_.input_state == 0) {
       s_.messages.status(session_text::CREATING_FILE);
       if (steps_.create_output_files(s_, true) != 0) return MSG_CANNOT_CREATE;
+      if (break_requested()) return session_text::INTERRUPTED;
       if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
       return {};
     }
@@ -311,12 +317,28 @@ class Driver {
     s_.messages.status(session_text::CONVERTING_RECORDS);
     if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
     s_.messages.clear();
+    if (break_requested()) return session_text::INTERRUPTED;
     // The key files are built from the new data file while it still bears
     // its work name, so that the whole new family goes in together.
     if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;
     s_.messages.clear();
+    if (break_requested()) return session_text::INTERRUPTED;
     if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
     return {};
+  }
+
+  // A break met in the final stage: the work files are gone (or the new
+  // family is in place, when the break came too late to stop it); the
+  // screen is put back before the line that says which.
+  Next end_interrupted(bool restructured) {
+    steps_.clean_up(s_);
+    s_.input_state = 0;
+    if (!s_.silent_batch) exit_handler();
+    std::string line = "tvor: interrupted";
+    if (!s_.output_name.empty())
+      line += "; " + s_.output_name + (restructured ? " restructured" : " unchanged");
+    write_text(2, line + "\n");
+    return end_with(EXIT_BREAK);
   }
 
   Next final_stage() {
@@ -327,7 +349,11 @@ class Driver {
     s_.duplicate_sections.clear();
     s_.messages.clear();
     s_.label.clear();
+    guard_against_break(true);
     std::string_view failure = run_final_steps();
+    const bool interrupted = break_requested();
+    guard_against_break(false);
+    if (interrupted) return end_interrupted(failure.empty());
     if (!failure.empty()) {
       s_.messages.error(failure);
       s_.automatic_run = false;

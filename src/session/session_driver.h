@@ -20,6 +20,7 @@ constexpr int EXIT_SESSION_FAILED = 4;     // a failure before the final stage (
 // Silent batch: a failure in the final stage (create, convert, rename, key
 // build). Batch files testing ERRORLEVEL 4 see it as a failure too.
 constexpr int EXIT_FINAL_STAGE_FAILED = 5;
+constexpr int EXIT_BREAK = 255;  // a break stopped the run (Ctrl-C, SIGTERM, SIGHUP)
 
 // Results of compile_and_build besides the layout build's 0, -1, -2, -3: the
 // user left the compiler's message window to correct the errors.

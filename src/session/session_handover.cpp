@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host_env.h"
+#include "platform/signals.h"
 #include "platform/host_io.h"
 #include "runtime/help.h"
 #include "runtime/keyboard.h"
@@ -67,6 +68,9 @@ int run_session(StartValues& start, const RunOptions& options) {
     settings.sound_on = false;
   }
   install_fault_hook();
+  // A break (Ctrl-C, SIGTERM, SIGHUP) ends with 255 and a line that says so,
+  // in every mode; the final stage guards itself against it.
+  install_break_signals();
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   install_key_filter(session_key_filter);

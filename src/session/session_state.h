@@ -54,6 +54,9 @@ struct SessionState {
   // The error text of a step failure that the driver reports (OWNER(variable)
   // without an owner ID).
   std::string failure_text;
+  // The output data file's DOS name once step 4 accepted it: what a break
+  // message names.
+  std::string output_name;
 
   MessageLine messages;
 };

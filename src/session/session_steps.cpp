@@ -11,6 +11,7 @@
 #include "datafile/owner_key.h"
 #include "datafile/record_convert.h"
 #include "platform/cpu_count.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
 #include "runtime/file_list.h"
@@ -257,10 +258,13 @@ int RunSteps::check_input_file(SessionState&) {
   return result;
 }
 
-int RunSteps::accept_output_file(SessionState&) {
+int RunSteps::accept_output_file(SessionState& state) {
   int result = ::tvor::accept_output_file(files_, *this);
   if (result == 1) {
     files_.output_name = form_value(files_.output_name);
+    state.output_name = trimmed(files_.output_name);
+    // A break before the final stage ends the run at once: nothing is written yet.
+    set_break_message("tvor: interrupted; " + state.output_name + " unchanged\n");
     if (uint8_t* block = runtime_settings().shell_block) {
       // The shell learns the name the finished file will bear.
       std::memcpy(block + SHELL_OUTPUT_OFFSET, files_.output_name.data(), FORM_NAME_LENGTH);

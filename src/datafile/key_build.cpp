@@ -9,6 +9,7 @@
 #include "datafile/key_tree_writer.h"
 #include "datafile/key_value.h"
 #include "datafile/owner_key.h"
+#include "datafile/record_access.h"
 #include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "runtime/owned_file.h"
@@ -38,8 +39,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
     const uint32_t n = std::min(per_read, source.record_count - number + 1);
     const uint32_t bytes = n * length;
     const int64_t offset = source.data_offset + static_cast<int64_t>(number - 1) * length;
-    if (read_at(source.handle, records.data(), bytes, offset) != static_cast<int32_t>(bytes))
-      return -1;
+    if (read_fully(source.handle, records.data(), bytes, offset) != bytes) return -1;
     for (uint32_t i = 0; i < n; ++i, ++number) {
       uint8_t* record = records.data() + static_cast<size_t>(i) * length;
       if (record_is_deleted(record)) continue;

@@ -416,7 +416,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   while (done < total) {
     const uint32_t want = std::min(per_block, total - done);
     uint8_t* const piped = pipe ? pipe->acquire(pipe_bytes) : nullptr;
-    if (pipe && !piped) return -1;  // the key collection failed: the run is lost anyway
+    if (pipe && !piped) return CONVERT_CONSUMER_FAILED;  // the run is lost anyway
     uint8_t* const read_into = in_place && piped ? piped : in_block.data();
     const int64_t got = read_records(input, done + 1, want, read_into);
     if (got < 0) return -1;  // unreadable input: nothing may be claimed as converted

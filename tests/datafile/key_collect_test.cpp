@@ -95,7 +95,7 @@ TEST_F(KeyCollect, AFailingWorkerStopsTheConversion) {
   RecordConversion run;
   run.blocks = &pipe;
   FixedList mapping{};
-  EXPECT_EQ(convert_records(file, output, mapping, run), -1);
+  EXPECT_EQ(convert_records(file, output, mapping, run), CONVERT_CONSUMER_FAILED);
   close_data_file(file);
 }
 

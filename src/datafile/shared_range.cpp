@@ -1,8 +1,8 @@
 #include "datafile/shared_range.h"
 
 #include <algorithm>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 namespace tvor {
 

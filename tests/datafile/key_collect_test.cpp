@@ -137,9 +137,10 @@ TEST_F(KeyCollect, AFailedKeyStopsTheHelper) {
   }
   for (const std::string& path : written)
     for (const char* name : {"CUST.K02", "CUST.K03", "CUST.K04"})
-      EXPECT_FALSE(testing::RuledHostIo::names(path, name)) << name << " written after key 1 failed";
-  for (const char* name : {"CUST.K01", "CUST.K02", "CUST.K03", "CUST.K04", "CUST.K05",
-                           "CUST.BLD", "CUST.KTP"})
+      EXPECT_FALSE(testing::RuledHostIo::names(path, name))
+          << name << " written after key 1 failed";
+  for (const char* name :
+       {"CUST.K01", "CUST.K02", "CUST.K03", "CUST.K04", "CUST.K05", "CUST.BLD", "CUST.KTP"})
     EXPECT_FALSE(exists(name)) << name;
   close_data_file(file);
 }

@@ -73,8 +73,7 @@ class RuledHostIo : public HostIo {
   }
   int64_t pwrite(int fd, const void* buffer, size_t count, int64_t offset) override {
     const int64_t allowed = decide(fd, true, count, offset);
-    return allowed < 0 ? allowed
-                       : inner_.pwrite(fd, buffer, static_cast<size_t>(allowed), offset);
+    return allowed < 0 ? allowed : inner_.pwrite(fd, buffer, static_cast<size_t>(allowed), offset);
   }
   int64_t seek(int fd, int64_t offset, int whence) override {
     return inner_.seek(fd, offset, whence);

@@ -54,8 +54,7 @@ class FinalStageFailure : public testing::TempDrive {
   // the second key of CUST.DAT (the first is an INDEX there), then the key
   // build, as the final stage runs them. From the conversion on, reads and
   // writes go by `rule`; `data_offset` is set to CUST.DAT's before.
-  Results convert_and_build(uint32_t records, const RuledHostIo::Rule& rule,
-                            int64_t& data_offset) {
+  Results convert_and_build(uint32_t records, const RuledHostIo::Rule& rule, int64_t& data_offset) {
     testing::write_sample_file("CUST.DAT", 0, nullptr, records);
     EXPECT_EQ(init_far_pool(SMALL_POOL), 0);
     std::atomic<bool> armed{false};  // read on the collection's threads

@@ -9,6 +9,7 @@
 #include "datafile/key_tree_writer.h"
 #include "datafile/key_value.h"
 #include "datafile/owner_key.h"
+#include "datafile/record_access.h"
 #include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "runtime/owned_file.h"
@@ -38,8 +39,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
     const uint32_t n = std::min(per_read, source.record_count - number + 1);
     const uint32_t bytes = n * length;
     const int64_t offset = source.data_offset + static_cast<int64_t>(number - 1) * length;
-    if (read_at(source.handle, records.data(), bytes, offset) != static_cast<int32_t>(bytes))
-      return -1;
+    if (read_fully(source.handle, records.data(), bytes, offset) != bytes) return -1;
     for (uint32_t i = 0; i < n; ++i, ++number) {
       uint8_t* record = records.data() + static_cast<size_t>(i) * length;
       if (record_is_deleted(record)) continue;
@@ -60,7 +60,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
 // Takes the sorted entries into the tree, reporting equal keys of a key
 // without DUP.
 int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
-                   KeySorter& sorter, DuplicateReport& report) {
+                   KeySorter& sorter, DuplicateReport& report, const std::atomic<bool>* stop) {
   KeyTreeWriter writer;
   if (writer.start(handle, key.key_flags, key.part_count, key.key_length, sorter.count()) != 0) {
     return -1;
@@ -71,8 +71,15 @@ int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view
   uint32_t previous_record = 0;
   bool in_group = false;
   const uint8_t* entry = nullptr;
+  // A stop is looked for once a leaf page's worth of entries.
+  const uint32_t per_page = key_entries_per_page(key_entry_size(key_length));
+  uint32_t to_page_end = per_page;
   int got;
   while ((got = sorter.next(entry)) == 1) {
+    if (stop != nullptr && --to_page_end == 0) {
+      if (stop->load(std::memory_order_relaxed)) return -1;
+      to_page_end = per_page;
+    }
     const uint32_t record = get_u32_be(entry + key_length);
     if (unique) {
       if (previous_record != 0 && std::memcmp(previous.data(), entry, key_length) == 0) {
@@ -150,6 +157,11 @@ int open_key_report(DuplicateReport& report, const KeyBuildSettings& settings) {
   return 0;
 }
 
+void discard_key_build(const std::vector<std::string>& finished, const DuplicateReport& report) {
+  for (const std::string& name : finished) delete_file(name);
+  if (!report.name.empty()) delete_file(report.name);
+}
+
 int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
                    std::string_view key_file_name, std::string_view temp_name,
                    DuplicateReport& report, const KeyBuildSettings& settings,
@@ -176,6 +188,7 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   }
   size_t first_part = 0;
   int result = 0;
+  std::vector<std::string> finished;  // created names
   for (size_t k = 0; k < keys.size() && result == 0; ++k) {
     const KeyDescriptor& key = keys[k];
     const size_t part_at = first_part;
@@ -192,8 +205,10 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
         work_names ? key_work_name(settings.family_work_names, number) : name;
     result = build_key_file_as(source, key, parts.data() + part_at, create_name, name, temp_name,
                                report, settings, nullptr);
+    if (result == 0) finished.push_back(create_name);
   }
   if (close_duplicate_report(report) != 0) result = -1;
+  if (result != 0) discard_key_build(finished, report);
   return result;
 }
 

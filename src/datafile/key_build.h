@@ -7,10 +7,12 @@
 // reports equal keys of keys without DUP (datafile/duplicate_report.h) and
 // writes the tree (datafile/key_tree_writer.h).
 //
-// A build either leaves a complete key file or none: on every failure the
-// partly written key file and the temporary file are deleted.
+// A build either leaves complete key files or none: on every failure the
+// partly written key file and the temporary file are deleted, and a build of
+// several keys deletes the key files and the report it finished before.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,8 +78,9 @@ std::string key_file_name(std::string_view data_file_name, unsigned key_number);
 
 // Builds one key file. 0, or -1 (less than KEY_BUILD_MIN_FREE pool bytes free,
 // no memory for the sort or merge, a key or temporary file that cannot be
-// created, a record that reads short, a page or report line that cannot be
-// written); on -1 the key file and the temporary file are deleted.
+// created, a record past the end of the file or unreadable, a page or report
+// line that cannot be written); on -1 the key file and the temporary file are
+// deleted.
 int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
                    std::string_view key_file_name, std::string_view temp_name,
                    DuplicateReport& report, const KeyBuildSettings& settings = {},
@@ -85,7 +88,8 @@ int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, cons
 
 // Builds the key files of every KEY of the data file `data_file_name` whose
 // keys are `keys` (with `parts`, all keys' parts in file order), in order, and
-// closes the duplicate report. 0, or -1 as soon as one key fails.
+// closes the duplicate report. 0, or -1 as soon as one key fails; then no key
+// file and no report of this build is left.
 int build_key_files(const KeyRecordSource& source, std::string_view data_file_name,
                     const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
                     DuplicateReport& report, const KeyBuildSettings& settings = {});
@@ -97,15 +101,21 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
 KeyCollation key_collation(const KeyBuildSettings& settings);
 // Takes the entries of a finished sorter into the tree of the key file open
 // at `handle`, reporting equal keys of a key without DUP under the name
-// `key_file_name`. 0 or -1.
+// `key_file_name`. 0, or -1 (also when `stop` is given and found set between
+// two pages: another key of the build has failed).
 int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
-                   KeySorter& sorter, DuplicateReport& report);
+                   KeySorter& sorter, DuplicateReport& report,
+                   const std::atomic<bool>* stop = nullptr);
 // Flushes and closes a key file written with `result` (0 so far, or -1) and
 // deletes it when anything failed. The final result.
 int close_key_file(OwnedFile& handle, std::string_view create_name, int result);
 // Points the report at its work name when the settings ask for work names,
 // deleting one left by a stopped run. 0 or -1.
 int open_key_report(DuplicateReport& report, const KeyBuildSettings& settings);
+// After a build that failed: deletes the key files it finished (by the names
+// they were created under) and the report it wrote, so that nothing of it is
+// left looking complete.
+void discard_key_build(const std::vector<std::string>& finished, const DuplicateReport& report);
 
 // Builds the key files of an open data file (its handle open for reading, or
 // closed: the file is then opened by name for the build), unscrambling records

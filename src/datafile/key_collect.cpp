@@ -1,6 +1,7 @@
 #include "datafile/key_collect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -127,6 +128,9 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
     if (!handles[i].is_open()) result = -1;
   }
   std::vector<int> written(keys_.size(), -1);
+  // Set by the first key that fails (on either thread): neither thread then
+  // begins another key, and a key being written stops at its next page.
+  std::atomic<bool> stop{false};
   if (result == 0) {
     // This thread goes through the keys in key order, announcing each and
     // writing every one the helper has not taken; the helper takes keys with
@@ -145,9 +149,10 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
     auto write_one = [&](size_t i) {
       Key& key = keys_[i];
       int r = -1;
-      if (key.sorter->finish() == 0)
-        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report);
+      if (!stop.load() && key.sorter->finish() == 0)
+        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop);
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
+      if (r != 0) stop.store(true);
       {
         std::lock_guard<std::mutex> lock(mutex);
         written[i] = r;
@@ -161,8 +166,11 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       helper = std::thread([&] {
         decline_critical_errors_on_this_thread();
         // The new data file goes to the disk while the key files are made.
-        if (flush_first != NO_FILE && flush_file(flush_first) != 0) helper_flushed = false;
-        for (size_t i = keys_.size(); i-- > 0;)
+        if (flush_first != NO_FILE && flush_file(flush_first) != 0) {
+          helper_flushed = false;
+          stop.store(true);
+        }
+        for (size_t i = keys_.size(); i-- > 0 && !stop.load();)
           if ((keys_[i].descriptor.key_flags & KEY_DUP) && take(i)) write_one(i);
       });
     } catch (const std::system_error&) {
@@ -179,16 +187,22 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       if (written[i] != 0) break;
       if (settings.on_records) settings.on_records(records_seen_, records_seen_);
     }
+    // Gone before anything it uses is: a failure stopped it at its next key
+    // or page.
     if (helper.joinable()) helper.join();
-    if (!helper_flushed) result = -1;
+    if (!helper_flushed || stop.load()) result = -1;
   }
+  std::vector<std::string> finished;
   for (size_t i = 0; i < keys_.size(); ++i) {
     keys_[i].sorter->release();
     if (!handles[i].is_open()) continue;
     if (close_key_file(handles[i], create_names[i], result == 0 ? written[i] : -1) != 0)
       result = -1;
+    else
+      finished.push_back(create_names[i]);
   }
   if (close_duplicate_report(report) != 0) result = -1;
+  if (result != 0) discard_key_build(finished, report);
   release();
   return result;
 }

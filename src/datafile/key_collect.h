@@ -54,8 +54,10 @@ class KeyCollection {
   // order (on_key_start, then on_records when it is done) and writes those a
   // helper thread has not taken; the helper takes keys with DUP (which
   // write nothing to the report) from the last one back. Every file is
-  // flushed and closed; 0, or -1 when any key (or the flush) failed, and
-  // then every key file is deleted.
+  // flushed and closed; 0, or -1 when any key (or the flush) failed: the
+  // first failure stops both threads at their next key (a key being written
+  // at its next page), the helper is waited for, and every key file and the
+  // report of this call are deleted.
   int write_key_files(std::string_view data_file_name, DuplicateReport& report,
                       const KeyBuildSettings& settings, FileHandle flush_first = NO_FILE);
   // Frees the sort areas, closes and deletes the temporary file.

@@ -10,6 +10,7 @@
 #include "datafile/memo_file.h"
 #include "datafile/memo_format.h"
 #include "datafile/owner_key.h"
+#include "datafile/record_access.h"
 #include "datafile/record_convert.h"
 #include "datafile/shared_range.h"
 #include "platform/coding.h"
@@ -44,16 +45,9 @@ uint32_t data_length_of(const FileControl& file) {
 // read, or -1 on a host read error.
 int64_t read_block(const FileControl& file, uint32_t first, uint32_t want, uint8_t* block) {
   const uint32_t length = file.header.record_length;
-  const uint32_t bytes = want * length;
-  const int64_t at = static_cast<int64_t>(record_offset(file.header, first));
-  uint32_t got = 0;
-  while (got < bytes) {
-    int32_t n = read_at(file.handle.get(), block + got, bytes - got, at + got);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return got / length;
+  const int64_t got = read_fully(file.handle.get(), block, want * length,
+                                 static_cast<int64_t>(record_offset(file.header, first)));
+  return got < 0 ? -1 : got / length;
 }
 
 void add_key_space(PlanCounts& counts) {

@@ -22,6 +22,17 @@ uint32_t records_per(uint32_t block_bytes, uint32_t record_length) {
 
 }  // namespace
 
+int64_t read_fully(FileHandle handle, uint8_t* buffer, uint32_t bytes, int64_t offset) {
+  uint32_t got = 0;
+  while (got < bytes) {
+    const int32_t n = read_at(handle, buffer + got, bytes - got, offset + got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return got;
+}
+
 int read_record(const FileControl& file, uint32_t n, uint8_t* record) {
   const uint32_t length = file.header.record_length;
   if (n == 0 || length < RECORD_PREFIX_SIZE) return -1;

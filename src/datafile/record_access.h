@@ -11,6 +11,12 @@
 
 namespace tvor {
 
+// Reads `bytes` bytes at `offset` into `buffer`, reading on after a read that
+// comes back short (a host may hand out less than asked before the end of a
+// file). The bytes read, fewer only where a read brings nothing (the end of
+// the file), or -1 on a read error.
+int64_t read_fully(FileHandle handle, uint8_t* buffer, uint32_t bytes, int64_t offset);
+
 // Reads record n (1-based) into `record` (record_length bytes), data
 // unscrambled. 0, or -1 when it cannot be read in full.
 int read_record(const FileControl& file, uint32_t n, uint8_t* record);

@@ -11,6 +11,7 @@
 #include "datafile/field_mapping.h"
 #include "datafile/file_control.h"
 #include "datafile/memo_file.h"
+#include "datafile/record_access.h"
 #include "datafile/shared_range.h"
 #include "platform/coding.h"
 
@@ -325,16 +326,9 @@ void scramble_words(uint16_t key, uint8_t* bytes, size_t size) {
 // of complete records read, or -1 when the host reported a read error.
 int64_t read_records(const FileControl& file, uint32_t first, uint32_t want, uint8_t* block) {
   const uint32_t length = file.header.record_length;
-  const uint32_t bytes = want * length;
-  const int64_t at = static_cast<int64_t>(record_offset(file.header, first));
-  uint32_t got = 0;
-  while (got < bytes) {  // a host may hand out less than asked before the end
-    int32_t n = read_at(file.handle.get(), block + got, bytes - got, at + got);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return got / length;
+  const int64_t got = read_fully(file.handle.get(), block, want * length,
+                                 static_cast<int64_t>(record_offset(file.header, first)));
+  return got < 0 ? -1 : got / length;
 }
 
 }  // namespace
@@ -424,7 +418,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   while (done < total) {
     const uint32_t want = std::min(per_block, total - done);
     uint8_t* const piped = pipe ? pipe->acquire(pipe_bytes) : nullptr;
-    if (pipe && !piped) return -1;  // the key collection failed: the run is lost anyway
+    if (pipe && !piped) return CONVERT_CONSUMER_FAILED;  // the run is lost anyway
     uint8_t* const read_into = in_place && piped ? piped : in_block.data();
     const int64_t got = read_records(input, done + 1, want, read_into);
     if (got < 0) return -1;  // unreadable input: nothing may be claimed as converted

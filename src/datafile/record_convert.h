@@ -40,7 +40,8 @@ struct RecordConversion {
   // When set, every block of output records goes into this pipe once it is
   // written, as the file holds it (the key files are collected from it on
   // another thread). The conversion never closes it; a failure of the
-  // consumer reaches it as a failed acquire.
+  // consumer reaches it as a failed acquire, and the conversion stops with
+  // CONVERT_CONSUMER_FAILED.
   BlockPipe* blocks = nullptr;
   // When set (and `blocks` is not), the blocks of output records go into
   // this pipe instead of being written here: its consumer writes each at
@@ -133,9 +134,15 @@ void output_record_data(const RecordPlan* plan, const uint8_t* in_data, uint32_t
 // descriptors written). `mapping` is the field mapping list: entry i names the
 // input field feeding output field i. On return the output header counts the
 // records and the deleted chain and has been rewritten.
-// Returns 0 when all records were written; -1 when a record, memo or the
-// header could not be written (or no buffer could be had): nothing is claimed.
-// A short input file ends the conversion normally with the records read.
+// Returns CONVERT_DONE when all records were written; CONVERT_FAILED when a
+// record could not be read or a record, memo or the header could not be
+// written (or no buffer could be had); CONVERT_CONSUMER_FAILED when it
+// stopped only because the consumer of `blocks` or `write_behind` had failed
+// (the consumer knows why). Unless done, nothing is claimed. A short input
+// file ends the conversion normally with the records read.
+constexpr int CONVERT_DONE = 0;
+constexpr int CONVERT_FAILED = -1;
+constexpr int CONVERT_CONSUMER_FAILED = -2;
 int convert_records(FileControl& input, FileControl& output, const FixedList& mapping,
                     RecordConversion& run);
 

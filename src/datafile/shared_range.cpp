@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace tvor {
 
@@ -43,9 +44,21 @@ void SharedRange::run(uint32_t count, const Work& work) {
     next_.store(0, std::memory_order_relaxed);
     ++generation_;
     open_ = true;
+    helper_error_ = nullptr;
   }
   changed_.notify_one();
-  take_chunks(work, count, 0);
+  {
+    const RangeEnd end(*this);
+    take_chunks(work, count, 0);
+  }
+  // Read after the helper left the range (end_range waited for it).
+  if (helper_error_) std::rethrow_exception(std::exchange(helper_error_, nullptr));
+}
+
+void SharedRange::end_range() {
+  // After a throw the chunks left are not taken; the helper sees that at its
+  // next chunk.
+  next_.store(count_, std::memory_order_relaxed);
   // A helper that has not joined in by now has nothing left to take; one
   // that has is waited for, at most the chunk it is working on.
   std::unique_lock<std::mutex> lock(mutex_);
@@ -65,8 +78,17 @@ void SharedRange::help() {
     const Work& work = *work_;
     const uint32_t count = count_;
     lock.unlock();
-    take_chunks(work, count, 1);
+    std::exception_ptr error;
+    try {
+      take_chunks(work, count, 1);
+    } catch (...) {
+      // Thrown on to the caller of run(); the calling thread takes no
+      // further chunk either.
+      error = std::current_exception();
+      next_.store(count, std::memory_order_relaxed);
+    }
     lock.lock();
+    helper_error_ = error;
     helper_busy_ = false;
     changed_.notify_all();
   }

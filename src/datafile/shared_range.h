@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -30,11 +31,28 @@ class SharedRange {
   int start();
   // Calls work(from, to, worker) for chunks covering [0, count) exactly once, on this
   // thread and on the helper (when it is free to join in); returns when every
-  // chunk is done. Without a started helper everything runs here.
+  // chunk is done. Without a started helper everything runs here. When a
+  // chunk's work throws (on either thread) no further chunk is started, and
+  // the exception leaves run() once the helper is done with the range (this
+  // thread's when both threw).
   void run(uint32_t count, const Work& work);
 
  private:
+  // Ends the range of run(), however run() is left: no chunk is taken any
+  // more, and the helper has left the range when it returns.
+  class RangeEnd {
+   public:
+    explicit RangeEnd(SharedRange& range) : range_(range) {}
+    ~RangeEnd() { range_.end_range(); }
+    RangeEnd(const RangeEnd&) = delete;
+    RangeEnd& operator=(const RangeEnd&) = delete;
+
+   private:
+    SharedRange& range_;
+  };
+
   void take_chunks(const Work& work, uint32_t count, unsigned worker);
+  void end_range();
   void help();
 
   std::mutex mutex_;
@@ -47,6 +65,7 @@ class SharedRange {
   bool open_ = false;         // the helper may still join the current range
   bool helper_busy_ = false;  // it took chunks of the current range
   bool stop_ = false;
+  std::exception_ptr helper_error_;  // what the helper's work threw in this range
 };
 
 }  // namespace tvor

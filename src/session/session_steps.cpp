@@ -421,12 +421,16 @@ int RunSteps::convert_records(SessionState& state) {
                      files_.input.header.record_count);
     run.progress = [this](uint32_t n) { progress_->update(n); };
   }
-  int result = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  const int converted = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
+  // The first failure is the one reported. A write that failed on the
+  // writer's thread is a write failure of the conversion.
+  int result = converted == CONVERT_DONE ? 0 : -1;
   if (writer && writer->finish() != 0) result = -1;
   if (worker) {
-    // A failed collection fails the key build; the conversion stopped early
-    // for it, and its own result no longer matters.
-    if (worker->finish() != 0) {
+    const bool collection_failed = worker->finish() != 0;
+    if (collection_failed && converted != CONVERT_FAILED) {
+      // The collection failed first: the conversion stopped for it (or had
+      // finished). The key build step reports it.
       key_collection_failed_ = true;
       result = 0;
     } else if (result == 0) {

@@ -1,13 +1,19 @@
 // Key building through the data file's FileControl: owner-scrambled records,
-// deleted records, both keys of the sample layout, and the data file closed
-// when a build fails.
+// deleted records, both keys of the sample layout, the data file closed when
+// a build fails, and a failed build (from the data file or collected) leaving
+// none of the files it wrote.
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "data_file_fixture.h"
 #include "datafile/file_verify.h"
 #include "datafile/key_build.h"
+#include "key_collect_support.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"
+#include "ruled_host_io.h"
 
 namespace tvor {
 namespace {
@@ -60,6 +66,62 @@ TEST_F(KeyBuildFiles, FailureClosesTheDataFile) {
   }
   EXPECT_FALSE(file.handle.is_open());
   EXPECT_FALSE(exists("CUST.K01"));
+}
+
+// The second key fails once the first key file is finished (its header page,
+// written last, is out; collected, the helper writing the second key waits for
+// that): the build fails, and the first key file and the report (the first
+// key has duplicates) go with it, under the final names and the work names.
+TEST_F(KeyBuildFiles, AFailedKeyLeavesNoFileOfTheBuild) {
+  testing::write_sample_file("CUST.DAT", 0, nullptr, 150);
+  struct Case {
+    bool collected;
+    const char* work_names;
+    const char* files[3];  // first key file, second key file, report
+  } cases[] = {
+      {false, "", {"CUST.K01", "CUST.K02", "CUST.BLD"}},
+      {false, "C:\\CUST.DAT", {"CUST.W01", "CUST.W02", "CUST.WBL"}},
+      {true, "", {"CUST.K01", "CUST.K02", "CUST.BLD"}},
+      {true, "C:\\CUST.DAT", {"CUST.W01", "CUST.W02", "CUST.WBL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.collected ? "collected, " : "built, ") + c.files[0]);
+    FileControl file;
+    file.name = "C:\\CUST.DAT";
+    ASSERT_EQ(open_data_file(file), STATUS_GOOD);
+    KeyBuildSettings settings;
+    settings.family_work_names = c.work_names;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool first_finished = false, report_written = false;
+    testing::RuledHostIo second_fails([&](const testing::RuledHostIo::Call& call) -> int64_t {
+      if (!call.write) return static_cast<int64_t>(call.count);
+      std::unique_lock<std::mutex> lock(mutex);
+      if (testing::RuledHostIo::names(call.path, c.files[1])) {
+        changed.wait(lock, [&] { return first_finished; });
+        return -5;  // EIO
+      }
+      if (testing::RuledHostIo::names(call.path, c.files[0]) && call.offset == 0) {
+        first_finished = true;
+        changed.notify_all();
+      }
+      if (testing::RuledHostIo::names(call.path, c.files[2])) report_written = true;
+      return static_cast<int64_t>(call.count);
+    });
+    DuplicateReport report;
+    int result;
+    {
+      ScopedHostIo scope(second_fails);
+      result = c.collected ? keytest::collect_key_files(file, settings, report, 16 * 1024)
+                           : build_key_files(file, report, settings);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(first_finished);
+    EXPECT_TRUE(report_written);
+    for (const char* name : c.files) EXPECT_FALSE(exists(name)) << name;
+    EXPECT_FALSE(exists("CUST.KTP"));
+    close_data_file(file);
+  }
 }
 
 }  // namespace

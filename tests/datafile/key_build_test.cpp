@@ -9,6 +9,7 @@
 
 #include "key_test_support.h"
 #include "platform/host_io.h"
+#include "ruled_host_io.h"
 #include "runtime/options_block.h"
 
 namespace tvor {
@@ -312,6 +313,38 @@ TEST_F(KeyBuild, KeyFilesAreNumberedByDeclarationIndexesSkipped) {
   EXPECT_FALSE(exists("CUST.BLD"));
   EXPECT_FALSE(report.duplicates_found);
   EXPECT_EQ(key_file_name("C:\\DATA\\CUST.DAT", 36), "C:\\DATA\\CUST.K10");
+}
+
+// A host may hand out less than asked before the end of a file: the build
+// asks again, as every other reader of the records does, and writes the key
+// file a whole read gives. Only a read that comes back empty ends the file.
+TEST_F(KeyBuild, ReadsThatComeBackShortAreReadOn) {
+  std::vector<Rec> recs;
+  for (int i = 0; i < 5000; ++i) {
+    const int32_t v = i * 7919 % 5003;
+    recs.push_back({le_bytes(&v, 4)});
+  }
+  KeyRecordSource src = write_data_file("CUST.DAT", 4, recs);
+  const KeyDescriptor key = one_part_key(KEY_NOT_OPT, 4);
+  build(src, key, {{FT_LONG, 1, 0, 4}});
+  const std::vector<uint8_t> whole = keytest::read_host_file(host("CUST.K01"));
+  std::filesystem::remove(host("CUST.K01"));
+  // Every read of the host moves at most 1000 bytes, and the one after it
+  // none: each block of records comes in short reads.
+  bool paused = true;
+  testing::RuledHostIo pieces([&](const testing::RuledHostIo::Call& call) -> int64_t {
+    if (call.write) return static_cast<int64_t>(call.count);
+    paused = !paused;
+    return paused ? 0 : 1000;
+  });
+  {
+    ScopedHostIo scope(pieces);
+    const auto d = build(src, key, {{FT_LONG, 1, 0, 4}});
+    EXPECT_EQ(d.fault, "");
+    EXPECT_EQ(d.entries, 5000u);
+  }
+  EXPECT_EQ(keytest::read_host_file(host("CUST.K01")), whole);
+  close_file(src.handle);
 }
 
 // Every failure leaves neither a key file nor the temporary file behind.

@@ -1,8 +1,14 @@
 // Key files collected on the worker thread while records arrive in blocks
 // must be the very bytes a build from the finished data file writes (key
 // files and duplicate report), whatever the sort budget and the scrambling;
-// a worker that fails stops the producer and leaves no temporary file.
+// a worker that fails stops the producer and leaves no temporary file; a key
+// that fails stops the helper thread writing the others and leaves no key
+// file.
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 #include "data_file_fixture.h"
 #include "datafile/key_build.h"
@@ -10,6 +16,7 @@
 #include "key_collect_support.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"
+#include "ruled_host_io.h"
 
 namespace tvor {
 namespace {
@@ -88,7 +95,53 @@ TEST_F(KeyCollect, AFailingWorkerStopsTheConversion) {
   RecordConversion run;
   run.blocks = &pipe;
   FixedList mapping{};
-  EXPECT_EQ(convert_records(file, output, mapping, run), -1);
+  EXPECT_EQ(convert_records(file, output, mapping, run), CONVERT_CONSUMER_FAILED);
+  close_data_file(file);
+}
+
+// Key 1 (no DUP, this thread's) fails at its first page while the helper
+// has begun the last key: the helper stops at its next key instead of
+// writing every key left, and no key file of the build stays.
+TEST_F(KeyCollect, AFailedKeyStopsTheHelper) {
+  testing::write_sample_file("CUST.DAT", 0, nullptr, 3000);
+  FileControl file;
+  file.name = "C:\\CUST.DAT";
+  ASSERT_EQ(open_data_file(file), STATUS_GOOD);
+  // Keys 2 to 5 have DUP: the helper takes them from key 5 back.
+  KeyDescriptor dup;
+  dup.key_flags = KEY_DUP | KEY_NOT_OPT;
+  dup.key_length = 4;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(add_key(file, dup, {{FT_LONG, 1, 0, 4}}), 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_failed = false;
+  std::set<std::string> written;
+  testing::RuledHostIo rule([&](const testing::RuledHostIo::Call& call) -> int64_t {
+    if (!call.write) return static_cast<int64_t>(call.count);
+    std::unique_lock<std::mutex> lock(mutex);
+    if (testing::RuledHostIo::names(call.path, "CUST.K01")) {
+      first_failed = true;
+      changed.notify_all();
+      return -5;  // EIO
+    }
+    // The helper's first page waits for key 1 to fail.
+    if (testing::RuledHostIo::names(call.path, "CUST.K05"))
+      changed.wait(lock, [&] { return first_failed; });
+    written.insert(call.path);
+    return static_cast<int64_t>(call.count);
+  });
+  {
+    ScopedHostIo scope(rule);
+    DuplicateReport report;
+    EXPECT_EQ(keytest::collect_key_files(file, {}, report, COLLECTION_SORT_BUDGET), -1);
+  }
+  for (const std::string& path : written)
+    for (const char* name : {"CUST.K02", "CUST.K03", "CUST.K04"})
+      EXPECT_FALSE(testing::RuledHostIo::names(path, name))
+          << name << " written after key 1 failed";
+  for (const char* name :
+       {"CUST.K01", "CUST.K02", "CUST.K03", "CUST.K04", "CUST.K05", "CUST.BLD", "CUST.KTP"})
+    EXPECT_FALSE(exists(name)) << name;
   close_data_file(file);
 }
 

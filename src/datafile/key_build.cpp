@@ -51,6 +51,7 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
       if (sorter.add(entry.data()) != 0) return -1;
     }
     if (settings.on_records) settings.on_records(number - 1, source.record_count);
+    if (settings.stop && settings.stop()) return -1;
   }
   return 0;
 }

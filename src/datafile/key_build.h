@@ -64,6 +64,9 @@ struct KeyBuildSettings {
   // Called while a key's records are read: records read so far and the
   // file's record count (once per read of a block of records); may be empty.
   std::function<void(uint32_t done, uint32_t total)> on_records;
+  // Asked before every block of records read and every key written; true
+  // fails the build as a failure would (a break). May be empty.
+  std::function<bool()> stop;
 };
 
 // What a build found, for tests and the session.

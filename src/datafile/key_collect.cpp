@@ -177,6 +177,10 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       // No second thread: every key is written here.
     }
     for (size_t i = 0; i < keys_.size(); ++i) {
+      if (settings.stop && settings.stop()) {
+        stop.store(true);
+        break;
+      }
       if (settings.on_key_start) settings.on_key_start(keys_[i].number, real_keys_ == 1);
       if (take(i)) {
         write_one(i);

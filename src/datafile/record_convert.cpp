@@ -416,6 +416,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const uint32_t total = ih.record_count;
   uint32_t done = 0;
   while (done < total) {
+    if (run.stop && run.stop()) return CONVERT_STOPPED;
     const uint32_t want = std::min(per_block, total - done);
     uint8_t* const piped = pipe ? pipe->acquire(pipe_bytes) : nullptr;
     if (pipe && !piped) return CONVERT_CONSUMER_FAILED;  // the run is lost anyway

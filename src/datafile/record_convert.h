@@ -50,6 +50,9 @@ struct RecordConversion {
   // When set, a helper thread converts part of every block's records (worth
   // it with a second usable core).
   bool share_conversion = false;
+  // Asked before every block; true stops the conversion with CONVERT_STOPPED
+  // (a break: the caller deletes what was written). May be empty.
+  std::function<bool()> stop;
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo
@@ -138,11 +141,13 @@ void output_record_data(const RecordPlan* plan, const uint8_t* in_data, uint32_t
 // record could not be read or a record, memo or the header could not be
 // written (or no buffer could be had); CONVERT_CONSUMER_FAILED when it
 // stopped only because the consumer of `blocks` or `write_behind` had failed
-// (the consumer knows why). Unless done, nothing is claimed. A short input
+// (the consumer knows why); CONVERT_STOPPED when `stop` asked it to. Unless
+// done, nothing is claimed. A short input
 // file ends the conversion normally with the records read.
 constexpr int CONVERT_DONE = 0;
 constexpr int CONVERT_FAILED = -1;
 constexpr int CONVERT_CONSUMER_FAILED = -2;
+constexpr int CONVERT_STOPPED = -3;  // `stop` said so
 int convert_records(FileControl& input, FileControl& output, const FixedList& mapping,
                     RecordConversion& run);
 

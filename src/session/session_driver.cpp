@@ -333,7 +333,10 @@ class Driver {
   Next end_interrupted(bool restructured) {
     steps_.clean_up(s_);
     s_.input_state = 0;
-    if (!s_.silent_batch) exit_handler();
+    if (!s_.silent_batch) {
+      exit_handler();
+      write_text(1, "\r\n");  // below the picture the exit leaves, not over it
+    }
     std::string line = "tvor: interrupted";
     if (!s_.output_name.empty())
       line += "; " + s_.output_name + (restructured ? " restructured" : " unchanged");

@@ -409,6 +409,7 @@ int RunSteps::convert_records(SessionState& state) {
   if (writer) run.write_behind = &writer->pipe();
   run.flags = state.layout_flags;
   run.share_conversion = usable_cores() > 1;
+  run.stop = [] { return break_requested(); };
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {
@@ -479,6 +480,7 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
   };
   // Key files and report under work names, put in place with the family.
   settings.family_work_names = trimmed(files_.output_name);
+  settings.stop = [] { return break_requested(); };
   if (progress_ != nullptr)
     settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
   return settings;

@@ -32,6 +32,12 @@ std::string stem(const std::string& path) {
   return path;
 }
 
+LockKind lock_kind(const FileSteps& steps) {
+  return steps.look_only ? LockKind::shared : LockKind::exclusive;
+}
+
+int open_input_file(FileSteps& steps, DataFileUi& ui);
+
 }  // namespace
 
 std::string complete_output_name(const std::string& input_name, const std::string& output_name) {
@@ -48,6 +54,7 @@ std::string complete_output_name(const std::string& input_name, const std::strin
 
 int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
+  steps.input_lock.release();
   if (is_blank(steps.input.name)) return 0;
   std::string name = steps.input.name;
   switch (ui.select_file(name, ".DAT", NameField::input)) {
@@ -75,6 +82,26 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   }
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
+  // Before the open: it may complete the family's replacement, or unlock the file.
+  switch (steps.input_lock.lock(name, lock_kind(steps), &steps.output_lock)) {
+    case LOCK_TAKEN:
+      break;
+    case LOCK_IN_USE:
+      ui.show_error(family_in_use_message(name));
+      return -1;
+    default:
+      ui.show_error(MSG_FILE_NOT_FOUND);
+      return -1;
+  }
+  const int opened = open_input_file(steps, ui);
+  if (opened != 1) steps.input_lock.release();
+  return opened;
+}
+
+namespace {
+
+// Step 3 with the input family locked.
+int open_input_file(FileSteps& steps, DataFileUi& ui) {
   while (true) {
     int status = open_data_file(steps.input, steps.look_only ? OPEN_READ : OPEN_READ_WRITE);
     if (status == STATUS_GOOD) break;
@@ -137,7 +164,10 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   return 1;
 }
 
+}  // namespace
+
 int accept_output_file(FileSteps& steps, DataFileUi& ui) {
+  steps.output_lock.release();
   std::string name = steps.output_name;
   switch (ui.select_file(name, ".DAT", NameField::output)) {
     case SELECT_NO_MEMORY:
@@ -168,9 +198,20 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       return 0;
     }
   }
+  switch (steps.output_lock.lock(output, lock_kind(steps), &steps.input_lock)) {
+    case LOCK_TAKEN:
+      break;
+    case LOCK_IN_USE:
+      ui.show_error(family_in_use_message(output));
+      return 0;
+    default:
+      ui.show_error(MSG_CANNOT_CREATE);
+      return 0;
+  }
   // A family left halfway through its replacement is completed before
-  // anything looks at it.
-  if (finish_family_replacement(output) != 0) {
+  // anything looks at it; a plan only looks, and beside other plans.
+  if (!steps.look_only && finish_family_replacement(output) != 0) {
+    steps.output_lock.release();
     ui.show_error(MSG_CANNOT_RENAME);
     return 0;
   }
@@ -194,6 +235,16 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
 
 int create_output_files(FileSteps& steps, bool create_mode) {
   FileControl& out = steps.output;
+  // Locked before it is truncated: a second run making the same file finds
+  // it held and leaves it alone.
+  switch (steps.output_lock.lock_new_file(out.name, lock_kind(steps), &steps.input_lock)) {
+    case LOCK_TAKEN:
+      break;
+    case LOCK_IN_USE:
+      return OUTPUT_IN_USE;
+    default:
+      return -1;
+  }
   steps.new_files_written = true;
   out.handle.reset(create_file(trimmed(out.name), 0));
   if (!out.handle.is_open()) return -1;
@@ -311,6 +362,10 @@ void clean_up_files(FileSteps& steps) {
   steps.input.name.clear();
   steps.output.name.clear();
   steps.output_name.clear();
+  // Only now: the last rename and key file are done, and a failed stage's
+  // files are gone.
+  steps.input_lock.release();
+  steps.output_lock.release();
 }
 
 }  // namespace tvor

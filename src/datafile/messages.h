@@ -26,5 +26,7 @@ inline constexpr std::string_view MSG_OWNER_TITLE = "Owner ID required for ";
 inline constexpr std::string_view MSG_OWNER_LABEL = "Owner ID:";
 inline constexpr std::string_view MSG_CANNOT_CREATE = "Cannot create data file";
 inline constexpr std::string_view MSG_CANNOT_RENAME = "Cannot rename data file";
+// After the data file's full name: "C:\CUST.DAT is in use by another tvor run".
+inline constexpr std::string_view MSG_IN_USE = " is in use by another tvor run";
 
 }  // namespace tvor

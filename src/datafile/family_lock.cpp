@@ -42,9 +42,13 @@ int FamilyLock::lock(std::string_view data_name, LockKind kind, const FamilyLock
   const std::vector<const FileLock*> mine = own(partner);
   for (int attempt = 0; attempt < FAMILY_LOCK_TRIES; ++attempt) {
     std::vector<FileLock> taken;
+    taken.reserve(2);  // with_data points into it while the second is added
     const int data_result = lock_member(data, kind, mine, taken);
     if (data_result == LOCK_IN_USE || data_result < 0) return data_result;
-    const int work_result = lock_member(work, kind, mine, taken);
+    // A data file named NAME.T00 is its own work data file: not refused twice.
+    std::vector<const FileLock*> with_data = mine;
+    for (const FileLock& l : taken) with_data.push_back(&l);
+    const int work_result = lock_member(work, kind, with_data, taken);
     if (work_result == LOCK_IN_USE || work_result < 0) return work_result;
     // A run making a new family renames NAME.T00 to NAME.DAT: when that
     // happened between the two looks, neither lock was on it.

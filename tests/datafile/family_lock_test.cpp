@@ -219,6 +219,16 @@ TEST_F(FamilyLockTest, ARunHoldsItsFamilyFromStep3ToTheCleanUp) {
   EXPECT_FALSE(refused.input_lock.held());
 }
 
+// A data file that bears the work data file's extension is locked once.
+TEST_F(FamilyLockTest, DataFileNamedLikeItsWorkFileIsNotRefusedByItself) {
+  testing::write_sample_file("DATA\\ODD.T00", 0, nullptr, 2);
+  FileSteps steps;
+  steps.input.name = "C:\\DATA\\ODD.T00";
+  SilentBatchUi ui;
+  EXPECT_EQ(check_input_file(steps, ui), 1) << last(ui);
+  EXPECT_FALSE(outsider_can_lock("ODD.T00"));
+}
+
 TEST(FamilyLockMessage, NamesTheDataFile) {
   EXPECT_EQ(family_in_use_message("C:\\CUST.DAT   "), "C:\\CUST.DAT is in use by another tvor run");
 }

@@ -76,6 +76,7 @@ fresh
 export SOURCE_DATE_EPOCH=567993600
 run 0 "$TVOR_BIN" CUST CUSTOMERS /V || fail "clean run"
 "$TVDUMP_BIN" CUST.DAT | grep -v '^Data file' >"$work/clean.txt"
+failed_before=$failures
 for round in 1 2 3 4 5; do
   fresh
   "$TVOR_BIN" CUST CUSTOMERS /V </dev/null >/dev/null 2>"$work/err1.txt" & p1=$!
@@ -89,6 +90,6 @@ for round in 1 2 3 4 5; do
   "$TVDUMP_BIN" --verify CUST.DAT >/dev/null 2>&1 || fail "round $round: verify"
   "$TVDUMP_BIN" CUST.DAT | grep -v '^Data file' | cmp -s - "$work/clean.txt" || fail "round $round: records differ"
 done
-ok "two runs together, 5 rounds"
+[ "$failures" = "$failed_before" ] && ok "two runs together, 5 rounds"
 
 [ "$failures" = 0 ]

@@ -76,6 +76,11 @@ std::string cannot_open_text(const std::string& data_name) {
   }
   return std::string(MSG_CANNOT_RENAME);
 }
+LockKind lock_kind(const FileSteps& steps) {
+  return steps.look_only ? LockKind::shared : LockKind::exclusive;
+}
+
+int open_input_file(FileSteps& steps, DataFileUi& ui);
 
 }  // namespace
 
@@ -94,6 +99,7 @@ std::string complete_output_name(const std::string& input_name, const std::strin
 int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
   steps.missing_input.clear();
+  steps.input_lock.release();
   if (is_blank(steps.input.name)) return 0;
   std::string name = steps.input.name;
   switch (ui.select_file(name, ".DAT", NameField::input)) {
@@ -129,13 +135,34 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   }
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
+  // Before the open: it may complete the family's replacement, or unlock the file.
+  switch (steps.input_lock.lock(name, lock_kind(steps), &steps.output_lock)) {
+    case LOCK_TAKEN:
+      break;
+    case LOCK_IN_USE:
+      ui.show_error(family_in_use_message(name));
+      return -1;
+    default:
+      ui.show_error(MSG_FILE_NOT_FOUND);
+      return -1;
+  }
   if (steps.look_only) {
     const std::string stop = plan_journal_stop(steps.input.name, "open");
     if (!stop.empty()) {
+      steps.input_lock.release();
       ui.show_error(stop);
       return -1;
     }
   }
+  const int opened = open_input_file(steps, ui);
+  if (opened != 1) steps.input_lock.release();
+  return opened;
+}
+
+namespace {
+
+// Step 3 with the input family locked.
+int open_input_file(FileSteps& steps, DataFileUi& ui) {
   while (true) {
     int status = open_data_file(steps.input, steps.look_only ? OPEN_READ : OPEN_READ_WRITE);
     if (status == STATUS_GOOD) break;
@@ -203,7 +230,10 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   return 1;
 }
 
+}  // namespace
+
 int accept_output_file(FileSteps& steps, DataFileUi& ui) {
+  steps.output_lock.release();
   std::string name = steps.output_name;
   switch (ui.select_file(name, ".DAT", NameField::output)) {
     case SELECT_NO_MEMORY:
@@ -250,23 +280,37 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       return 0;
     }
   }
+  switch (steps.output_lock.lock(output, lock_kind(steps), &steps.input_lock)) {
+    case LOCK_TAKEN:
+      break;
+    case LOCK_IN_USE:
+      ui.show_error(family_in_use_message(output));
+      return 0;
+    default:
+      ui.show_error(MSG_CANNOT_CREATE);
+      return 0;
+  }
   if (steps.look_only) {
+    // A plan only looks, and beside other plans: it finishes no replacement.
     const std::string stop = plan_journal_stop(output, "write");
     if (!stop.empty()) {
+      steps.output_lock.release();
       ui.show_error(stop);
       return 0;
     }
   } else {
     // A family left halfway through its replacement is completed before
-    // anything looks at it.
+    // anything looks at it, under the lock.
     switch (finish_family_replacement(output)) {
       case FAMILY_REPLACEMENT_DONE:
       case FAMILY_IN_PLACE_UNFLUSHED:
         break;
       case FAMILY_JOURNAL_DAMAGED:
+        steps.output_lock.release();
         ui.show_error(damaged_journal_of(output, "write"));
         return 0;
       default:
+        steps.output_lock.release();
         ui.show_error(MSG_CANNOT_RENAME);
         return 0;
     }
@@ -290,6 +334,16 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
 
 int create_output_files(FileSteps& steps, bool create_mode) {
   FileControl& out = steps.output;
+  // Locked before it is truncated: a second run making the same file finds
+  // it held and leaves it alone.
+  switch (steps.output_lock.lock_new_file(out.name, lock_kind(steps), &steps.input_lock)) {
+    case LOCK_TAKEN:
+      break;
+    case LOCK_IN_USE:
+      return OUTPUT_IN_USE;
+    default:
+      return -1;
+  }
   steps.new_files_written = true;
   out.handle.reset(create_file(trimmed(out.name), 0));
   if (!out.handle.is_open()) return -1;
@@ -410,6 +464,10 @@ void clean_up_files(FileSteps& steps) {
   steps.input.name.clear();
   steps.output.name.clear();
   steps.output_name.clear();
+  // Only now: the last rename and key file are done, and a failed stage's
+  // files are gone.
+  steps.input_lock.release();
+  steps.output_lock.release();
 }
 
 }  // namespace tvor

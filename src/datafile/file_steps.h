@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/family_lock.h"
 #include "datafile/family_replacement.h"
 #include "datafile/file_control.h"
 #include "datafile/prompts.h"
@@ -45,23 +46,36 @@ struct FileSteps {
   bool last_flush_failed = false;
   // Work files the clean-up could not delete, for the session to report.
   std::vector<std::string> left_behind;
+  // Host locks (datafile/family_lock.h), exclusive for a run and shared for a
+  // plan: the input family from step 3, the output family from step 4 and
+  // the new data file from its creation, held until clean_up_files.
+  FamilyLock input_lock;
+  FamilyLock output_lock;
 };
 
+// create_output_files: another run holds the new data file (it is making the
+// same family); nothing was written.
+constexpr int OUTPUT_IN_USE = -2;
+
 // Step 3. 1 input open (convert mode), 0 no input (create mode), -1 failed
-// (the message was shown). On 1 the output name may have been filled in.
+// (the message was shown). On 1 the output name may have been filled in and
+// the input family is locked; a family another run holds is refused ("... is
+// in use by another tvor run") before anything in it is opened.
 int check_input_file(FileSteps& steps, DataFileUi& ui);
 
 // Step 4. 1 accepted, 0 failed (the message was shown). An output whose memo
 // or key files would be the input file's own while the data file names
-// differ is refused with "Invalid filename". A replacement of the output
-// family that stopped halfway is finished first (a plan refuses instead); a
-// rename journal that does not fit the family is reported and left as it is.
+// differ is refused with "Invalid filename". The output family is locked
+// before anything in it is looked at; a run (never a plan) completes a
+// replacement of it that stopped halfway, and a rename journal that does not
+// fit the family is reported and left as it is.
 int accept_output_file(FileSteps& steps, DataFileUi& ui);
 
 // Final stage: creates the data file under the work output name with header
 // and descriptors, and the memo file when needed (allocating the output memo
 // buffer). In create mode also builds
-// the key files. 0 or -1.
+// the key files. The new data file is locked before it is truncated. 0, -1,
+// or OUTPUT_IN_USE.
 int create_output_files(FileSteps& steps, bool create_mode);
 
 // Final stage, after the conversion and the key build: the memo-loss prompt,
@@ -73,7 +87,8 @@ int create_output_files(FileSteps& steps, bool create_mode);
 // work files are deleted); -1 the family could not be put in place.
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui);
 
-// After every pass: closes the input and output files and clears the names.
+// After every pass: closes the input and output files, clears the names and
+// lets the locks go.
 // After a failed final stage it deletes the files the stage wrote that are
 // not in place: the data and memo work files, the key and report work files;
 // after every pass, a sort file left behind. A file that cannot be deleted

@@ -50,5 +50,7 @@ inline std::string waiting_journal_text(std::string_view data_name, std::string_
   return "an unfinished replacement of " + std::string(data_name) + " waits (" +
          std::string(journal_file) + "); a run or an opening finishes it";
 }
+// After the data file's full name: "C:\CUST.DAT is in use by another tvor run".
+inline constexpr std::string_view MSG_IN_USE = " is in use by another tvor run";
 
 }  // namespace tvor

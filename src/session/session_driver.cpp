@@ -307,12 +307,12 @@ class Driver {
     if (break_requested()) return session_text::INTERRUPTED;
     if (s_.input_state == 0) {
       s_.messages.status(session_text::CREATING_FILE);
-      if (steps_.create_output_files(s_, true) != 0) return MSG_CANNOT_CREATE;
+      if (int r = steps_.create_output_files(s_, true); r != 0) return creation_failure(r);
       if (break_requested()) return session_text::INTERRUPTED;
       if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
       return {};
     }
-    if (steps_.create_output_files(s_, false) != 0) return MSG_CANNOT_CREATE;
+    if (int r = steps_.create_output_files(s_, false); r != 0) return creation_failure(r);
     s_.messages.clear();
     s_.messages.status(session_text::CONVERTING_RECORDS);
     if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
@@ -344,6 +344,12 @@ class Driver {
     return end_with(EXIT_BREAK);
   }
 
+  std::string_view creation_failure(int result) {
+    if (result != CREATE_IN_USE) return MSG_CANNOT_CREATE;
+    output_in_use_ = true;
+    return s_.failure_text;
+  }
+
   Next final_stage() {
     s_.memos_seen = 0;
     s_.memos_cleared = 0;
@@ -353,6 +359,7 @@ class Driver {
     s_.messages.clear();
     s_.label.clear();
     guard_against_break(true);
+    output_in_use_ = false;
     std::string_view failure = run_final_steps();
     const bool interrupted = break_requested();
     guard_against_break(false);
@@ -362,9 +369,12 @@ class Driver {
       s_.automatic_run = false;
       steps_.clean_up(s_);
       s_.input_state = 0;
-      if (s_.silent_batch) return end_with(EXIT_FINAL_STAGE_FAILED);
+      // Refused, not failed: nothing of the other run's was touched.
+      if (s_.silent_batch)
+        return end_with(output_in_use_ ? EXIT_SESSION_FAILED : EXIT_FINAL_STAGE_FAILED);
       // The pass starts again at the form, the window as it is.
       build_form();
+      if (output_in_use_) cursor_ = 4;
       return Next::loop_top;
     }
     s_.messages.clear();
@@ -379,6 +389,7 @@ class Driver {
 
   SessionState& s_;
   SessionSteps& steps_;
+  bool output_in_use_ = false;  // the final stage met a new data file another run holds
   int cursor_ = 0;  // the field to put the cursor on at the next run_form; 0: where it is
   int exit_code_ = EXIT_SESSION_DONE;
 };

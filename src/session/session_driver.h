@@ -29,6 +29,11 @@ constexpr int COMPILE_HAND_OVER = 1;
 // be asked for: the step fails with state.failure_text.
 constexpr int COMPILE_NO_OWNER_ID = -4;
 
+// create_output_files: another run holds the new data file (it is making the
+// same family). Nothing was written; state.failure_text says so, and the
+// pass fails as a refused output file does (silent batch: exit 4).
+constexpr int CREATE_IN_USE = -2;
+
 // Results of the label pick list besides 0 (a label chosen: state.label and
 // state.label_occurrence hold it): -1 left, -3 no memory, -4 no labels.
 constexpr int LABEL_PICK_LEFT = -1;
@@ -73,6 +78,7 @@ class SessionSteps {
   // field, 3 convert. With run-through it answers 3 at once.
   virtual int mapping_screen(SessionState& state) = 0;
   // Final stage. Each 0 for success, -1 for failure unless noted.
+  // create_output_files: also CREATE_IN_USE.
   virtual int create_output_files(SessionState& state, bool create_mode) = 0;
   virtual int convert_records(SessionState& state) = 0;
   // Convert mode builds the key files before anything is put in place; the

@@ -364,6 +364,10 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
     files_.build_key_files = nullptr;
   int result = ::tvor::create_output_files(files_, create_mode);
   files_.build_key_files = nullptr;
+  if (result == OUTPUT_IN_USE) {
+    state.failure_text = family_in_use_message(files_.output_name);
+    return CREATE_IN_USE;
+  }
   if (result == 0 && create_mode && !state.silent_batch && state.duplicates_found)
     duplicate_notice(state);
   return result;
@@ -551,6 +555,7 @@ void RunSteps::release_layout(SessionState&) {
   release_descriptor_lists(files_.output);
   if (files_.input_open) close_data_file(files_.input);
   files_.input_open = false;
+  files_.input_lock.release();
 }
 
 void RunSteps::show_fields(SessionState& state, int first, int last) {

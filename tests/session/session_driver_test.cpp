@@ -67,8 +67,10 @@ class FakeSteps : public SessionSteps {
   bool layout_has_memo() const override { return has_memo; }
   int automatic_mapping(SessionState&) override { return get("mapping", 0); }
   int mapping_screen(SessionState&) override { return get("screen", 3); }
-  int create_output_files(SessionState&, bool create) override {
-    return get(create ? "create(new)" : "create", 0);
+  int create_output_files(SessionState& state, bool create) override {
+    int r = get(create ? "create(new)" : "create", 0);
+    if (r == CREATE_IN_USE) state.failure_text = "C:\\NEW.DAT is in use by another tvor run";
+    return r;
   }
   int convert_records(SessionState&) override { return get("convert", 0); }
   int put_new_files_in_place(SessionState&) override { return get("rename", 0); }
@@ -132,6 +134,19 @@ TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
        ""},
       {"input refused", true, {{"input", -1}}, 4, "release source compile input", ""},
       {"output refused", true, {{"output", 0}}, 4, "release source compile input output", ""},
+      // Refused, not failed: another run is making the same file.
+      {"new data file in use",
+       true,
+       {{"create", CREATE_IN_USE}},
+       4,
+       "release source compile input output mapping screen create cleanup",
+       "C:\\NEW.DAT is in use by another tvor run"},
+      {"new data file in use, create mode",
+       true,
+       {{"input", 0}, {"create(new)", CREATE_IN_USE}},
+       4,
+       "release source compile input output create(new) cleanup",
+       "C:\\NEW.DAT is in use by another tvor run"},
       {"mapping out of memory fails the step",
        true,
        {{"mapping", -1}},
@@ -365,6 +380,8 @@ TEST(SessionDriver, FailedAutomaticRunHandsOverToTheForm) {
       {{{"output", 0}}, "release source compile input output form@4"},
       {{{"convert", -1}},
        "release source compile input output mapping screen create convert cleanup form"},
+      {{{"create", CREATE_IN_USE}},
+       "release source compile input output mapping screen create cleanup form@4"},
   };
   runtime_settings() = RuntimeSettings{};
   runtime_settings().sound_on = false;

@@ -56,8 +56,8 @@ class RealHostIo final : public HostIo {
       return S_ISDIR(st.st_mode) ? -EISDIR : HOST_NOT_REGULAR_FILE;
     }
     const int status_flags = ::fcntl(fd, F_GETFL);
-    if (status_flags < 0 || ((flags & O_NONBLOCK) == 0 &&
-                             ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) < 0)) {
+    if (status_flags < 0 ||
+        ((flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) < 0)) {
       const int e = errno;
       ::close(fd);
       return -e;

@@ -108,14 +108,20 @@ int parse_command_tail(std::string_view tail, CommandSlots& slots,
   for (size_t a = 0; a < args.size(); ++a) {
     if (args[a].empty() || args[a][0] != '/') continue;
     consumed[a] = true;
+    bool letters_only = true;
     for (size_t k = 1; k < args[a].size(); ++k) {
       const char* hit = std::strchr(SLOT_LETTERS, fold(args[a][k]));
       if (hit != nullptr && *hit != '\0') {
         int slot = static_cast<int>(hit - SLOT_LETTERS);
         slots.value[slot].assign(1, ' ');
         filled[slot] = true;
+      } else {
+        letters_only = false;
       }
     }
+    // "/" makes a switch of whatever follows, an owner ID typed in the fifth
+    // place included: a switch that is more than slot letters goes as one.
+    if (!letters_only) owner_given(a, 1);
   }
   // Keyed pass: "O=NAME", "SOURCE=NAME".
   for (int slot = 0; slot < SLOT_COUNT; ++slot) {

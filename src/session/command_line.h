@@ -42,7 +42,8 @@ int tokenise_command_tail(std::string_view tail, std::vector<std::string>& argum
 // positional arguments. 0, or -1 for too many arguments.
 // `owner_positions`, when given: the places in `tail` of every character an
 // argument gave to the P slot (a keyed one overwritten later, and the part
-// past the 255 the slot keeps, included).
+// past the 255 the slot keeps, included), and of the characters after the "/"
+// of a switch that holds more than slot letters (a mistyped owner ID).
 int parse_command_tail(std::string_view tail, CommandSlots& slots,
                        std::vector<size_t>* owner_positions = nullptr);
 

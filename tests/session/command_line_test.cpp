@@ -192,9 +192,13 @@ TEST(CommandLine, EntryReadsTheLineAndLeavesNoOwnerIdInTheArgumentArea) {
       {{"-h"}, 0, true, "", {"-h"}},
       {{"-?", "S", "L"}, 0, true, "", {"-?", "S", "L"}},
       {{"S", "L", "/?"}, 0, true, "", {"S", "L", "/?"}},
-      // After "--" they are what the slots make of them; "/V?" stays a switch.
+      // After "--" they are what the slots make of them; "/V?" stays a switch
+      // (silent batch), but with more than slot letters in it.
       {{"--", "-h", "L"}, 0, false, "", {"--", "-h", "L"}},
-      {{"S", "L", "/V?"}, 0, false, "", {"S", "L", "/V?"}},
+      {{"S", "L", "/V?"}, 0, false, "", {"S", "L", "/~~"}},
+      // An owner ID typed as a switch sets what slot letters it holds and goes.
+      {{"S", "L", "I", "O", "/x7zq"}, 0, false, "", {"S", "L", "I", "O", "/~~~~"}},
+      {{"S", "L", "/SV", "/v"}, 0, false, "", {"S", "L", "/SV", "/v"}},
       {{"S", "L", "--plan"}, 0, false, "", {"S", "L", "--plan"}},
   };
   for (const Case& c : cases) {

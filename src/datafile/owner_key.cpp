@@ -38,9 +38,4 @@ void scramble(uint16_t key, uint8_t* bytes, size_t size) {
   }
 }
 
-void wipe_secret(void* bytes, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
-  for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
 }  // namespace tvor

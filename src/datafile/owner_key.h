@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
+// wipe_secret, for the buffers that hold an owner ID.
+#include "platform/secret_wipe.h"
+
 namespace tvor {
 
 constexpr uint16_t DEFAULT_OWNER_SEED = 0x5A3C;
@@ -24,8 +27,5 @@ uint16_t owner_seed();
 uint16_t make_owner_key(std::string_view owner_id);
 
 void scramble(uint16_t key, uint8_t* bytes, size_t size);
-
-// Writes zeros over a buffer that held an owner ID, in a way the compiler keeps.
-void wipe_secret(void* bytes, size_t size);
 
 }  // namespace tvor

@@ -2,7 +2,13 @@
 #include "platform/host_env.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <vector>
+
+#include "platform/secret_wipe.h"
+
+extern char** environ;
 
 namespace tvor {
 namespace {
@@ -20,6 +26,22 @@ std::optional<std::string> host_env(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
   return std::string(v);
+}
+
+std::optional<std::string> take_secret_env(const char* name) {
+  const size_t name_length = std::strlen(name);
+  std::optional<std::string> value;
+  std::vector<char*> entries;  // a started environment may hold a name twice
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, name, name_length) != 0 || (*e)[name_length] != '=') continue;
+    if (!value) value = std::string(*e + name_length + 1);  // the one getenv gives
+    entries.push_back(*e);
+  }
+  // unsetenv finds the entries by their text, so it goes first; the library
+  // never frees the strings it drops, so they can be overwritten after.
+  ::unsetenv(name);
+  for (char* entry : entries) wipe_secret(entry, std::strlen(entry));
+  return value;
 }
 
 std::string program_path_setting() {

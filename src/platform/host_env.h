@@ -11,6 +11,14 @@ namespace tvor {
 // The value of a host environment variable, or nothing when it is not set.
 std::optional<std::string> host_env(const char* name);
 
+// Reads a variable that holds a secret (an owner ID) and takes it out of the
+// process: the variable is removed from the environment, so no child process
+// inherits it, and the bytes of its entry are overwritten where they lie, in
+// the block the process was started with too, which is what others see of
+// the environment (/proc/PID/environ) and what unsetenv alone leaves as it
+// was. Nothing when it is not set.
+std::optional<std::string> take_secret_env(const char* name);
+
 // The program's PATH: TVOR_PATH, default "Z:\" (the host's PATH lists host
 // program folders and is not used).
 std::string program_path_setting();

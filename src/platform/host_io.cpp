@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tvor {
 namespace {
@@ -30,12 +31,38 @@ void fill_stat(const struct stat& st, HostStat& out) {
 
 class RealHostIo final : public HostIo {
  public:
+  // Only regular files are opened. A FIFO waits in open(2) for its other end
+  // and a device may never end, so a FIFO, device, socket or folder under a
+  // file's name would stall the program (a silent batch for ever): the open
+  // itself cannot wait (O_NONBLOCK), what it opened is looked at, anything
+  // but a regular file is closed again, and only then does the descriptor
+  // become a blocking one, as every reader and writer expects.
   int open(const std::string& path, int flags, unsigned mode) override {
     int fd;
     do {
-      fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+      fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
-    return result_or_errno(fd);
+    // A FIFO opened for writing without a reader answers ENXIO, which is
+    // HOST_NOT_REGULAR_FILE already.
+    if (fd < 0) return -errno;
+    struct stat st;
+    if (::fstat(fd, &st) < 0) {
+      const int e = errno;
+      ::close(fd);
+      return -e;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return S_ISDIR(st.st_mode) ? -EISDIR : HOST_NOT_REGULAR_FILE;
+    }
+    const int status_flags = ::fcntl(fd, F_GETFL);
+    if (status_flags < 0 ||
+        ((flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) < 0)) {
+      const int e = errno;
+      ::close(fd);
+      return -e;
+    }
+    return fd;
   }
   int close(int fd) override { return result_or_errno(::close(fd)); }
   int64_t read(int fd, void* buffer, size_t count) override {
@@ -138,6 +165,11 @@ class RealHostIo final : public HostIo {
 HostIo* current_io = nullptr;
 
 }  // namespace
+
+std::string host_error_text(int result) {
+  if (result == HOST_NOT_REGULAR_FILE) return "not a regular file";
+  return std::strerror(-result);
+}
 
 HostIo& real_host_io() {
   static RealHostIo real;

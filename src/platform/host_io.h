@@ -10,6 +10,7 @@
 // resolved from DOS names by the DOS namespace (platform/dos_namespace.h).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -35,11 +36,22 @@ struct HostDirEntry {
   bool is_dir = false;
 };
 
+// What open() answers for a name that is no regular file: a FIFO, a device
+// or a socket (a folder answers -EISDIR). Such a name is refused, never
+// opened, so nothing can wait on it for ever.
+constexpr int HOST_NOT_REGULAR_FILE = -ENXIO;
+
+// A result of these calls (-errno) in words, for a message about a host path
+// the user named: "not a regular file" for HOST_NOT_REGULAR_FILE.
+std::string host_error_text(int result);
+
 // Open flags: host O_* flags (O_RDONLY, O_RDWR, O_CREAT, O_TRUNC, ...). The
 // real implementation adds O_CLOEXEC.
 class HostIo {
  public:
   virtual ~HostIo() = default;
+  // Opens a regular file only; anything else gives HOST_NOT_REGULAR_FILE
+  // (or -EISDIR), and the call never waits for the other end of a FIFO.
   virtual int open(const std::string& path, int flags, unsigned mode) = 0;
   virtual int close(int fd) = 0;
   // Bytes transferred (may be fewer than asked), or -errno.

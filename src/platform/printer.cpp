@@ -15,8 +15,16 @@ int Printer::open(std::string_view setting) {
   if (setting.empty()) return -1;
   if (setting.front() != '|') {
     std::string path(setting);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    return fd_ >= 0 ? 0 : -1;
+    // A printer may be a device or a FIFO, but the open must not wait for a
+    // reader that never comes: a FIFO without one fails here (ENXIO).
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd_ < 0) return -1;
+    const int status_flags = ::fcntl(fd_, F_GETFL);
+    if (status_flags < 0 || ::fcntl(fd_, F_SETFL, status_flags & ~O_NONBLOCK) < 0) {
+      close();
+      return -1;
+    }
+    return 0;
   }
   std::string command(setting.substr(1));
   int ends[2];

@@ -33,20 +33,40 @@ struct CommandSlots {
 // blanks and commas separate (a comma at an argument's start gives an empty
 // argument); double quotes keep blanks and commas and an unclosed quote runs
 // to the end. 0, or -1 when there would be more than MAX_ARGUMENTS.
-int tokenise_command_tail(std::string_view tail, std::vector<std::string>& arguments);
+// `positions`, when given: for each argument, the place in `tail` of each of
+// its characters.
+int tokenise_command_tail(std::string_view tail, std::vector<std::string>& arguments,
+                          std::vector<std::vector<size_t>>* positions = nullptr);
 
 // Fills the slots: switches ("/SV"), then keyed ("O=NAME", "SOURCE=X"), then
 // positional arguments. 0, or -1 for too many arguments.
-int parse_command_tail(std::string_view tail, CommandSlots& slots);
+// `owner_positions`, when given: the places in `tail` of every character an
+// argument gave to the P slot (a keyed one overwritten later, and the part
+// past the 255 the slot keeps, included), and of the characters after the "/"
+// of a switch that holds more than slot letters (a mistyped owner ID).
+int parse_command_tail(std::string_view tail, CommandSlots& slots,
+                       std::vector<size_t>* owner_positions = nullptr);
+
+// Where a character of a command tail comes from: argv[element][offset], or
+// element 0 for a blank or quote the joining added.
+struct TailOrigin {
+  int element = 0;
+  size_t offset = 0;
+};
 
 // The DOS command tail of a host argument vector: argv[1..] joined by blanks,
 // an argument holding a blank (or an empty one) put in double quotes so it
 // stays one. Commas still separate, as they do on the DOS command line.
-std::string command_tail_from_argv(int argc, char** argv);
+// `origins`, when given: one entry per character of the tail.
+std::string command_tail_from_argv(int argc, char** argv,
+                                   std::vector<TailOrigin>* origins = nullptr);
 
-// Overwrites every copy of `secret` in argv[1..] with zero bytes, so that the
-// owner ID does not stay visible in the process list.
-void wipe_from_argv(int argc, char** argv, std::string_view secret);
+// Fills the slots from argv[1..] (the long options taken out) and overwrites,
+// in argv's own bytes (the process's argument area, which the process list
+// shows), every character that went into the P slot, so the owner ID is not
+// left there; after too many arguments, when that cannot be told, every
+// argument. 0, or -1 for too many arguments.
+int parse_arguments(int argc, char** argv, CommandSlots& slots);
 
 // What the slots hand to the session driver.
 struct StartValues {

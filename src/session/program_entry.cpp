@@ -3,6 +3,7 @@
 
 #include "platform/host_env.h"
 #include "platform/signals.h"
+#include "platform/secret_wipe.h"
 #include "runtime/file_services.h"
 
 namespace tvor {
@@ -11,14 +12,15 @@ namespace {
 constexpr const char USAGE_TEXT[] =
     "usage: tvor [SOURCE [LABEL [INPUT [OUTPUT [OWNERID]]]]] [/V]\n"
     "       tvor [S=source] [L=label] [I=input] [O=output] [P=ownerid] [/V]\n"
-    "       tvor !            print the version line\n"
-    "       tvor --help | --version\n"
+    "       tvor !            print the version line (also --version)\n"
+    "       tvor --help       print this text (also -h, -? or /?)\n"
     "\n"
     "Restructures a TALVORA data file to the FILE declaration of LABEL in SOURCE.\n"
     "With SOURCE and LABEL the steps run automatically; /V runs them as a silent\n"
     "batch that ends with an exit code (0 done, 1 out of memory, 4 failed,\n"
     "5 failed while writing the new files).\n"
     "Names are DOS names (C:\\DATA\\CUST.DAT); see README.md for the drive mapping.\n"
+    "The owner ID may come from TVOR_OWNER_ID instead of the command line.\n"
     "\n"
     "Options (anywhere on the line; they need SOURCE and LABEL):\n"
     "  --plan           write nothing; read every record through the conversion and\n"
@@ -28,22 +30,41 @@ constexpr const char USAGE_TEXT[] =
     "  --json           with --plan: the plan as one JSON document\n"
     "  --report=FILE    with /V: after a successful run write what it changed to\n"
     "                   FILE (a host path; JSON when FILE ends in .json)\n"
-    "  --progress       with /V or --plan: progress on standard error\n";
+    "  --progress       with /V or --plan: progress on standard error\n"
+    "  --               ends the options: what follows fills the slots as it is\n"
+    "                   (an owner ID that starts with - or --)\n";
 
-void wipe_text(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
+// Wipes a text that held an owner ID on every way out of a scope.
+class WipedAtEnd {
+ public:
+  explicit WipedAtEnd(std::string& text) : text_(text) {}
+  ~WipedAtEnd() { wipe_secret(text_); }
+  WipedAtEnd(const WipedAtEnd&) = delete;
+  WipedAtEnd& operator=(const WipedAtEnd&) = delete;
+
+ private:
+  std::string& text_;
+};
 
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  // From the very start, a break ends with 255 and says so.
-  install_break_signals();
+  // First of all the owner ID leaves what others can see of the process: the
+  // argument area (the P slot's characters, and any unknown option, which may
+  // be an owner ID too) and the environment block (TVOR_OWNER_ID). Nothing
+  // is written before that, whatever the command line holds.
   RunOptions options;
   std::string option_error;
-  if (take_run_options(argc, argv, options, option_error) != 0) {
+  const int options_taken = take_run_options(argc, argv, options, option_error);
+  CommandSlots slots;
+  const int parsed = parse_arguments(argc, argv, slots);
+  std::string env_owner = take_secret_env("TVOR_OWNER_ID").value_or("");
+  WipedAtEnd env_owner_wiped(env_owner);
+  WipedAtEnd slot_owner_wiped(slots.value[SLOT_P]);
+  // From here on, a break ends with 255 and says so.
+  install_break_signals();
+
+  if (options_taken != 0) {
     write_text(2, "tvor: " + option_error + "\n");
     return EXIT_FATAL;
   }
@@ -55,18 +76,10 @@ int program_main(int argc, char** argv) {
     write_text(1, version_line());
     return EXIT_NORMAL;
   }
-  std::string tail = command_tail_from_argv(argc, argv);
-  CommandSlots slots;
-  int parsed = parse_command_tail(tail, slots);
-  wipe_text(tail);
   if (parsed != 0) {
     write_text(1, TOO_MANY_ARGUMENTS_TEXT);
     return EXIT_FATAL;
   }
-  // The owner ID must not stay visible in the process list.
-  const std::string& owner = slots.value[SLOT_P];
-  if (owner.find_first_not_of(' ') != std::string::npos) wipe_from_argv(argc, argv, owner);
-
   if (is_version_query(slots)) {
     write_text(1, version_line());
     return EXIT_NORMAL;
@@ -74,9 +87,9 @@ int program_main(int argc, char** argv) {
   // A plan runs the steps of a silent batch, V given or not.
   if (options.plan && slots.value[SLOT_V].empty()) slots.value[SLOT_V] = " ";
   StartValues start;
-  std::string env_owner = host_env("TVOR_OWNER_ID").value_or("");
+  WipedAtEnd start_owner_wiped(start.owner_id);
   int code = take_over_slots(slots, start, {}, env_owner);
-  wipe_text(env_owner);
+  wipe_secret(env_owner);
   if (code != 0) return code;
   if (check_run_options(options, start.silent_batch, option_error) != 0) {
     write_text(2, "tvor: " + option_error + "\n");

@@ -5,7 +5,8 @@
 //   --report=FILE    after a successful silent batch: what it did, in FILE
 //                    (JSON when FILE ends in ".json")
 //   --progress       progress of a silent batch on standard error
-//   --help, --version
+//   --help (or -h, -?, /?), --version
+//   --               ends the options: what follows fills the slots
 #pragma once
 
 #include <string>
@@ -24,9 +25,13 @@ struct RunOptions {
 // Exit code of a plan in which some value would change.
 constexpr int EXIT_PLAN_CHANGES = 3;
 
-// Takes every argument that starts with "--" out of argv (argc shrinks; the
-// others keep their order). 0, or -1 with `error` set for an unknown "--word",
-// a malformed one or a combination that cannot work.
+// Takes every argument that starts with "--", and the short forms of --help
+// ("-h", "-?", "/?"), out of argv (argc shrinks; the others keep their order).
+// A "--" alone ends the options: it goes, and every argument after it is left
+// for the slots as it is. The whole line is looked at even after an error, and
+// an unknown "--word" (perhaps an owner ID) is overwritten in the argument
+// area and never named in `error`. 0, or -1 with `error` set for an unknown
+// "--word", a malformed one or a combination that cannot work.
 int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error);
 
 // After the slots are known: --report and --progress need a silent batch

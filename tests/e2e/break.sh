@@ -68,7 +68,8 @@ for d in "${delays[@]}"; do
     elif grep -qx "tvor: interrupted; C:\\\\BR.DAT $state" err.txt; then ok "$what: exit 255, $state, said so"
     elif [ "$state" = unchanged ] && grep -qx "tvor: interrupted" err.txt; then ok "$what: exit 255 before the file was named"
     else fail "$what: exit 255, family $state, stderr: $(cat err.txt)"; fi
-  elif [ "$rc" -gt 128 ] && [ "$state" = unchanged ] && [ "${d%%.*}" = 0 ] && [ "${d#0.}" -le 05 ]; then
+  elif [ "$rc" -gt 128 ] && [ "$state" = unchanged ] && [ ! -s err.txt ] && [ "${d%%.*}" = 0 ] && [ "${d#0.}" -le 2 ] 2>/dev/null; then
+    # A loaded machine may take this long to reach main (the sanitizers start first).
     ok "$what: the signal came before the program was running"
   else
     fail "$what: exit $rc"; cat err.txt

@@ -213,7 +213,8 @@ check "owner-protected plan writes no file" [ "$before" == "$(snapshot)" ]
 
 # ---- the long options: anywhere on the line, errors with exit 255
 run 255 "$TVOR_BIN" SAFE SAFEFILE --plna && ok "unknown option exits 255" || fail "unknown option"
-check "unknown option: message" grep -q "unknown option --plna" "$work/err.txt"
+# An unknown option may be an owner ID: the message does not repeat it.
+check "unknown option: message" grep -qx "tvor: unknown option (see tvor --help)" "$work/err.txt"
 run 255 "$TVOR_BIN" SAFE SAFEFILE /V --json && ok "--json without --plan" || fail "--json without --plan"
 run 255 "$TVOR_BIN" SAFE SAFEFILE --plan --report=x.txt && ok "--report with --plan" || fail "--report with --plan"
 run 255 "$TVOR_BIN" SAFE SAFEFILE /V --report= && ok "--report= without a name" || fail "--report="

@@ -1,5 +1,7 @@
 #include "runtime/file_services.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "../platform/temp_tree.h"
@@ -264,6 +266,19 @@ TEST(FileServices, FindOnPathAndEnvironment) {
   EXPECT_EQ(found, "COLORS.CTL");  // its name part, in the current directory
   close_file(h);
   EXPECT_EQ(find_on_path("C:\\CONF;C:\\DATA", "MISSING.CTL", OPEN_READ, found), NO_FILE);
+  EXPECT_EQ(found, "");
+
+  // A FIFO is not a file: it is refused (access denied) and the search goes on.
+  ASSERT_EQ(::mkfifo(t.host("OPTIONS.CTL").c_str(), 0644), 0);
+  EXPECT_EQ(open_file("C:\\OPTIONS.CTL", OPEN_READ), NO_FILE);
+  EXPECT_EQ(last_dos_error(), DOS_ACCESS_DENIED);
+  EXPECT_EQ(create_file("C:\\OPTIONS.CTL", 0), NO_FILE);
+  EXPECT_EQ(last_dos_error(), DOS_ACCESS_DENIED);
+  h = find_on_path("C:\\CONF", "OPTIONS.CTL", OPEN_READ, found);
+  EXPECT_NE(h, NO_FILE);
+  EXPECT_EQ(found, "C:\\CONF\\OPTIONS.CTL");
+  close_file(h);
+  EXPECT_EQ(find_on_path("C:\\DATA", "OPTIONS.CTL", OPEN_READ, found), NO_FILE);
   EXPECT_EQ(found, "");
 
   setenv("TVOR_TEST_VALUE", "abc \t\r\n", 1);

@@ -33,7 +33,9 @@ TEST(RunOptions, TakenOutWhereverTheyStand) {
        "out.json"},
       {{"CUST", "-x", "O=--A"}, 0, {"CUST", "-x", "O=--A"}, false, false, false, ""},
       {{"CUST", "--plna"}, -1, {}, false, false, false, ""},
-      {{"--"}, -1, {}, false, false, false, ""},
+      {{"--"}, 0, {}, false, false, false, ""},
+      {{"--plan", "--", "--json", "A"}, 0, {"--json", "A"}, true, false, false, ""},
+      {{"A", "--", "--", "B"}, 0, {"A", "--", "B"}, false, false, false, ""},
       {{"--report"}, -1, {}, false, false, false, ""},
       {{"--report="}, -1, {}, false, false, false, ""},
       {{"--json", "A", "B", "/V"}, -1, {}, false, false, false, ""},
@@ -64,6 +66,21 @@ TEST(RunOptions, TakenOutWhereverTheyStand) {
     EXPECT_EQ(options.progress, c.progress);
     EXPECT_EQ(options.report_file, c.report);
   }
+}
+
+// An unknown option may be an owner ID: its message names none, and every one
+// of them is overwritten in the argument area, not only the first.
+TEST(RunOptions, UnknownOptionsAreNeitherNamedNorLeft) {
+  std::string a0 = "tvor", a1 = "--Zq7Secret", a2 = "CUST", a3 = "--plna";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  int argc = 4;
+  RunOptions options;
+  std::string error;
+  EXPECT_EQ(take_run_options(argc, argv, options, error), -1);
+  EXPECT_EQ(error, "unknown option (see tvor --help)");
+  EXPECT_EQ(a1, std::string(a1.size(), '\0'));
+  EXPECT_EQ(a3, std::string(a3.size(), '\0'));
+  EXPECT_EQ(a2, "CUST");
 }
 
 TEST(RunOptions, ReportAndProgressNeedASilentBatch) {

@@ -70,6 +70,8 @@ const char* status_text(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Out of the environment block at once, so the process does not show it.
+  const auto env_id = tvor::take_secret_env("TVOR_OWNER_ID");
   bool json = false;
   bool verify = false;
   std::string path;
@@ -105,7 +107,6 @@ int main(int argc, char** argv) {
 
   tvor::FileControl file;
   file.name = "C:\\" + host.filename().string();
-  const auto env_id = tvor::host_env("TVOR_OWNER_ID");
   if (env_id) file.owner_id = *env_id;
   int status = tvor::open_data_file(file, tvor::OPEN_READ);
   if ((status == tvor::STATUS_OWNER_REQUIRED || status == tvor::STATUS_OWNER_INVALID) && !env_id && isatty(STDIN_FILENO)) {

@@ -30,21 +30,24 @@ namespace {
 // TVOR_FAULT_SPACE_LEFT=n lets writes add n more bytes (then the disk is
 // full), TVOR_FAULT_WRITE_AT=n fails the n-th write, TVOR_FAULT_FSYNC_AT=n
 // the n-th flush of a file or folder, TVOR_FAULT_RENAME_AT=n the n-th rename,
-// TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so.
-// Unset, nothing changes.
+// TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so,
+// TVOR_FAULT_READ_ONLY=1 makes every folder a read-only file system (what
+// root, who may write anywhere, cannot otherwise try). Unset, nothing changes.
 void install_fault_hook() {
   auto space = host_env("TVOR_FAULT_SPACE_LEFT");
   auto write_at = host_env("TVOR_FAULT_WRITE_AT");
   auto fsync_at = host_env("TVOR_FAULT_FSYNC_AT");
   auto rename_at = host_env("TVOR_FAULT_RENAME_AT");
   auto unlink = host_env("TVOR_FAULT_UNLINK");
-  if (!space && !write_at && !fsync_at && !rename_at && !unlink) return;
+  auto read_only = host_env("TVOR_FAULT_READ_ONLY");
+  if (!space && !write_at && !fsync_at && !rename_at && !unlink && !read_only) return;
   static FaultyHostIo faulty;
   if (space) faulty.space_left = std::strtoll(space->c_str(), nullptr, 10);
   if (write_at) faulty.fail_write_at = std::strtoull(write_at->c_str(), nullptr, 10);
   if (fsync_at) faulty.fail_fsync_at = std::strtoull(fsync_at->c_str(), nullptr, 10);
   if (rename_at) faulty.fail_rename_at = std::strtoull(rename_at->c_str(), nullptr, 10);
   if (unlink) faulty.fail_unlink_ending = *unlink;
+  if (read_only) faulty.read_only = *read_only == "1";
   set_host_io(&faulty);
 }
 

@@ -57,7 +57,7 @@ int PlanSteps::create_output_files(SessionState& state, bool create_mode) {
 
 int PlanSteps::convert_records(SessionState& state) {
   if (count_conversion(*this, state, facts_, true) != 0) {
-    state.messages.error(CANNOT_READ_INPUT);
+    show_error(CANNOT_READ_INPUT);
     failed_ = true;
     return 0;  // nothing was written: the driver only has to end
   }
@@ -80,7 +80,7 @@ int ReportSteps::convert_records(SessionState& state) {
   // The counts come from the same conversion of the same records, read once
   // more before they are written.
   if (count_ && count_conversion(*this, state, facts_, false) != 0) {
-    state.messages.error(CANNOT_READ_INPUT);
+    show_error(CANNOT_READ_INPUT);
     return -1;
   }
   counted_ = count_;

@@ -29,6 +29,15 @@ constexpr const char USAGE_TEXT[] =
     "                   FILE (a host path; JSON when FILE ends in .json)\n"
     "  --progress       with /V or --plan: progress on standard error\n";
 
+// Why a batch (/V) or a plan cannot run: it needs SOURCE and LABEL.
+std::string missing_source_or_label(const StartValues& start, bool plan) {
+  const std::string mode = plan ? "--plan" : "/V";
+  if (!start.source_from_command_line)
+    return mode + " needs a source file and a label (tvor SOURCE LABEL " + mode + ")";
+  return mode + " needs a label after the source file " + start.source + " (tvor " +
+         start.source + " LABEL " + mode + ")";
+}
+
 void wipe_text(std::string& s) {
   volatile char* p = s.data();
   for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
@@ -74,7 +83,10 @@ int program_main(int argc, char** argv) {
   std::string env_owner = host_env("TVOR_OWNER_ID").value_or("");
   int code = take_over_slots(slots, start, {}, env_owner);
   wipe_text(env_owner);
-  if (code != 0) return code;
+  if (code != 0) {
+    write_text(2, "tvor: " + missing_source_or_label(start, options.plan) + "\n");
+    return code;
+  }
   if (check_run_options(options, start.silent_batch, option_error) != 0) {
     write_text(2, "tvor: " + option_error + "\n");
     return EXIT_FATAL;

@@ -6,6 +6,7 @@
 
 #include "platform/host_env.h"
 #include "platform/host_io.h"
+#include "runtime/exit_handler.h"
 #include "runtime/help.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
@@ -60,6 +61,11 @@ std::string help_file_for(const StartValues& start) {
   return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + start.help_file;
 }
 
+// Keys read from a pipe or file ran out while the program waited for one.
+void say_input_ended() {
+  write_error_line("standard input ended while a key was awaited");
+}
+
 }  // namespace
 
 int run_session(StartValues& start, const RunOptions& options) {
@@ -73,6 +79,7 @@ int run_session(StartValues& start, const RunOptions& options) {
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   install_key_filter(session_key_filter);
+  set_end_of_input_notice(say_input_ended);
   set_help_file(help_file_for(start));
   SessionState state;
   if (options.plan) return run_plan(state, start, options);
@@ -80,7 +87,16 @@ int run_session(StartValues& start, const RunOptions& options) {
   RunSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();
-  return run_session_driver(state, steps);
+  const int code = run_session_driver(state, steps);
+  if (code == EXIT_SESSION_FAILED && !state.silent_batch) {
+    // An automatic run nobody at a terminal could take over: its message was
+    // on the screen only. Once the terminal is given back it goes to
+    // standard error as well.
+    exit_handler();
+    const std::string& why = state.messages.last_why();
+    write_error_line(why.empty() ? "the automatic run stopped at a step it could not finish" : why);
+  }
+  return code;
 }
 
 }  // namespace tvor

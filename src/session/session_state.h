@@ -54,6 +54,9 @@ struct SessionState {
   // The error text of a step failure that the driver reports (OWNER(variable)
   // without an owner ID).
   std::string failure_text;
+  // The full name the source file step looked for (its default extension
+  // added), for the line that says which file was not found.
+  std::string source_tried;
 
   MessageLine messages;
 };

@@ -67,6 +67,8 @@ int program_main(int argc, char** argv) {
   wipe_text(tail);
   if (parsed != 0) {
     write_text(1, TOO_MANY_ARGUMENTS_TEXT);
+    write_text(2, "tvor: too many arguments on the command line: at most " +
+                      std::to_string(MAX_ARGUMENTS) + ", empty ones between commas included\n");
     return EXIT_FATAL;
   }
   // The owner ID must not stay visible in the process list.

@@ -75,6 +75,11 @@ case_ "/V alone" 4 'tvor: /V needs a source file and a label (tvor SOURCE LABEL 
 case_ "/V without a label" 4 'tvor: /V needs a label after the source file CUST (tvor CUST LABEL /V)' -- CUST /V
 case_ "--plan without a label" 4 \
   'tvor: --plan needs a label after the source file CUST (tvor CUST LABEL --plan)' -- CUST --plan
+case_ "too many arguments" 255 'tvor: too many arguments on the command line: at most 18*' \
+  -- A B C D E F G H I J K L M N O P Q R S
+case_ "too little memory" 255 \
+  'tvor: not enough memory to run: TVOR_POOL_BYTES gives 1000 bytes, the program needs 46080' \
+  TVOR_POOL_BYTES=1000 -- CUST CUSTOMERS /V
 case_ "an unknown option" 255 'tvor: unknown option --bogus*' -- CUST CUSTOMERS --bogus
 case_ "no source file" 4 'tvor: Source file C:\NOSUCH.TAL not found' -- NOSUCH CUSTOMERS /V
 case_ "no source file, automatic run without a terminal" 4 \

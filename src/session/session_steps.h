@@ -74,6 +74,12 @@ class RunSteps : public SessionSteps, public DataFileUi {
   bool memo_create_prompt() override;
   int memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) override;
 
+ protected:
+  // The host's reason for the last failed file operation of this step
+  // ("cannot write C:\CUST.T00: no space left on device (the new files need
+  // about 2097152 bytes)"); "" when none failed.
+  std::string host_failure_reason() const;
+
  private:
   int build_keys_of(FileControl& file, SessionState& state);
   KeyBuildSettings key_build_settings(SessionState& state) const;
@@ -82,10 +88,6 @@ class RunSteps : public SessionSteps, public DataFileUi {
   // collection cannot start (the keys are then built from the data file).
   std::unique_ptr<KeyCollection> start_key_collection(SessionState& state);
   int take_output_owner_id(SessionState& state, const std::string& declared_id);
-  // The host's reason for the last failed file operation of this step
-  // ("cannot write C:\CUST.T00: no space left on device (the new files need
-  // about 2097152 bytes)"); "" when none failed.
-  std::string host_failure_reason() const;
   // The file a data file step's messages are about ("" outside them).
   std::string step_file() const;
   void compare_and_show_verdict(SessionState& state);

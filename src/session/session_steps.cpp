@@ -8,6 +8,7 @@
 #include "datafile/data_file_open.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
+#include "datafile/memo_format.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
 #include "datafile/plan_pass.h"
@@ -397,11 +398,13 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   else
     files_.build_key_files = nullptr;
   // What a full disk can say was needed: every record converted, the memo
-  // file as large as the old one.
+  // file as large as the old one (a new one: its header).
   const uint32_t records = create_mode ? 0 : files_.input.header.record_count;
   int64_t memo_bytes = 0;
-  if (files_.memo_needed && !create_mode && files_.input.memo_handle.is_open())
-    memo_bytes = file_size(files_.input.memo_handle.get());
+  if (files_.memo_needed)
+    memo_bytes = create_mode || !files_.input.memo_handle.is_open()
+                     ? MEMO_HEADER_SIZE
+                     : file_size(files_.input.memo_handle.get());
   space_needed_ = estimate_space(files_.output, records,
                                  static_cast<uint64_t>(memo_bytes > 0 ? memo_bytes : 0))
                       .total();

@@ -51,6 +51,12 @@ int Compiler::run() {
     if (opened) walk();
   } catch (const CompileFatal& fatal) {
     raise_at(fatal.number, current_);
+    result_.stop = fatal.number == MSG_OUT_OF_MEMORY ? CompileStop::out_of_memory
+                   : input_.fault != CompileStop::none ? input_.fault
+                                                       : CompileStop::other;
+    result_.stop_file = input_.name;
+    // The line being read when reading stopped is the one after those read.
+    result_.stop_line = input_.fault != CompileStop::none ? input_.lines_read + 1 : 0;
   }
   // The single way out: release the working tables, then report.
   close_all_inputs();
@@ -63,6 +69,7 @@ int Compiler::run() {
   if (!opened) {
     Token at;
     raise_at(MSG_ABORT, at);
+    if (result_.stop == CompileStop::none) result_.stop = CompileStop::other;
   }
   result_.file_found = file_found_;
   result_.omit_unclosed = omitting_;

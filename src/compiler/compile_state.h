@@ -34,6 +34,9 @@ struct SourceInput {
   bool at_eof = false;      // a short chunk was read
   bool text_ended = false;  // Ctrl-Z, end of file, or the end of an included section
   bool skip_lf = false;     // a CR ended the last line: a LF right after it belongs to it
+  uint32_t lines_read = 0;  // the lines of this file read so far
+  // What made reading stop with NOT A VALID SOURCE FILE.
+  CompileStop fault = CompileStop::none;
   std::string name;         // the path the file was opened by
   bool in_include = false;
   bool list = false;

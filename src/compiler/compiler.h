@@ -15,6 +15,7 @@
 // ends the compile with the fatal message 184 "OUT OF MEMORY".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,8 +53,20 @@ struct CompileOptions {
   bool includes_enabled = true;
 };
 
+// Why the compile gave up on the source before its end.
+enum class CompileStop : uint8_t {
+  none,
+  out_of_memory,  // the pool ran out (OUT OF MEMORY)
+  line_too_long,  // a line of more than 255 characters: not a source (NOT A VALID ... SOURCE FILE)
+  zero_byte,      // a zero byte in a line: not a source either
+  other,          // the source could not be read, or INCLUDEs nest too deep
+};
+
 struct CompileResult {
   bool file_found = false;                 // the wanted FILE was read
+  CompileStop stop = CompileStop::none;    // the compile gave up early
+  std::string stop_file;                   // in which file (as opened) ...
+  uint32_t stop_line = 0;                  // ... and on which of its lines (1-based; 0 unknown)
   bool omit_unclosed = false;              // the source ended inside an OMIT block
   int error_count = 0;                     // error messages with a source position
   int error_choice = 0;                    // 0 no window, 1 Esc, 2 Enter

@@ -66,16 +66,24 @@ bool read_raw_line(SourceInput& input, std::string& raw) {
     raw.append(reinterpret_cast<const char*>(bytes + input.pos), i - input.pos);
     if (i > input.pos) got_any = true;
     input.pos = i;
-    if (raw.size() > SOURCE_LINE_MAX) throw CompileFatal{MSG_NOT_SOURCE};
+    if (raw.size() > SOURCE_LINE_MAX) {
+      input.fault = CompileStop::line_too_long;
+      throw CompileFatal{MSG_NOT_SOURCE};
+    }
     if (i >= input.end) continue;  // the line goes on in the next chunk
     uint8_t c = bytes[i];
     ++input.pos;
-    if (c == 0) throw CompileFatal{MSG_NOT_SOURCE};
+    if (c == 0) {
+      input.fault = CompileStop::zero_byte;
+      throw CompileFatal{MSG_NOT_SOURCE};
+    }
     if (c == CTRL_Z) {
       input.text_ended = true;
+      if (got_any) ++input.lines_read;
       return got_any;
     }
     if (c == '\r') input.skip_lf = true;
+    ++input.lines_read;
     return true;
   }
 }

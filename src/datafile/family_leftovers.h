@@ -20,4 +20,11 @@ std::vector<std::string> family_members_left(std::string_view data_name,
                                              const std::vector<KeyDescriptor>& keys,
                                              bool has_memo);
 
+// The DOS names (in name order) of the work files of `data_name`'s family
+// that exist: the work data and memo files (NAME.T00, NAME.M00), key work
+// files, the report's work file and the sort file (NAME.KTP). A finished run
+// leaves none; a failed one deletes what it can, a stopped one cannot. The
+// rename journal is not among them: it is reported as a replacement waiting.
+std::vector<std::string> family_work_files_left(std::string_view data_name);
+
 }  // namespace tvor

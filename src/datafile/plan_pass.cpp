@@ -78,6 +78,18 @@ void plan_creation(const FileControl& output, bool memo_file, PlanCounts& counts
   add_key_space(counts);
 }
 
+SpaceNeed estimate_space(const FileControl& output, uint32_t records, uint64_t memo_bytes) {
+  PlanCounts counts;
+  plan_creation(output, false, counts);
+  for (KeyDuplicateCount& key : counts.keys) key.entries = records;
+  counts.space = SpaceNeed{};
+  counts.space.data_file =
+      output.header.data_offset + static_cast<uint64_t>(records) * output.header.record_length;
+  counts.space.memo_file = memo_bytes;
+  add_key_space(counts);
+  return counts.space;
+}
+
 int plan_conversion(const FileControl& input, const FileControl& output, const FixedList& mapping,
                     const PlanPass& pass, PlanCounts& counts) {
   counts = PlanCounts{};

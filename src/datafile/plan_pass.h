@@ -53,4 +53,10 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
 // A new, empty file of the layout `output`: its space and its keys.
 void plan_creation(const FileControl& output, bool memo_file, PlanCounts& counts);
 
+// The space the new files of the layout `output` take for `records` records
+// without reading one: every record and every key entry counted (OPT keys as
+// if no record were null), `memo_bytes` for the memo file. What a failure on
+// a full disk can say was needed.
+SpaceNeed estimate_space(const FileControl& output, uint32_t records, uint64_t memo_bytes);
+
 }  // namespace tvor

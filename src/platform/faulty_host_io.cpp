@@ -1,4 +1,6 @@
 // Fault injection over another HostIo, for crash and disk-full tests.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <mutex>
 
@@ -18,6 +20,8 @@ int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++opens;
   if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
+  if (read_only && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0))
+    return -EROFS;
   return inner_.open(path, flags, mode);
 }
 int FaultyHostIo::close(int fd) {
@@ -74,9 +78,11 @@ int FaultyHostIo::rename(const std::string& from, const std::string& to) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++renames;
   if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
+  if (read_only) return -EROFS;
   return inner_.rename(from, to);
 }
 int FaultyHostIo::unlink(const std::string& path) {
+  if (read_only) return -EROFS;
   const std::string& ending = fail_unlink_ending;
   if (!ending.empty() && path.size() >= ending.size() &&
       path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
@@ -84,12 +90,15 @@ int FaultyHostIo::unlink(const std::string& path) {
   return inner_.unlink(path);
 }
 int FaultyHostIo::mkdir(const std::string& path, unsigned mode) {
+  if (read_only) return -EROFS;
   return inner_.mkdir(path, mode);
 }
 int FaultyHostIo::rmdir(const std::string& path) {
+  if (read_only) return -EROFS;
   return inner_.rmdir(path);
 }
 int FaultyHostIo::chmod(const std::string& path, unsigned mode) {
+  if (read_only) return -EROFS;
   return inner_.chmod(path, mode);
 }
 int FaultyHostIo::stat(const std::string& path, HostStat& out) {

@@ -114,6 +114,9 @@ class ScopedHostIo {
 //   space_left      bytes that writes may still add (disk full after that):
 //                   a write that does not fit writes what fits (a short write),
 //                   the next one fails with ENOSPC; -1 means unlimited
+//   read_only       a read-only file system: every open for writing or
+//                   creating, rename, unlink, mkdir, rmdir and chmod fails
+//                   with EROFS
 class FaultyHostIo : public HostIo {
  public:
   explicit FaultyHostIo(HostIo& inner = real_host_io()) : inner_(inner) {}
@@ -125,6 +128,7 @@ class FaultyHostIo : public HostIo {
   uint64_t fail_open_at = 0;
   std::string fail_unlink_ending;
   int64_t space_left = -1;
+  bool read_only = false;
 
   // Calls seen so far.
   uint64_t writes = 0, fsyncs = 0, renames = 0, opens = 0;

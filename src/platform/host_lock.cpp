@@ -1,5 +1,7 @@
 #include "platform/host_lock.h"
 
+#include "platform/host_io.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +21,9 @@ int open_for_lock(const std::string& path, bool create) {
   // Never read or written through: O_NONBLOCK only keeps a FIFO under the
   // name from holding the open up.
   const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+  // A creation goes through the file layer, so that what refuses the
+  // program's writes (a read-only file system, a fault hook) refuses it too.
+  if (create) return host_io().open(path, flags, 0666);
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);

@@ -26,6 +26,7 @@ int lock_file(std::string_view name, LockKind kind, bool create, FileLock& out,
   if (r == 0) return LOCK_TAKEN;
   if (r == -EWOULDBLOCK) return LOCK_IN_USE;
   if (r == -ENOENT && !create) return LOCK_NO_FILE;
+  if (create) note_write_failure(dos, -r);
   set_last_dos_error(dos_error_from_errno(-r));
   return -1;
 }

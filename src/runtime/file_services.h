@@ -45,6 +45,32 @@ constexpr uint8_t ATTR_ARCHIVE = 0x20;
 int last_dos_error();
 void set_last_dos_error(int code);
 
+// Why the last operation on a file failed, as the host tells it: beside the
+// `last DOS error` (which says little: a full disk and a read-only folder are
+// both "access denied"), the host's errno and the DOS name of the file. The
+// runtime's own refusals take the errno that says the same (ENOENT for a
+// missing file or folder, EISDIR for a folder opened as a file, ENOSPC for a
+// write the disk took only part of). Unlike the last DOS error it outlives the
+// calls that succeed after the failure (the closing and deleting on the way
+// out of it) until the next failure or forget_file_failure(), and it is one
+// for the whole process: a worker thread's failure reaches the session too.
+// Deleting a name that is not there records nothing.
+enum class FileAction : uint8_t { none, read, write, rename, remove };
+struct FileFailure {
+  FileAction action = FileAction::none;
+  int host_errno = 0;
+  std::string name;      // full DOS name ("C:\CUST.T00")
+  std::string new_name;  // a rename's new name
+};
+FileFailure last_file_failure();
+void forget_file_failure();
+// "cannot write C:\CUST.T00: read-only file system": what could not be done
+// to which file and the host's reason (its text for the errno, lower-cased
+// as the host's tools write it); "" when nothing failed.
+std::string file_failure_text(const FileFailure& failure);
+// The host's text for an errno, lower-cased ("no space left on device").
+std::string host_reason(int host_errno);
+
 // Device errors (19 write-protected, 21 not ready, 31 general failure) are
 // offered to this handler while the operation runs; it answers
 // CRITICAL_RETRY to try again or CRITICAL_FAIL to fail with that code.

@@ -29,4 +29,8 @@ int64_t host_call(char drive, Op op) {
 int resolve_for_services(std::string_view name, ResolveMode mode, std::string& host, bool* exists,
                          char* drive);
 
+// Records why a service outside file_ops failed on a named file (a lock that
+// could not create its file), as the file services record their own.
+void note_write_failure(std::string_view dos_name, int host_errno);
+
 }  // namespace tvor

@@ -5,6 +5,7 @@
 
 #include "platform/codepage437.h"
 #include "platform/terminal.h"
+#include "runtime/exit_handler.h"
 #include "runtime/far_pool.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
@@ -236,7 +237,15 @@ Pump pump(Keyboard& k, int timeout_ms) {
   return k.ready.empty() ? Pump::Nothing : Pump::Keys;
 }
 
-[[noreturn]] void end_as_break() { std::exit(255); }
+void (*end_of_input_notice)() = nullptr;
+
+[[noreturn]] void end_as_break() {
+  if (end_of_input_notice != nullptr) {
+    exit_handler();  // the terminal first, so the notice is not drawn over
+    end_of_input_notice();
+  }
+  std::exit(255);
+}
 
 // Waits for the next key code. With `take` false the key stays waiting (a
 // key that an end-of-input handler supplies is put in front of the queue).
@@ -328,6 +337,8 @@ uint32_t install_key_filter(KeyFilter filter, void (*end_routine)(), int (*out_o
 void set_end_of_input_handler(EndOfInputHandler handler) { keyboard().end_handler = handler; }
 
 EndOfInputHandler end_of_input_handler() { return keyboard().end_handler; }
+
+void set_end_of_input_notice(void (*notice)()) { end_of_input_notice = notice; }
 
 void script_keys(std::initializer_list<uint16_t> codes) {
   Keyboard& k = keyboard();

@@ -66,6 +66,9 @@ using EndOfInputHandler = uint16_t (*)();
 void set_end_of_input_handler(EndOfInputHandler handler);
 // The handler in place (to put it back after a temporary one).
 EndOfInputHandler end_of_input_handler();
+// Called when the end of input ends the program (exit 255), once the screen
+// and terminal have been given back: the session says why on standard error.
+void set_end_of_input_notice(void (*notice)());
 
 // Scripted input for tests and scripted sessions: from now on keys come from
 // the script only. `script_keys` adds key codes, `script_bytes` adds terminal

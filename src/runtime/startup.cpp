@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/coding.h"
+#include "platform/host_env.h"
 #include "platform/shell_area.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
@@ -64,13 +65,35 @@ void install_critical_error_handler() {
 
 }  // namespace
 
-[[noreturn]] void fatal_startup(const char* text) {
-  size_t length = std::strlen(text);
+namespace {
+
+void write_all(int fd, const char* text, size_t length) {
   while (length > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, text, length);
+    ssize_t n = ::write(fd, text, length);
     if (n <= 0) break;
     text += n;
     length -= static_cast<size_t>(n);
+  }
+}
+
+// Why the pool could not be had, with the numbers.
+std::string pool_shortage(uint64_t bytes) {
+  const uint64_t needed = (POOL_RESERVE_PARAGRAPHS + POOL_MINIMUM_PARAGRAPHS) * 16;
+  const bool set = host_env("TVOR_POOL_BYTES").has_value();
+  if (bytes < needed)
+    return "not enough memory to run: " + std::string(set ? "TVOR_POOL_BYTES gives " : "the host has ") +
+           std::to_string(bytes) + " bytes, the program needs " + std::to_string(needed);
+  return "not enough memory to run: a memory pool of " + std::to_string(bytes) +
+         " bytes could not be allocated";
+}
+
+}  // namespace
+
+[[noreturn]] void fatal_startup(const char* text, const std::string& why) {
+  write_all(STDOUT_FILENO, text, std::strlen(text));
+  if (!why.empty()) {
+    const std::string line = "tvor: " + why + "\n";
+    write_all(STDERR_FILENO, line.data(), line.size());
   }
   std::exit(255);
 }
@@ -150,9 +173,10 @@ void start_runtime(int program_number) {
   settings.dos_version = 0x0500;
   if ((settings.dos_version >> 8) < 2) fatal_startup(DOS_VERSION_TEXT);
 
-  int64_t paragraphs = pool_paragraphs(default_pool_bytes() / 16);
+  const uint64_t pool_bytes = default_pool_bytes();
+  int64_t paragraphs = pool_paragraphs(pool_bytes / 16);
   if (paragraphs < 0 || init_far_pool(static_cast<uint64_t>(paragraphs) * 16) != 0)
-    fatal_startup(NOT_ENOUGH_MEMORY_TEXT);
+    fatal_startup(NOT_ENOUGH_MEMORY_TEXT, pool_shortage(pool_bytes));
   settings.pool_bytes = static_cast<uint32_t>(std::min<uint64_t>(
       static_cast<uint64_t>(paragraphs) * 16, 0xFFFFFFFFu));
 

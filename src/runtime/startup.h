@@ -23,8 +23,8 @@ constexpr uint64_t POOL_MINIMUM_PARAGRAPHS = 0x0500;
 constexpr uint64_t POOL_MAXIMUM_PARAGRAPHS = 0x0FFFFFFF;
 
 // Ends the program with a fatal start-up failure: `text` to standard output,
-// exit code 255.
-[[noreturn]] void fatal_startup(const char* text);
+// `why` (when given) to standard error as "tvor: <why>", exit code 255.
+[[noreturn]] void fatal_startup(const char* text, const std::string& why = {});
 
 // Runs the start-up in order; ends the program itself (exit code 255) when
 // the memory pool cannot be had.

@@ -25,13 +25,17 @@ void MessageLine::draw(std::string_view text, unsigned char attribute) {
            static_cast<int>(shown.size()), attribute, TF_ATTR);
 }
 
-void MessageLine::error(std::string_view text) {
+void write_error_line(std::string_view text) {
+  std::string line = "tvor: " + std::string(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void MessageLine::error(std::string_view text, std::string_view why) {
   last_error_.assign(text);
+  last_why_.assign(why.empty() ? text : why);
   if (silent_batch_) {
-    // One write per line, so lines of concurrent jobs sharing a log stay whole.
-    std::string line = "tvor: " + last_error_ + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_error_line(last_why_);
     return;
   }
   draw(text, colour_settings()[COLOUR_ERROR_MESSAGE]);
@@ -40,9 +44,7 @@ void MessageLine::error(std::string_view text) {
 
 void MessageLine::warning(std::string_view text) {
   if (silent_batch_) {
-    std::string line = "tvor: warning: " + std::string(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_error_line("warning: " + std::string(text));
     return;
   }
   draw(text, colour_settings()[COLOUR_ERROR_MESSAGE]);

@@ -1,8 +1,11 @@
 // The message line of the main window (row 4, columns 16 to 65) and the texts
 // the session shows on it. Errors come in the error colour with the error tone,
 // status texts blink in the window colour. In silent batch nothing is drawn and
-// every error is also written to standard error as one line
-// ("tvor: Cannot write to data file"), so a failing batch job says why.
+// every error is written to standard error as one line instead, with the file
+// and the host's reason where the step knows them ("tvor: Cannot write to
+// data file: cannot write C:\CUST.T00: no space left on device"), so a
+// failing batch job says why. An automatic run that nobody at a terminal can
+// take over writes its last error's line when it ends.
 #pragma once
 
 #include <string>
@@ -62,8 +65,10 @@ class MessageLine {
   // Fills the line with blanks in the window colour.
   void clear();
   // Clears the line, writes the text centred in the error colour, sounds the
-  // error tone; in silent batch writes "tvor: <text>" to standard error.
-  void error(std::string_view text);
+  // error tone; in silent batch writes "tvor: <why>" to standard error
+  // instead. `why`: the line with the names and the host's reason the screen
+  // has no room for; empty: the text itself.
+  void error(std::string_view text, std::string_view why = {});
   // Clears the line and writes the text centred in the window colour, blinking.
   void status(std::string_view text);
   // Something the user should know although the run succeeded: in silent
@@ -74,12 +79,19 @@ class MessageLine {
   // The last error and status text shown (for tests); empty when none.
   const std::string& last_error() const { return last_error_; }
   const std::string& last_status() const { return last_status_; }
+  // The standard-error line of the last error (its `why`, else its text).
+  const std::string& last_why() const { return last_why_; }
 
  private:
   void draw(std::string_view text, unsigned char attribute);
   bool silent_batch_;
   std::string last_error_;
+  std::string last_why_;
   std::string last_status_;
 };
+
+// Writes "tvor: <text>" and a line end to standard error in one write, so
+// lines of concurrent jobs sharing a log stay whole.
+void write_error_line(std::string_view text);
 
 }  // namespace tvor

@@ -51,7 +51,7 @@ int run_reported(SessionState& state, StartValues& start, const RunOptions& opti
     const int probed = probe_host_text_file(options.report_file);
     if (probed != 0) {
       write_text(2, "tvor: the report cannot be written to " + options.report_file + ": " +
-                        host_error_text(probed) + "\n");
+                        host_reason(-probed) + "\n");
       return EXIT_SESSION_FAILED;
     }
   }
@@ -74,7 +74,7 @@ int run_reported(SessionState& state, StartValues& start, const RunOptions& opti
   const int written = write_host_text_file(options.report_file, text);
   if (written != 0) {
     write_text(2, "tvor: the new files are in place, but the report could not be written to " +
-                      options.report_file + ": " + host_error_text(written) + "\n");
+                      options.report_file + ": " + host_reason(-written) + "\n");
     return EXIT_FINAL_STAGE_FAILED;
   }
   return code;

@@ -57,7 +57,7 @@ int PlanSteps::create_output_files(SessionState& state, bool create_mode) {
 
 int PlanSteps::convert_records(SessionState& state) {
   if (count_conversion(*this, state, facts_, true) != 0) {
-    state.messages.error(CANNOT_READ_INPUT);
+    show_error(CANNOT_READ_INPUT);
     failed_ = true;
     return 0;  // nothing was written: the driver only has to end
   }
@@ -79,12 +79,19 @@ int ReportSteps::create_output_files(SessionState& state, bool create_mode) {
 int ReportSteps::convert_records(SessionState& state) {
   // The counts come from the same conversion of the same records, read once
   // more before they are written.
+  count_failed_ = false;
   if (count_ && count_conversion(*this, state, facts_, false) != 0) {
-    state.messages.error(CANNOT_READ_INPUT);
+    count_failed_ = true;
     return -1;
   }
   counted_ = count_;
   return RunSteps::convert_records(state);
+}
+
+std::string ReportSteps::why(SessionState& state, std::string_view text) {
+  if (!count_failed_) return RunSteps::why(state, text);
+  const std::string reason = host_failure_reason();
+  return std::string(CANNOT_READ_INPUT) + (reason.empty() ? "" : ": " + reason);
 }
 
 }  // namespace tvor

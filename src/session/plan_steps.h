@@ -38,6 +38,9 @@ class ReportSteps final : public RunSteps {
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;
+  // A count that could not read the input fails the conversion: its line
+  // says so in place of the write failure's.
+  std::string why(SessionState& state, std::string_view text) override;
 
   bool counted() const { return counted_; }
   const PlanFacts& facts() const { return facts_; }
@@ -46,6 +49,7 @@ class ReportSteps final : public RunSteps {
   PlanFacts facts_;
   bool count_ = false;
   bool counted_ = false;
+  bool count_failed_ = false;
 };
 
 // Counts what converting the session's input would do (the pass of a plan).

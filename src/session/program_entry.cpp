@@ -45,6 +45,15 @@ class WipedAtEnd {
  private:
   std::string& text_;
 };
+// Why a batch (/V) or a plan cannot run: it needs SOURCE and LABEL.
+std::string missing_source_or_label(const StartValues& start, bool plan) {
+  const std::string mode = plan ? "--plan" : "/V";
+  if (!start.source_from_command_line)
+    return mode + " needs a source file and a label (tvor SOURCE LABEL " + mode + ")";
+  return mode + " needs a label after the source file " + start.source + " (tvor " +
+         start.source + " LABEL " + mode + ")";
+}
+
 
 }  // namespace
 
@@ -78,6 +87,8 @@ int program_main(int argc, char** argv) {
   }
   if (parsed != 0) {
     write_text(1, TOO_MANY_ARGUMENTS_TEXT);
+    write_text(2, "tvor: too many arguments on the command line: at most " +
+                      std::to_string(MAX_ARGUMENTS) + ", empty ones between commas included\n");
     return EXIT_FATAL;
   }
   if (is_version_query(slots)) {
@@ -90,7 +101,10 @@ int program_main(int argc, char** argv) {
   WipedAtEnd start_owner_wiped(start.owner_id);
   int code = take_over_slots(slots, start, {}, env_owner);
   wipe_secret(env_owner);
-  if (code != 0) return code;
+  if (code != 0) {
+    write_text(2, "tvor: " + missing_source_or_label(start, options.plan) + "\n");
+    return code;
+  }
   if (check_run_options(options, start.silent_batch, option_error) != 0) {
     write_text(2, "tvor: " + option_error + "\n");
     return EXIT_FATAL;

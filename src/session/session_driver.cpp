@@ -63,6 +63,13 @@ class Driver {
     return Next::end;
   }
 
+  // A step begins: the reasons of earlier failures are no longer its own.
+  void begin_step() { forget_file_failure(); }
+
+  // The error of a failed step, with what the steps know of why for
+  // standard error.
+  void fail_with(std::string_view text) { s_.messages.error(text, steps_.why(s_, text)); }
+
   // A failed step: the cursor goes to the field to correct and the automatic
   // run ends. Run-through ends too: once the user is back at the form, the
   // next step must not fall through to converting without the mapping screen.
@@ -126,23 +133,30 @@ class Driver {
   }
 
   Next step1() {
+    begin_step();
     steps_.release_layout(s_);
     s_.messages.clear();
+    s_.source_tried.clear();
     int result = steps_.check_source(s_);
     bool accepted = result == 1 || result == -2;
     if (!accepted) {
+      // The screen's texts name no file: standard error's line does.
+      const std::string& tried = s_.source_tried;
       switch (result) {
         case 0:
           s_.messages.error(MSG_INSUFFICIENT_MEMORY);
           break;
         case 2:
-          s_.messages.error(MSG_INPUT_NOT_FOUND);
+          s_.messages.error(MSG_INPUT_NOT_FOUND,
+                            tried.empty() ? "" : "Source file " + tried + " not found");
           break;
         case 3:
-          s_.messages.error(MSG_INVALID_FILENAME);
+          s_.messages.error(MSG_INVALID_FILENAME,
+                            tried.empty() ? "" : std::string(MSG_INVALID_FILENAME) + ": " + tried);
           break;
         case 4:
-          s_.messages.error(MSG_INVALID_DIRECTORY);
+          s_.messages.error(MSG_INVALID_DIRECTORY,
+                            tried.empty() ? "" : std::string(MSG_INVALID_DIRECTORY) + ": " + tried);
           break;
         case 5:
           s_.messages.error(MSG_NOTHING_TO_DISPLAY);
@@ -165,6 +179,7 @@ class Driver {
       return fail_to(2);
     }
     for (;;) {
+      begin_step();
       s_.messages.status(session_text::READING_SOURCE);
       int result = steps_.compile_and_build(s_);
       s_.messages.clear();
@@ -184,25 +199,19 @@ class Driver {
           if (s_.silent_batch) {
             // Also a FILE that an unclosed OMIT swallowed: the exit code
             // alone would not say why.
-            std::string label = s_.label;
-            std::string source = s_.source;
-            rtrim(label);
-            rtrim(source);
-            s_.messages.error(std::string(session_text::LABEL_NOT_FOUND) + label +
-                              std::string(session_text::LABEL_NOT_FOUND_IN) + source +
-                              (s_.omit_unclosed ? std::string(session_text::OMIT_UNCLOSED) : ""));
+            s_.messages.error(label_not_found_text());
             return end_with(EXIT_SESSION_FAILED);
           }
           if (!s_.form_available) {
             // No one to choose from the label pick list: the run ends here.
-            s_.messages.error(session_text::NO_FILE_LABEL);
+            s_.messages.error(session_text::NO_FILE_LABEL, label_not_found_text());
             s_.label.clear();
             return fail_to(1);
           }
           if (pick_label()) continue;
           return Next::loop_top;
         case -2:
-          s_.messages.error(session_text::SOURCE_ERRORS);
+          fail_with(session_text::SOURCE_ERRORS);
           return fail_to(1);
         case -3:
           s_.messages.error(MSG_INSUFFICIENT_MEMORY);
@@ -215,6 +224,18 @@ class Driver {
           return fail_to(1);
       }
     }
+  }
+
+  // "File label NOSUCH not found in C:\CUST.TAL", with a word on an OMIT
+  // block that ran to the end of the source and may have hidden it.
+  std::string label_not_found_text() const {
+    std::string label = s_.label;
+    std::string source = s_.source;
+    rtrim(label);
+    rtrim(source);
+    return std::string(session_text::LABEL_NOT_FOUND) + label +
+           std::string(session_text::LABEL_NOT_FOUND_IN) + source +
+           (s_.omit_unclosed ? std::string(session_text::OMIT_UNCLOSED) : "");
   }
 
   // The label was not found (or none given): the label pick list. True when
@@ -253,6 +274,7 @@ class Driver {
   }
 
   Next step3() {
+    begin_step();
     s_.messages.clear();
     int result = steps_.check_input_file(s_);
     if (result < 0) {
@@ -267,6 +289,7 @@ class Driver {
   }
 
   Next step4() {
+    begin_step();
     clear_lower_area();
     s_.messages.clear();
     s_.memo_needed = false;
@@ -360,12 +383,13 @@ class Driver {
     s_.label.clear();
     guard_against_break(true);
     output_in_use_ = false;
+    begin_step();
     std::string_view failure = run_final_steps();
     const bool interrupted = break_requested();
     guard_against_break(false);
     if (interrupted) return end_interrupted(failure.empty());
     if (!failure.empty()) {
-      s_.messages.error(failure);
+      fail_with(failure);
       s_.automatic_run = false;
       steps_.clean_up(s_);
       s_.input_state = 0;

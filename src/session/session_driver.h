@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "session/session_state.h"
 
@@ -101,6 +102,11 @@ class SessionSteps {
   // Waits for one key after a failed automatic run that cannot hand over to
   // the form; never hangs when standard input is not a terminal.
   virtual void wait_for_key() = 0;
+  // The standard-error line for the failure of the step that just ran, shown
+  // on the screen as `text`: the text with the file and the host's reason
+  // ("Cannot write to data file: cannot write C:\CUST.T00: no space left on
+  // device"); empty when the text says all that is known.
+  virtual std::string why(SessionState&, std::string_view) { return {}; }
 };
 
 // Label check: the label is moved left and its trailing blanks are cut. -1

@@ -7,6 +7,7 @@
 #include "platform/host_env.h"
 #include "platform/signals.h"
 #include "platform/host_io.h"
+#include "runtime/exit_handler.h"
 #include "runtime/help.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime_settings.h"
@@ -31,21 +32,24 @@ namespace {
 // TVOR_FAULT_SPACE_LEFT=n lets writes add n more bytes (then the disk is
 // full), TVOR_FAULT_WRITE_AT=n fails the n-th write, TVOR_FAULT_FSYNC_AT=n
 // the n-th flush of a file or folder, TVOR_FAULT_RENAME_AT=n the n-th rename,
-// TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so.
-// Unset, nothing changes.
+// TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so,
+// TVOR_FAULT_READ_ONLY=1 makes every folder a read-only file system (what
+// root, who may write anywhere, cannot otherwise try). Unset, nothing changes.
 void install_fault_hook() {
   auto space = host_env("TVOR_FAULT_SPACE_LEFT");
   auto write_at = host_env("TVOR_FAULT_WRITE_AT");
   auto fsync_at = host_env("TVOR_FAULT_FSYNC_AT");
   auto rename_at = host_env("TVOR_FAULT_RENAME_AT");
   auto unlink = host_env("TVOR_FAULT_UNLINK");
-  if (!space && !write_at && !fsync_at && !rename_at && !unlink) return;
+  auto read_only = host_env("TVOR_FAULT_READ_ONLY");
+  if (!space && !write_at && !fsync_at && !rename_at && !unlink && !read_only) return;
   static FaultyHostIo faulty;
   if (space) faulty.space_left = std::strtoll(space->c_str(), nullptr, 10);
   if (write_at) faulty.fail_write_at = std::strtoull(write_at->c_str(), nullptr, 10);
   if (fsync_at) faulty.fail_fsync_at = std::strtoull(fsync_at->c_str(), nullptr, 10);
   if (rename_at) faulty.fail_rename_at = std::strtoull(rename_at->c_str(), nullptr, 10);
   if (unlink) faulty.fail_unlink_ending = *unlink;
+  if (read_only) faulty.read_only = *read_only == "1";
   set_host_io(&faulty);
 }
 
@@ -56,6 +60,11 @@ std::string help_file_for(const StartValues& start) {
   if (block == nullptr) return start.help_file;
   const char* dir = reinterpret_cast<const char*>(block + SHELL_PRODUCT_DIR);
   return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + start.help_file;
+}
+
+// Keys read from a pipe or file ran out while the program waited for one.
+void say_input_ended() {
+  write_error_line("standard input ended while a key was awaited");
 }
 
 }  // namespace
@@ -74,6 +83,7 @@ int run_session(StartValues& start, const RunOptions& options) {
   start_runtime(PROGRAM_NUMBER);
   if (start.silent_batch) settings.sound_on = false;
   install_key_filter(session_key_filter);
+  set_end_of_input_notice(say_input_ended);
   set_help_file(help_file_for(start));
   SessionState state;
   if (options.plan) return run_plan(state, start, options);
@@ -81,7 +91,16 @@ int run_session(StartValues& start, const RunOptions& options) {
   RunSteps steps(state);
   steps.take_start_values(start);
   if (!state.silent_batch) draw_main_window();
-  return run_session_driver(state, steps);
+  const int code = run_session_driver(state, steps);
+  if (code == EXIT_SESSION_FAILED && !state.silent_batch) {
+    // An automatic run nobody at a terminal could take over: its message was
+    // on the screen only. Once the terminal is given back it goes to
+    // standard error as well.
+    exit_handler();
+    const std::string& why = state.messages.last_why();
+    write_error_line(why.empty() ? "the automatic run stopped at a step it could not finish" : why);
+  }
+  return code;
 }
 
 }  // namespace tvor

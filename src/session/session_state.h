@@ -57,6 +57,9 @@ struct SessionState {
   // The output data file's DOS name once step 4 accepted it: what a break
   // message names.
   std::string output_name;
+  // The full name the source file step looked for (its default extension
+  // added), for the line that says which file was not found.
+  std::string source_tried;
 
   MessageLine messages;
 };

@@ -1,5 +1,6 @@
 #include "session/session_steps.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "compiler/compiler.h"
@@ -7,8 +8,10 @@
 #include "datafile/data_file_open.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
+#include "datafile/memo_format.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
+#include "datafile/plan_pass.h"
 #include "datafile/record_convert.h"
 #include "platform/cpu_count.h"
 #include "platform/signals.h"
@@ -138,9 +141,32 @@ int RunSteps::run_form(SessionState&, int cursor_field) {
 int RunSteps::check_source(SessionState& state) {
   std::string name = form_value(state.source);
   int result = select_for_field(name, ".TAL", SOURCE_FIELD);
-  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL) state.source = form_value(name);
+  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL)
+    state.source = form_value(name);
+  else
+    state.source_tried = trimmed(name);
   return result;
 }
+
+namespace {
+
+// Where and why the compile gave up on the source ("" when it did not).
+std::string compile_stop_text(const CompileResult& result) {
+  std::string file = result.stop_file;
+  std::string full;
+  if (!file.empty() && full_path(file, full) == 0) file = full;
+  const std::string where = "line " + std::to_string(result.stop_line) + " of " + file;
+  switch (result.stop) {
+    case CompileStop::line_too_long:
+      return where + " is longer than 255 characters";
+    case CompileStop::zero_byte:
+      return where + " holds a zero byte (not a text file)";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
 
 int RunSteps::compile_and_build(SessionState& state) {
   DeclarationTables tables;
@@ -157,13 +183,22 @@ int RunSteps::compile_and_build(SessionState& state) {
     options.silent_batch = true;
   options.write_error_file = !look_only_;
   CompileResult result;
-  if (compile(request, tables, result, options) != 0) return -2;
+  const int compiled = compile(request, tables, result, options);
+  // Standard error's line for source errors: where and why the compile gave
+  // up, why the source could not be read, or which source it is.
+  std::string stop = compiled != 0 ? host_failure_reason() : compile_stop_text(result);
+  source_errors_why_ = std::string(session_text::SOURCE_ERRORS) +
+                       (stop.empty() ? " in " + request.source_path : ": " + stop);
+  if (compiled != 0) return -2;
   state.omit_unclosed = result.omit_unclosed;
   if (result.error_choice == 1) {
     tables.release();  // the hand-over may end the program here
     hand_over_after_errors(trimmed(state.source), trimmed(state.label));
     return COMPILE_HAND_OVER;
   }
+  // A source the compile gave up on holds no label worth looking for.
+  if (result.stop == CompileStop::out_of_memory) return -3;
+  if (result.stop != CompileStop::none) return -2;
   if (!result.file_found || request.wanted_label.empty()) {
     // The labels found are what the label pick list offers.
     list_release(label_list_);
@@ -252,14 +287,18 @@ int RunSteps::label_pick_list(SessionState& state) {
 int RunSteps::check_input_file(SessionState&) {
   if (files_.input_open) close_data_file(files_.input);
   files_.input_open = false;
+  file_step_ = FileStep::input;
   int result = ::tvor::check_input_file(files_, *this);
+  file_step_ = FileStep::none;
   files_.input_open = result == 1;
   if (result >= 0) files_.input.name = form_value(files_.input.name);
   return result;
 }
 
 int RunSteps::accept_output_file(SessionState& state) {
+  file_step_ = FileStep::output;
   int result = ::tvor::accept_output_file(files_, *this);
+  file_step_ = FileStep::none;
   if (result == 1) {
     files_.output_name = form_value(files_.output_name);
     state.output_name = trimmed(files_.output_name);
@@ -362,6 +401,17 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
     files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
   else
     files_.build_key_files = nullptr;
+  // What a full disk can say was needed: every record converted, the memo
+  // file as large as the old one (a new one: its header).
+  const uint32_t records = create_mode ? 0 : files_.input.header.record_count;
+  int64_t memo_bytes = 0;
+  if (files_.memo_needed)
+    memo_bytes = create_mode || !files_.input.memo_handle.is_open()
+                     ? MEMO_HEADER_SIZE
+                     : file_size(files_.input.memo_handle.get());
+  space_needed_ = estimate_space(files_.output, records,
+                                 static_cast<uint64_t>(memo_bytes > 0 ? memo_bytes : 0))
+                      .total();
   int result = ::tvor::create_output_files(files_, create_mode);
   files_.build_key_files = nullptr;
   if (result == OUTPUT_IN_USE) {
@@ -536,6 +586,7 @@ void RunSteps::batch_warnings(SessionState& state) {
 }
 
 void RunSteps::clean_up(SessionState& state) {
+  space_needed_ = 0;
   collected_keys_.reset();  // its .KTP goes before the files are cleaned up
   key_collection_failed_ = false;
   const std::string output = trimmed(files_.output_name);
@@ -573,8 +624,57 @@ void RunSteps::wait_for_key() {
 bool RunSteps::silent_batch() const {
   return state_.silent_batch;
 }
+std::string RunSteps::host_failure_reason() const {
+  const FileFailure failure = last_file_failure();
+  std::string reason = file_failure_text(failure);
+  if (!reason.empty() && failure.host_errno == ENOSPC && space_needed_ != 0)
+    reason += " (the new files need about " + std::to_string(space_needed_) + " bytes)";
+  return reason;
+}
+
+std::string RunSteps::step_file() const {
+  switch (file_step_) {
+    case FileStep::input:
+      return trimmed(files_.input.name);
+    case FileStep::output:
+      return trimmed(files_.output_name);
+    case FileStep::none:
+      break;
+  }
+  return "";
+}
+
+std::string RunSteps::why(SessionState&, std::string_view text) {
+  if (text == session_text::SOURCE_ERRORS) return source_errors_why_;
+  const std::string reason = host_failure_reason();
+  if (!reason.empty()) return std::string(text) + ": " + reason;
+  // The final stage's failures without a host reason name the file at least.
+  const std::string output = trimmed(files_.output_name);
+  return output.empty() ? "" : std::string(text) + " for " + output;
+}
+
+// The data file steps' messages are about one file: standard error's line
+// names it and gives the host's reason where a host call failed. A "not
+// found" that the host explains otherwise (a read-only file system, no
+// permission) gives the host's reason alone, which is what happened.
 void RunSteps::show_error(std::string_view text) {
-  state_.messages.error(text);
+  const FileFailure failure = last_file_failure();
+  const std::string reason = host_failure_reason();
+  const bool not_found =
+      text == MSG_FILE_NOT_FOUND || text == MSG_INPUT_NOT_FOUND || text == MSG_MEMO_NOT_FOUND;
+  std::string line;
+  if (!reason.empty()) {
+    if (!not_found)
+      line = std::string(text) + ": " + reason;
+    else if (failure.host_errno == ENOENT)
+      line = std::string(text) + ": " + failure.name;
+    else
+      line = reason;
+  } else if (const std::string file = step_file();
+             !file.empty() && text.find(name_part(file)) == std::string_view::npos) {
+    line = std::string(text) + ": " + file;
+  }
+  state_.messages.error(text, line);
 }
 void RunSteps::show_status(std::string_view text) {
   state_.messages.status(text);

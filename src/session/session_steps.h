@@ -62,6 +62,7 @@ class RunSteps : public SessionSteps, public DataFileUi {
   void release_layout(SessionState& state) override;
   void wait_for_key() override;
   void show_fields(SessionState& state, int first, int last) override;
+  std::string why(SessionState& state, std::string_view text) override;
 
   // DataFileUi
   bool silent_batch() const override;
@@ -73,6 +74,12 @@ class RunSteps : public SessionSteps, public DataFileUi {
   bool memo_create_prompt() override;
   int memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) override;
 
+ protected:
+  // The host's reason for the last failed file operation of this step
+  // ("cannot write C:\CUST.T00: no space left on device (the new files need
+  // about 2097152 bytes)"); "" when none failed.
+  std::string host_failure_reason() const;
+
  private:
   int build_keys_of(FileControl& file, SessionState& state);
   KeyBuildSettings key_build_settings(SessionState& state) const;
@@ -81,6 +88,8 @@ class RunSteps : public SessionSteps, public DataFileUi {
   // collection cannot start (the keys are then built from the data file).
   std::unique_ptr<KeyCollection> start_key_collection(SessionState& state);
   int take_output_owner_id(SessionState& state, const std::string& declared_id);
+  // The file a data file step's messages are about ("" outside them).
+  std::string step_file() const;
   void compare_and_show_verdict(SessionState& state);
   MainFormValues form_values();
 
@@ -95,6 +104,13 @@ class RunSteps : public SessionSteps, public DataFileUi {
   MappingView mapping_view_;
   bool look_only_ = false;
   ProgressLine* progress_ = nullptr;
+  // Which data file step runs, for the name its messages are about.
+  enum class FileStep { none, input, output } file_step_ = FileStep::none;
+  // Bytes the final stage's new files need, worked out as it begins (0 outside it).
+  uint64_t space_needed_ = 0;
+  // Why the last compile's source errors are: the source, and where and why
+  // it gave up on it.
+  std::string source_errors_why_;
 };
 
 }  // namespace tvor

@@ -115,6 +115,44 @@ TEST_F(Driver, MainSourceMissing) {
   EXPECT_FALSE(result_.file_found);
 }
 
+// A compile that gives up on a file that is no source says where and why,
+// so the session can tell a too long line from a label that is not there.
+TEST_F(Driver, GivingUpSaysWhereAndWhy) {
+  const std::string long_line = "! " + std::string(300, 'x') + "\n";
+  const std::string file = "W FILE\n RECORD\nA LONG\n .\n .\n";
+  write("LONGINC.TAL", "N EQUATE(1)\n" + long_line);
+  struct Case {
+    const char* name;
+    std::string source;
+    CompileStop stop;
+    const char* stop_file;
+    uint32_t stop_line;
+  };
+  const Case cases[] = {
+      {"a first line over 255 characters", long_line + file, CompileStop::line_too_long,
+       "SOURCE.TAL", 1},
+      {"a long line further down", "! one\r\n! two\r" + long_line + file,
+       CompileStop::line_too_long, "SOURCE.TAL", 3},
+      {"a zero byte", "! one\n" + std::string("! t\0wo\n", 8) + file, CompileStop::zero_byte,
+       "SOURCE.TAL", 2},
+      {"a long line in an include", "  INCLUDE('LONGINC')\n" + file, CompileStop::line_too_long,
+       "LONGINC.TAL", 2},
+      {"a clean source", file, CompileStop::none, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(compile_text(c.source, "W"), 0);
+    EXPECT_EQ(result_.stop, c.stop);
+    EXPECT_EQ(result_.stop_file, c.stop_file);
+    EXPECT_EQ(result_.stop_line, c.stop_line);
+    EXPECT_EQ(result_.file_found, c.stop == CompileStop::none);
+  }
+  CompileRequest request;
+  request.source_path = "NOSUCH";
+  EXPECT_EQ(compile(request, tables_, result_, options_), -1);
+  EXPECT_EQ(result_.stop, CompileStop::other);
+}
+
 TEST_F(Driver, LargeSourcesDoNotCrash) {
   std::string source;
   for (int i = 0; i < 10000; ++i) source += "E" + std::to_string(i) + " EQUATE(" + std::to_string(i) + ")\n";
@@ -175,6 +213,7 @@ TEST_F(Driver, OutOfMemoryEndsTheCompileCleanly) {
     EXPECT_EQ(r, 0) << bytes;
     EXPECT_NE(messages().find("184@"), std::string::npos) << bytes << ": " << messages();
     EXPECT_GT(result_.error_count, 0);
+    EXPECT_EQ(result_.stop, CompileStop::out_of_memory) << bytes;
     tables_.release();
     // Everything the compile took was given back.
     EXPECT_EQ(far_total_free(), far_largest_free()) << bytes;

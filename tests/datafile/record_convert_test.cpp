@@ -447,6 +447,44 @@ TEST_F(RecordConvertTest, APlanSharedWithAHelperCountsTheSame) {
   EXPECT_EQ(shared.dropped[0].with_value, alone.dropped[0].with_value);
 }
 
+// What a full disk can say was needed, worked out without reading a record,
+// is what the plan counts when every record is live and keyed.
+TEST_F(RecordConvertTest, TheSpaceEstimateIsThePlansForLiveRecords) {
+  Layout in;
+  in.data_length = 8;
+  in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_LONG, "B", 4, 4)};
+  Layout out;
+  out.data_length = 12;
+  out.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_STRING, "B", 4, 8)};
+  create(input, "IN.DAT", in);
+  create(output, "OUT.DAT", out);
+  KeyDescriptor key;
+  key.key_flags = KEY_NOT_OPT;
+  key.key_length = 4;
+  ASSERT_EQ(add_key(output, key, {{FT_LONG, 1, 0, 4}}), 0);
+  output.header.key_count = 1;
+  for (uint32_t count : {0u, 1u, 5000u}) {
+    SCOPED_TRACE(count);
+    std::vector<Bytes> records;
+    for (uint32_t n = 1; n <= count; ++n) {
+      Bytes r = record(in.data_length, RECORD_LIVE);
+      put_long(r, 0, static_cast<int32_t>(n));
+      records.push_back(r);
+    }
+    fill_input(records);
+    map({1, 2});
+    PlanPass pass;
+    pass.flags.records_converted = true;
+    PlanCounts counts;
+    ASSERT_EQ(plan_conversion(input, output, mapping, pass, counts), 0);
+    const SpaceNeed estimate = estimate_space(output, count, 0);
+    EXPECT_EQ(estimate.data_file, counts.space.data_file);
+    EXPECT_EQ(estimate.key_files, counts.space.key_files);
+    EXPECT_GT(estimate.key_files, 0u);
+    EXPECT_EQ(estimate.data_file, output.header.data_offset + uint64_t{count} * 17);
+  }
+}
+
 // Memos converted (a smaller memo size), copied, kept by link, unreadable,
 // and on deleted records.
 TEST_F(RecordConvertTest, MemosAreConvertedCopiedOrKept) {

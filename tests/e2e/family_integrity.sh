@@ -117,5 +117,20 @@ done
 if grep -q 'CUST.K0[12] left' "$work/out.txt"; then fail "plan names a key file still in use"; fi
 check "fewer keys, no memo: run" run 0 "$TVOR_BIN" TWO CUSTOMERS /V
 check "fewer keys, no memo: old members stay" test -f CUST.K03 -a -f CUST.K07 -a -f CUST.MEM
+# tvdump --verify notes them, and work files a stopped run would leave, and
+# still passes the family; a sort file is no key file left in place.
+: > CUST.T00; : > CUST.W01; : > CUST.WBL; : > CUST.KTP
+check "verify with leftovers: passes" run 0 "$TVDUMP_BIN" --verify CUST.DAT
+for f in K03 K07 MEM; do
+  check "verify notes CUST.$f" out_has "note: C:\CUST.$f is not part of this file's layout (left by a restructure)"
+done
+for f in T00 W01 WBL KTP; do
+  check "verify notes work file CUST.$f" out_has "note: work file C:\CUST.$f of an unfinished or failed run"
+done
+if grep -Eq 'CUST.(K0[12]|KTP) is not part' "$work/out.txt"; then fail "verify notes a file in use or the sort file as left over"; fi
+check "verify with leftovers: verdict last" out_has "CUST.DAT: OK"
+rm -f CUST.T00 CUST.W01 CUST.WBL CUST.KTP
+check "verify without work files: no such note" run 0 "$TVDUMP_BIN" --verify CUST.DAT
+if grep -q 'note: work file' "$work/out.txt"; then fail "a work file noted that is not there"; fi
 
 [ "$failures" = 0 ]

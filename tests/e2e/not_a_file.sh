@@ -20,7 +20,7 @@ run() {
   if [ "$rc" != "$want_rc" ]; then fail "$name: exit $rc, wanted $want_rc"; cat err.txt; return; fi
   if [ -z "$want_line" ]; then
     [ -s err.txt ] && { fail "$name: standard error not empty"; cat err.txt; return; }
-  elif ! grep -qxF -- "$want_line" <(tr -d '\r' <err.txt); then
+  elif ! tr -d '\r' <err.txt | awk -v p="$want_line" 'index($0, p) == 1 { found = 1 } END { exit !found }'; then
     fail "$name: no line '$want_line' on standard error"; cat err.txt; return
   fi
   ok "$name"
@@ -56,14 +56,14 @@ verified NEW.DAT
 still_fifo CTL/OPTIONS.CTL
 
 fresh; mkfifo PIPE.DAT
-run "input data file FIFO" 4 "tvor: File not found" CUST CUSTOMERS PIPE.DAT NEW.DAT /V
+run "input data file FIFO" 4 "tvor: cannot open C:\\PIPE.DAT: not a regular file" CUST CUSTOMERS PIPE.DAT NEW.DAT /V
 still_fifo PIPE.DAT
 [ -e NEW.DAT ] && fail "input FIFO: an output file was made" || ok "input FIFO: no output file"
 fresh; ln -s /dev/zero ZERO.DAT
-run "input data file device" 4 "tvor: File not found" CUST CUSTOMERS ZERO.DAT NEW.DAT /V
+run "input data file device" 4 "tvor: cannot open C:\\ZERO.DAT: not a regular file" CUST CUSTOMERS ZERO.DAT NEW.DAT /V
 
 fresh; rm CUST.MEM; mkfifo CUST.MEM
-run "memo file FIFO" 4 "tvor: Memo file not found" CUST CUSTOMERS CUST.DAT NEW.DAT /V
+run "memo file FIFO" 4 "tvor: cannot open C:\\CUST.MEM: not a regular file" CUST CUSTOMERS CUST.DAT NEW.DAT /V
 still_fifo CUST.MEM
 
 # Names the program writes: an existing FIFO is put aside by the new file

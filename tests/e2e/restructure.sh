@@ -237,7 +237,7 @@ fi
 # ---- failures
 fresh
 expect_rc "missing source" 4 -- "$TVOR_BIN" NOSUCH NOSUCHFILE /V &&
-  grep -q "tvor: Input file not found" "$work/err.txt" && ok "missing source: exit 4" || fail "missing source message"
+  grep -qF "tvor: Source file C:\\NOSUCH.TAL not found" "$work/err.txt" && ok "missing source: exit 4" || fail "missing source message"
 printf 'BADFILE FILE\n RECORD\nA WIBBLE\n .\n .\n' > BAD.TAL
 expect_rc "source with errors" 4 -- timeout 20 "$TVOR_BIN" BAD BADFILE /V &&
   grep -q "tvor: Source errors" "$work/err.txt" && ok "source errors: exit 4" || fail "source errors message"

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "../platform/temp_tree.h"
 #include "platform/host_io.h"
 
@@ -311,6 +314,99 @@ TEST(FileServices, DeleteFile) {
   EXPECT_EQ(delete_file("KEEP"), -1);
   EXPECT_EQ(last_dos_error(), DOS_ACCESS_DENIED);
   EXPECT_TRUE(t.exists("KEEP"));
+}
+
+
+// The record of the last failure names the file in full and gives the host's
+// reason, where the DOS error alone says "access denied" for most of them.
+TEST(FileServices, TheLastFailureNamesTheFileAndTheHostsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(FaultyHostIo&)> fault;
+    std::function<void()> call;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a missing file opened", [](FaultyHostIo&) {},
+       [] { EXPECT_EQ(open_file("MISSING.DAT", OPEN_READ), NO_FILE); },
+       "cannot read C:\\MISSING.DAT: no such file or directory"},
+      {"a file created in a missing folder", [](FaultyHostIo&) {},
+       [] { EXPECT_EQ(create_file("C:\\NODIR\\NEW.DAT", 0), NO_FILE); },
+       "cannot write C:\\NODIR\\NEW.DAT: no such file or directory"},
+      {"a folder opened as a file", [](FaultyHostIo&) {},
+       [] { EXPECT_EQ(open_file("SUB", OPEN_READ_WRITE), NO_FILE); },
+       "cannot write C:\\SUB: is a directory"},
+      {"a file created on a read-only file system",
+       [](FaultyHostIo& f) { f.read_only = true; },
+       [] { EXPECT_EQ(create_file("sub\\new.t00", 0), NO_FILE); },
+       "cannot write C:\\SUB\\NEW.T00: read-only file system"},
+      {"an existing file opened for writing there", [](FaultyHostIo& f) { f.read_only = true; },
+       [] { EXPECT_EQ(open_file("OLD.DAT", OPEN_READ_WRITE), NO_FILE); },
+       "cannot write C:\\OLD.DAT: read-only file system"},
+      {"a disk that fills part-way through a write",
+       [](FaultyHostIo& f) { f.space_left = 60; },
+       [] {
+         FileHandle h = open_file("OLD.DAT", OPEN_READ_WRITE);
+         char buf[100] = {};
+         EXPECT_EQ(write_file(h, buf, 100), -1);
+         EXPECT_EQ(last_dos_error(), DOS_ACCESS_DENIED);
+         EXPECT_EQ(close_file(h), 0);  // the success after it keeps the reason
+       },
+       "cannot write C:\\OLD.DAT: no space left on device"},
+      {"a full disk met by a positioned write", [](FaultyHostIo& f) { f.space_left = 0; },
+       [] {
+         FileHandle h = open_file("OLD.DAT", OPEN_READ_WRITE);
+         EXPECT_EQ(write_at(h, "x", 1, 5), -1);
+         close_file(h);
+       },
+       "cannot write C:\\OLD.DAT: no space left on device"},
+      {"a failing flush", [](FaultyHostIo& f) { f.fail_fsync_at = 1; },
+       [] {
+         FileHandle h = open_file("OLD.DAT", OPEN_READ_WRITE);
+         EXPECT_EQ(flush_file(h), -1);
+         close_file(h);
+       },
+       "cannot write C:\\OLD.DAT: input/output error"},
+      {"a rename on a read-only file system", [](FaultyHostIo& f) { f.read_only = true; },
+       [] { EXPECT_EQ(rename_replace("OLD.DAT", "NEW.DAT"), -1); },
+       "cannot rename C:\\OLD.DAT to C:\\NEW.DAT: read-only file system"},
+      {"a rename onto itself", [](FaultyHostIo&) {},
+       [] { EXPECT_EQ(rename_replace("OLD.DAT", "old.dat  "), -1); },
+       "cannot rename C:\\OLD.DAT to C:\\OLD.DAT: invalid argument"},
+      {"a deletion refused", [](FaultyHostIo& f) { f.fail_unlink_ending = ".DAT"; },
+       [] { EXPECT_EQ(delete_file("OLD.DAT"), -1); },
+       "cannot delete C:\\OLD.DAT: permission denied"},
+      {"a missing name deleted: nothing to say", [](FaultyHostIo&) {},
+       [] { EXPECT_EQ(delete_file("GONE.DAT"), -1); }, ""},
+      {"a failure on a worker thread", [](FaultyHostIo& f) { f.read_only = true; },
+       [] {
+         std::thread worker([] { EXPECT_EQ(create_file("SORT.KTP", 0), NO_FILE); });
+         worker.join();
+       },
+       "cannot write C:\\SORT.KTP: read-only file system"},
+  };
+  set_critical_error_handler([](int, char) { return CRITICAL_FAIL; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree t;
+    t.file("OLD.DAT", "old");
+    t.dir("SUB");
+    forget_file_failure();
+    FaultyHostIo faulty;
+    c.fault(faulty);
+    {
+      ScopedHostIo scope(faulty);
+      c.call();
+    }
+    EXPECT_EQ(file_failure_text(last_file_failure()), c.expected);
+    // Later successes keep it; only forgetting clears it.
+    FileHandle h = open_file("OLD.DAT", OPEN_READ);
+    EXPECT_EQ(close_file(h), 0);
+    EXPECT_EQ(file_failure_text(last_file_failure()), c.expected);
+    forget_file_failure();
+    EXPECT_EQ(file_failure_text(last_file_failure()), "");
+  }
+  set_critical_error_handler(nullptr);
 }
 
 }  // namespace

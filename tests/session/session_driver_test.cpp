@@ -246,6 +246,72 @@ TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
   runtime_settings() = RuntimeSettings{};
 }
 
+// What the steps know of why goes to standard error in place of the screen's
+// short text, one line per failure; the screen keeps its text.
+TEST(SessionDriver, StandardErrorSaysWhyInOneLine) {
+  class WhySteps : public FakeSteps {
+   public:
+    int check_source(SessionState& state) override {
+      int r = FakeSteps::check_source(state);
+      if (r != 1) state.source_tried = "C:\\NOSUCH.TAL";
+      return r;
+    }
+    std::string why(SessionState&, std::string_view text) override {
+      return std::string(text) + ": cannot write C:\\CUST.T00: read-only file system";
+    }
+  };
+  struct WhyCase {
+    const char* name;
+    bool silent;
+    std::map<std::string, int> answer;
+    int exit_code;
+    const char* error;  // on the screen
+    const char* why;    // on standard error (silent batch) or kept for the end
+  };
+  const WhyCase cases[] = {
+      {"create", true, {{"create", -1}}, 5, "Cannot create data file",
+       "Cannot create data file: cannot write C:\\CUST.T00: read-only file system"},
+      {"convert", true, {{"convert", -1}}, 5, "Cannot write to data file",
+       "Cannot write to data file: cannot write C:\\CUST.T00: read-only file system"},
+      {"keys", true, {{"keys", -1}}, 5, "Cannot create key file",
+       "Cannot create key file: cannot write C:\\CUST.T00: read-only file system"},
+      {"rename", true, {{"rename", -1}}, 5, "Cannot rename data file",
+       "Cannot rename data file: cannot write C:\\CUST.T00: read-only file system"},
+      {"source errors", true, {{"compile", -2}}, 4, "Source errors",
+       "Source errors: cannot write C:\\CUST.T00: read-only file system"},
+      {"source not found", true, {{"source", 2}}, 4, "Input file not found",
+       "Source file C:\\NOSUCH.TAL not found"},
+      {"invalid source name", true, {{"source", 3}}, 4, "Invalid filename",
+       "Invalid filename: C:\\NOSUCH.TAL"},
+      {"label missing, nobody to pick one", false, {{"compile", -1}}, 4, "No file label found",
+       "File label CUSTFILE not found in CUST"},
+      {"automatic run, final stage", false, {{"convert", -1}}, 4, "Cannot write to data file",
+       "Cannot write to data file: cannot write C:\\CUST.T00: read-only file system"},
+  };
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  for (const WhyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime_settings().screen_off = c.silent;
+    reset_screen();
+    SessionState state;
+    state.source = "CUST";
+    state.label = "CUSTFILE";
+    state.automatic_run = state.started_automatic = true;
+    state.silent_batch = state.run_through = c.silent;
+    state.messages.set_silent_batch(c.silent);
+    WhySteps steps;
+    steps.answer = c.answer;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_session_driver(state, steps), c.exit_code);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state.messages.last_error(), c.error);
+    EXPECT_EQ(state.messages.last_why(), c.why);
+    EXPECT_EQ(err, c.silent ? "tvor: " + std::string(c.why) + "\n" : "");
+  }
+  runtime_settings() = RuntimeSettings{};
+}
+
 // The interactive loop: every run_form code, the cursor after each failure,
 // Ctrl-Enter running steps 3 to 5 and the final stage, the label pick list.
 TEST(SessionDriver, InteractiveFormLoop) {

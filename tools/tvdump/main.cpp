@@ -2,6 +2,9 @@
 //
 //   tvdump [--json] [--verify] FILE.DAT
 //
+// --verify also notes files of the family that are not part of its layout
+// (left by a restructure) and work files of a run that did not finish.
+//
 // The owner ID of a scrambled file comes from TVOR_OWNER_ID or, on a terminal,
 // from a prompt that does not echo; it is never taken from the command line
 // and never printed.
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_leftovers.h"
 #include "datafile/file_verify.h"
 #include "datafile/owner_key.h"
 #include "dump.h"
@@ -65,6 +69,21 @@ const char* status_text(int status) {
     case tvor::STATUS_LOG_FOUND: return "a transaction log file exists beside it";
     default: return "cannot be read";
   }
+}
+
+// Files beside a verified data file that belong to its family's past: key
+// and memo files a restructure left because the new layout no longer uses
+// them (kept on purpose), and work files of a run that did not finish.
+// Notes only: the family itself may still be sound.
+void print_family_notes(const tvor::FileControl& file) {
+  std::string name = file.name;
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const bool has_memo = (file.header.file_flags & tvor::FILE_MEMO) != 0;
+  for (const std::string& left : tvor::family_members_left(name, tvor::key_descriptors(file), has_memo))
+    std::printf("note: %s is not part of this file's layout (left by a restructure)\n", left.c_str());
+  for (const std::string& work : tvor::family_work_files_left(name))
+    std::printf("note: work file %s of an unfinished or failed run\n", work.c_str());
 }
 
 }  // namespace
@@ -133,6 +152,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (verify) {
+    print_family_notes(file);
+    std::fflush(stdout);  // before a problem on standard error
     if (!tvor::verify_records(file, problem) || !tvor::verify_memos(file, problem) ||
         !tvor::verify_key_files(file, problem)) {
       std::fprintf(stderr, "tvdump: %s: %s\n", path.c_str(), problem.c_str());

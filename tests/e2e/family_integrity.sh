@@ -74,6 +74,35 @@ left=$(ls | grep -E '^OUT\.(T00|M00|W..|KTP)$')
 check "new name: no work file left ($left)" test -z "$left"
 check "new name: verifies" "$TVDUMP_BIN" --verify OUT.DAT
 
+# ---- killed at any moment, a run to a new name never leaves a partial file
+# ---- under the final name, and the next run proceeds
+GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
+fresh
+cat > BIG.TAL <<'TAL'
+BIGFILE  FILE,PRE(BIG),NAME('BIG')
+NOTES    MEMO(30)
+BYID     KEY(BIG:ID),DUP
+         RECORD
+ID         LONG
+NAME       STRING(20)
+         . .
+TAL
+"$GEN" BIG.TAL BIGFILE BIG.DAT --synthetic 60000 >/dev/null || fail "generator"
+for d in 0.05 0.1 0.2 0.3 0.4 0.5 0.7 0.9; do
+  rm -f OUT.*
+  "$TVOR_BIN" BIG BIGFILE BIG.DAT OUT.DAT /V </dev/null >/dev/null 2>&1 &
+  pid=$!
+  sleep "$d"; kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  if [ -e OUT.DAT ] && [ ! -e OUT.WRJ ]; then
+    # Only a whole family bears the final names; one whose renames were cut
+    # short has its journal, which the next opening finishes.
+    "$TVDUMP_BIN" --verify OUT.DAT 2>&1 | grep -q 'OK (60000 records' ||
+      fail "killed after ${d}s: a partial OUT.DAT"
+  fi
+  check "killed after ${d}s: the next run proceeds" run 0 "$TVOR_BIN" BIG BIGFILE BIG.DAT OUT.DAT /V
+  "$TVDUMP_BIN" --verify OUT.DAT 2>&1 | grep -q 'OK (60000 records' || fail "killed after ${d}s: the next run's file"
+done
+
 # ---- the end of the final stage is told truly: a failing flush at any
 # ---- moment ends old-and-exit-5 or new-and-exit-0, never new-and-failed
 for n in $(seq 1 40); do

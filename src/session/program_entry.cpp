@@ -19,7 +19,7 @@ constexpr const char USAGE_TEXT[] =
     "With SOURCE and LABEL the steps run automatically; /V runs them as a silent\n"
     "batch that ends with an exit code (0 done, 1 out of memory, 4 failed,\n"
     "5 failed while writing the new files).\n"
-    "Names are DOS names (C:\\DATA\\CUST.DAT); see README.md for the drive mapping.\n"
+    "Names are DOS names (C:\\DATA\\CUST.DAT); see tvor(1) for the drive mapping.\n"
     "The owner ID may come from TVOR_OWNER_ID instead of the command line.\n"
     "\n"
     "Options (anywhere on the line; they need SOURCE and LABEL):\n"
@@ -31,6 +31,7 @@ constexpr const char USAGE_TEXT[] =
     "  --report=FILE    with /V: after a successful run write what it changed to\n"
     "                   FILE (a host path; JSON when FILE ends in .json)\n"
     "  --progress       with /V or --plan: progress on standard error\n"
+    "  --labels         with SOURCE alone: the FILE labels it declares, one per line\n"
     "  --               ends the options: what follows fills the slots as it is\n"
     "                   (an owner ID that starts with - or --)\n";
 
@@ -95,6 +96,7 @@ int program_main(int argc, char** argv) {
     write_text(1, version_line());
     return EXIT_NORMAL;
   }
+  if (options.labels) return run_label_listing(slots.value[SLOT_S]);
   // A plan runs the steps of a silent batch, V given or not.
   if (options.plan && slots.value[SLOT_V].empty()) slots.value[SLOT_V] = " ";
   StartValues start;

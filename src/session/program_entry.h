@@ -14,4 +14,8 @@ int program_main(int argc, char** argv);
 // values and returns the exit code. Replaced by the session driver.
 int run_session(StartValues& start, const RunOptions& options = {});
 
+// `tvor SOURCE --labels`: starts the runtime with the screen off and lists
+// the FILE labels of `source` (session/label_listing.h). The exit code.
+int run_label_listing(const std::string& source);
+
 }  // namespace tvor

@@ -50,6 +50,8 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
       options.help = true;
     } else if (word == "version") {
       options.version = true;
+    } else if (word == "labels") {
+      options.labels = true;
     } else if (word.substr(0, 7) == "report=") {
       options.report_file = std::string(word.substr(7));
       if (options.report_file.empty() && error.empty())

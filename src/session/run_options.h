@@ -5,6 +5,7 @@
 //   --report=FILE    after a successful silent batch: what it did, in FILE
 //                    (JSON when FILE ends in ".json")
 //   --progress       progress of a silent batch on standard error
+//   --labels         the FILE labels of SOURCE, one per line (completion)
 //   --help (or -h, -?, /?), --version
 //   --               ends the options: what follows fills the slots
 #pragma once
@@ -19,6 +20,7 @@ struct RunOptions {
   bool progress = false;
   bool help = false;
   bool version = false;
+  bool labels = false;  // --labels: the FILE labels of SOURCE, one per line
   std::string report_file;  // host path; empty: no report
 };
 

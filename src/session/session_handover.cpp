@@ -13,6 +13,7 @@
 #include "runtime/runtime_settings.h"
 #include "runtime/startup.h"
 #include "session/key_filter.h"
+#include "session/label_listing.h"
 #include "session/main_window.h"
 #include "session/program_entry.h"
 #include "session/session_driver.h"
@@ -68,6 +69,15 @@ void say_input_ended() {
 }
 
 }  // namespace
+
+int run_label_listing(const std::string& source) {
+  RuntimeSettings& settings = runtime_settings();
+  settings.screen_off = true;
+  settings.sound_on = false;
+  start_runtime(PROGRAM_NUMBER);
+  settings.sound_on = false;
+  return list_file_labels(source);
+}
 
 int run_session(StartValues& start, const RunOptions& options) {
   RuntimeSettings& settings = runtime_settings();

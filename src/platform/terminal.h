@@ -40,7 +40,8 @@ int terminal_read(uint8_t* buffer, size_t size, int timeout_ms);
 // The terminal's size; false when standard output is not a terminal.
 bool terminal_size(int& columns, int& rows);
 
-// Whether the terminal shows colours (terminfo "colors" of 8 or more).
+// Whether the terminal shows colours (terminfo "colors" of 8 or more); never
+// with NO_COLOR set and not empty, nor with TERM unset or "dumb".
 bool terminal_has_colours();
 
 // The key decoder's options for this terminal: whether Backspace sends ^H,

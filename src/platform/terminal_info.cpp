@@ -21,8 +21,12 @@ bool terminal_has_colours() {
   static int answer = -1;
   if (answer < 0) {
     const auto term = host_env("TERM");
+    // NO_COLOR (set and not empty) asks every program for no colours.
+    const auto no_color = host_env("NO_COLOR");
     int err = 0;
-    if (!term || term->empty() || *term == "dumb") {
+    if (no_color && !no_color->empty()) {
+      answer = 0;
+    } else if (!term || term->empty() || *term == "dumb") {
       answer = 0;
     } else if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
       int colours = tigetnum(const_cast<char*>("colors"));

@@ -208,6 +208,15 @@ int resolve_for_services(std::string_view name, ResolveMode mode, std::string& h
   return r;
 }
 
+std::string host_path_of(std::string_view dos_name) {
+  std::string host;
+  bool exists = false;
+  const int saved = dos_error;
+  const int r = resolve_for_services(dos_name, ResolveMode::create, host, &exists, nullptr);
+  set_last_dos_error(saved);  // only a look: no step failed
+  return r == DOS_OK ? host : std::string();
+}
+
 FileHandle open_file(std::string_view name, int mode) {
   set_last_dos_error(0);
   int flags;

@@ -68,6 +68,10 @@ void forget_file_failure();
 // to which file and the host's reason (its text for the errno, lower-cased
 // as the host's tools write it); "" when nothing failed.
 std::string file_failure_text(const FileFailure& failure);
+// The host path a DOS name stands for (a missing last component as it would
+// be created); "" when the name does not resolve.
+std::string host_path_of(std::string_view dos_name);
+
 // The host's text for an errno, lower-cased ("no space left on device").
 std::string host_reason(int host_errno);
 

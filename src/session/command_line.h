@@ -82,6 +82,9 @@ struct StartValues {
   bool silent_batch = false;
   bool run_through = false;
   std::string help_file = "TVOR.HLP";
+  // Added to the line a failed silent batch writes (an argument that looked
+  // like a host path was taken for a switch).
+  std::string failure_hint;
 };
 
 // Takes the slots over into start values; the P slot is cleared.

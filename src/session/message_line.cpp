@@ -35,7 +35,7 @@ void MessageLine::error(std::string_view text, std::string_view why) {
   last_error_.assign(text);
   last_why_.assign(why.empty() ? text : why);
   if (silent_batch_) {
-    write_error_line(last_why_);
+    write_error_line(hint_.empty() ? last_why_ : last_why_ + " (" + hint_ + ")");
     return;
   }
   draw(text, colour_settings()[COLOUR_ERROR_MESSAGE]);

@@ -60,6 +60,8 @@ class MessageLine {
   explicit MessageLine(bool silent_batch = false) : silent_batch_(silent_batch) {}
 
   void set_silent_batch(bool on) { silent_batch_ = on; }
+  // Added in brackets to every error line of a silent batch.
+  void set_hint(std::string hint) { hint_ = std::move(hint); }
   bool silent_batch() const { return silent_batch_; }
 
   // Fills the line with blanks in the window colour.
@@ -85,6 +87,7 @@ class MessageLine {
  private:
   void draw(std::string_view text, unsigned char attribute);
   bool silent_batch_;
+  std::string hint_;
   std::string last_error_;
   std::string last_why_;
   std::string last_status_;

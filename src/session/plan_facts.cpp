@@ -98,6 +98,8 @@ void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const L
   facts.create_mode = create_mode;
   facts.input = create_mode ? std::string() : trimmed(in.name);
   facts.output = trimmed(files.output_name);
+  facts.input_host = facts.input.empty() ? std::string() : host_path_of(facts.input);
+  facts.output_host = host_path_of(facts.output);
   facts.replaces = files.replace;
   if (create_mode && files.replace) facts.replaced_records = stored_live_records(facts.output);
   facts.records = counts.records;

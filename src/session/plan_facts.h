@@ -42,6 +42,8 @@ struct PlanFacts {
   bool create_mode = false;
   std::string input;  // DOS names, trailing blanks removed
   std::string output;
+  std::string input_host;  // the host paths they stand for ("" unknown)
+  std::string output_host;
   bool replaces = false;  // the output file exists and is replaced
   // Create mode over an existing file: the records it holds, which the empty
   // file replaces; -1 unknown (scrambled by an owner ID, or no data file).

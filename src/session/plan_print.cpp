@@ -56,6 +56,11 @@ std::string json_records(const std::vector<uint32_t>& records) {
   return out + "]";
 }
 
+// " (/srv/data/CUST.DAT)": the host file beside its DOS name.
+std::string host_shown(const std::string& host) {
+  return host.empty() ? std::string() : " (" + host + ")";
+}
+
 const char* json_bool(bool b) {
   return b ? "true" : "false";
 }
@@ -107,9 +112,9 @@ std::string plan_text(const PlanFacts& facts, PlanWording wording) {
   if (facts.create_mode) {
     t += "Input file : none (a new file is created)\n";
   } else {
-    t += "Input file : " + facts.input + "\n";
+    t += "Input file : " + facts.input + host_shown(facts.input_host) + "\n";
   }
-  t += "Output file: " + facts.output +
+  t += "Output file: " + facts.output + host_shown(facts.output_host) +
        (facts.replaces ? (plan ? " (replaces the existing file)" : " (replaced the existing file)")
                        : " (new file)") +
        "\n";

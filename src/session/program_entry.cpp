@@ -2,6 +2,7 @@
 #include "session/program_entry.h"
 
 #include "platform/host_env.h"
+#include "session/host_paths.h"
 #include "platform/signals.h"
 #include "platform/secret_wipe.h"
 #include "runtime/file_services.h"
@@ -63,6 +64,9 @@ int program_main(int argc, char** argv) {
   // argument area (the P slot's characters, and any unknown option, which may
   // be an owner ID too) and the environment block (TVOR_OWNER_ID). Nothing
   // is written before that, whatever the command line holds.
+  // Only looked at here, before the argument area is wiped; nothing is
+  // written before that either.
+  const std::string hint = switch_hint(argc, argv);
   RunOptions options;
   std::string option_error;
   const int options_taken = take_run_options(argc, argv, options, option_error);
@@ -96,6 +100,11 @@ int program_main(int argc, char** argv) {
     write_text(1, version_line());
     return EXIT_NORMAL;
   }
+  std::string path_error;
+  if (map_host_paths(slots, path_error) != 0) {
+    write_text(2, "tvor: " + path_error + "\n");
+    return EXIT_BATCH_FAILED;
+  }
   if (options.labels) return run_label_listing(slots.value[SLOT_S]);
   // A plan runs the steps of a silent batch, V given or not.
   if (options.plan && slots.value[SLOT_V].empty()) slots.value[SLOT_V] = " ";
@@ -104,13 +113,15 @@ int program_main(int argc, char** argv) {
   int code = take_over_slots(slots, start, {}, env_owner);
   wipe_secret(env_owner);
   if (code != 0) {
-    write_text(2, "tvor: " + missing_source_or_label(start, options.plan) + "\n");
+    write_text(2, "tvor: " + missing_source_or_label(start, options.plan) +
+                      (hint.empty() ? "" : " (" + hint + ")") + "\n");
     return code;
   }
   if (check_run_options(options, start.silent_batch, option_error) != 0) {
     write_text(2, "tvor: " + option_error + "\n");
     return EXIT_FATAL;
   }
+  start.failure_hint = hint;
   return run_session(start, options);
 }
 

@@ -113,6 +113,7 @@ void RunSteps::take_start_values(StartValues& start) {
   state_.output_from_command_line = start.output_from_command_line;
   state_.form_available = !start.silent_batch && terminal_input_is_tty();
   state_.messages.set_silent_batch(start.silent_batch);
+  state_.messages.set_hint(start.failure_hint);
   files_.input.name = start.input.empty() ? std::string() : form_value(start.input);
   files_.output_name = start.output.empty() ? std::string() : form_value(start.output);
   files_.owner_id = start.owner_id;

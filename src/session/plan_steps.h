@@ -16,9 +16,9 @@ class PlanSteps final : public RunSteps {
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;
-  // Nothing was created: nothing is renamed and no key file is built.
-  int put_new_files_in_place(SessionState&) override { return 1; }
-  int build_key_files(SessionState&) override { return 0; }
+  // Nothing was created: nothing is put in place and no key file is built.
+  int put_new_files_in_place(SessionState&) override { return IN_PLACE_DONE; }
+  int build_key_files(SessionState&) override { return STEP_DONE; }
 
   bool planned() const { return planned_; }
   // The input could not be read to its end: there is no plan.

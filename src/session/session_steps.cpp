@@ -189,7 +189,7 @@ int RunSteps::compile_and_build(SessionState& state) {
   std::string stop = compiled != 0 ? host_failure_reason() : compile_stop_text(result);
   source_errors_why_ = std::string(session_text::SOURCE_ERRORS) +
                        (stop.empty() ? " in " + request.source_path : ": " + stop);
-  if (compiled != 0) return -2;
+  if (compiled != 0) return COMPILE_SOURCE_ERRORS;
   state.omit_unclosed = result.omit_unclosed;
   if (result.error_choice == 1) {
     tables.release();  // the hand-over may end the program here
@@ -197,18 +197,18 @@ int RunSteps::compile_and_build(SessionState& state) {
     return COMPILE_HAND_OVER;
   }
   // A source the compile gave up on holds no label worth looking for.
-  if (result.stop == CompileStop::out_of_memory) return -3;
-  if (result.stop != CompileStop::none) return -2;
+  if (result.stop == CompileStop::out_of_memory) return COMPILE_NO_MEMORY;
+  if (result.stop != CompileStop::none) return COMPILE_SOURCE_ERRORS;
   if (!result.file_found || request.wanted_label.empty()) {
     // The labels found are what the label pick list offers.
     list_release(label_list_);
     label_list_ = tables.file_label_list;
     list_init(tables.file_label_list, FILE_LABEL_SIZE);
-    return -1;
+    return COMPILE_LABEL_NOT_FOUND;
   }
-  if (result.error_count != 0) return -2;
+  if (result.error_count != 0) return COMPILE_SOURCE_ERRORS;
   DeclaredFile declared;
-  if (!read_declared_file(tables, declared)) return -3;
+  if (!read_declared_file(tables, declared)) return COMPILE_NO_MEMORY;
   tables.release();  // the lists go back to the pool before the files are opened
   tell_shell_compiled(trimmed(state.source), trimmed(state.label));
 
@@ -230,9 +230,9 @@ int RunSteps::compile_and_build(SessionState& state) {
   }
   if (build_target_layout(declared, out) != 0) {
     release_descriptor_lists(out);
-    return -3;
+    return COMPILE_NO_MEMORY;
   }
-  return 0;
+  return COMPILE_BUILT;
 }
 
 // OWNER('text') gives the new file's owner ID; OWNER(variable) takes the
@@ -274,7 +274,7 @@ int RunSteps::label_pick_list(SessionState& state) {
     case PICK_CHOSEN_CTRL:
       state.label = chosen;
       state.label_occurrence = static_cast<int>(line);
-      return 0;
+      return LABEL_PICK_CHOSEN;
     case PICK_NO_MEMORY:
       return LABEL_PICK_NO_MEMORY;
     case PICK_EMPTY:
@@ -290,8 +290,8 @@ int RunSteps::check_input_file(SessionState&) {
   file_step_ = FileStep::input;
   int result = ::tvor::check_input_file(files_, *this);
   file_step_ = FileStep::none;
-  files_.input_open = result == 1;
-  if (result >= 0) files_.input.name = form_value(files_.input.name);
+  files_.input_open = result == INPUT_CONVERT;
+  if (result != INPUT_FAILED) files_.input.name = form_value(files_.input.name);
   return result;
 }
 
@@ -299,7 +299,7 @@ int RunSteps::accept_output_file(SessionState& state) {
   file_step_ = FileStep::output;
   int result = ::tvor::accept_output_file(files_, *this);
   file_step_ = FileStep::none;
-  if (result == 1) {
+  if (result == OUTPUT_ACCEPTED) {
     files_.output_name = form_value(files_.output_name);
     state.output_name = trimmed(files_.output_name);
     // A break before the final stage ends the run at once: nothing is written yet.
@@ -414,11 +414,11 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
                       .total();
   int result = ::tvor::create_output_files(files_, create_mode);
   files_.build_key_files = nullptr;
-  if (result == OUTPUT_IN_USE) {
+  if (result == CREATE_IN_USE) {
     state.failure_text = family_in_use_message(files_.output_name);
     return CREATE_IN_USE;
   }
-  if (result == 0 && create_mode && !state.silent_batch && state.duplicates_found)
+  if (result == CREATE_DONE && create_mode && !state.silent_batch && state.duplicates_found)
     duplicate_notice(state);
   return result;
 }

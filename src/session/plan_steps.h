@@ -12,7 +12,7 @@ namespace tvor {
 
 class PlanSteps final : public RunSteps {
  public:
-  explicit PlanSteps(SessionState& state);
+  PlanSteps();
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;
@@ -34,7 +34,7 @@ class PlanSteps final : public RunSteps {
 class ReportSteps final : public RunSteps {
  public:
   // `count`: a report is wanted (else only the progress is shown).
-  ReportSteps(SessionState& state, bool count) : RunSteps(state), count_(count) {}
+  explicit ReportSteps(bool count) : count_(count) {}
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;

@@ -71,21 +71,9 @@ std::string with_data_extension(const std::string& name) {
   return text;
 }
 
-// The file selection dialog for a form field: "FILSEL" is the help topic
-// while it runs, "VOREN" after. With the screen off no list can be shown.
-int select_for_field(std::string& name, std::string_view default_ext, int field) {
-  const int row = form_field_row(field);
-  const bool screen = !runtime_settings().screen_off;
-  if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "FILSEL");
-  int result =
-      select_file(name, default_ext, screen ? ShowFileList(show_file_list) : ShowFileList());
-  if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "VOREN");
-  return result;
-}
-
 }  // namespace
 
-RunSteps::RunSteps(SessionState& state) : state_(state) {
+RunSteps::RunSteps() {
   list_init(mapping_, FIELD_MAPPING_ENTRY_SIZE);
   list_init(input_field_list_, INPUT_FIELD_ENTRY_SIZE);
   list_init(label_list_, FILE_LABEL_SIZE);
@@ -103,16 +91,16 @@ void RunSteps::set_look_only() {
   files_.look_only = true;
 }
 
-void RunSteps::take_start_values(StartValues& start) {
-  state_.source = start.source;
-  state_.label = start.label;
-  state_.automatic_run = state_.started_automatic = start.automatic_run;
-  state_.silent_batch = start.silent_batch;
-  state_.run_through = start.run_through;
-  state_.input_from_command_line = start.input_from_command_line;
-  state_.output_from_command_line = start.output_from_command_line;
-  state_.form_available = !start.silent_batch && terminal_input_is_tty();
-  state_.messages.set_silent_batch(start.silent_batch);
+void RunSteps::take_start_values(SessionState& state, StartValues& start) {
+  state.source = start.source;
+  state.label = start.label;
+  state.automatic_run = state.started_automatic = start.automatic_run;
+  state.silent_batch = start.silent_batch;
+  state.run_through = start.run_through;
+  state.input_from_command_line = start.input_from_command_line;
+  state.output_from_command_line = start.output_from_command_line;
+  state.form_available = !start.silent_batch && terminal_input_is_tty();
+  state.messages.set_silent_batch(start.silent_batch);
   files_.input.name = start.input.empty() ? std::string() : form_value(start.input);
   files_.output_name = start.output.empty() ? std::string() : form_value(start.output);
   files_.owner_id = start.owner_id;
@@ -120,20 +108,20 @@ void RunSteps::take_start_values(StartValues& start) {
   start.owner_id.clear();
 }
 
-MainFormValues RunSteps::form_values() {
-  return {&state_.source, &state_.label, &files_.input.name, &files_.output_name};
+MainFormValues RunSteps::form_values(SessionState& state) {
+  return {&state.source, &state.label, &files_.input.name, &files_.output_name};
 }
 
 void RunSteps::build_form(SessionState& state) {
   if (state.silent_batch) return;
-  build_main_form(form_values());
+  build_main_form(form_values(state));
   screen_refresh();
 }
 
-int RunSteps::run_form(SessionState&, int cursor_field) {
+int RunSteps::run_form(SessionState& state, int cursor_field) {
   // Steps change the names (cleared, filled from the declaration): the form
   // edits them at their full length.
-  pad_main_form_values(form_values());
+  pad_main_form_values(form_values(state));
   if (cursor_field > 0) set_form_field(cursor_field);
   return ::tvor::run_form();
 }
@@ -284,21 +272,19 @@ int RunSteps::label_pick_list(SessionState& state) {
   }
 }
 
-int RunSteps::check_input_file(SessionState&) {
+int RunSteps::check_input_file(SessionState& state) {
   if (files_.input_open) close_data_file(files_.input);
   files_.input_open = false;
-  file_step_ = FileStep::input;
-  int result = ::tvor::check_input_file(files_, *this);
-  file_step_ = FileStep::none;
+  SessionFileUi ui = file_ui(state, &files_.input.name);
+  int result = ::tvor::check_input_file(files_, ui);
   files_.input_open = result == INPUT_CONVERT;
   if (result != INPUT_FAILED) files_.input.name = form_value(files_.input.name);
   return result;
 }
 
 int RunSteps::accept_output_file(SessionState& state) {
-  file_step_ = FileStep::output;
-  int result = ::tvor::accept_output_file(files_, *this);
-  file_step_ = FileStep::none;
+  SessionFileUi ui = file_ui(state, &files_.output_name);
+  int result = ::tvor::accept_output_file(files_, ui);
   if (result == OUTPUT_ACCEPTED) {
     files_.output_name = form_value(files_.output_name);
     state.output_name = trimmed(files_.output_name);
@@ -398,7 +384,7 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   files_.memo_needed =
       create_mode ? state.memo_needed : (f.new_memo_file || f.memos_converted || f.memos_copied);
   if (create_mode)
-    files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
+    files_.build_key_files = [this, &state](FileControl& file) { return build_keys_of(file, state); };
   else
     files_.build_key_files = nullptr;
   // What a full disk can say was needed: every record converted, the memo
@@ -501,8 +487,9 @@ int RunSteps::convert_records(SessionState& state) {
   return result < 0 ? -1 : 0;
 }
 
-int RunSteps::put_new_files_in_place(SessionState&) {
-  return ::tvor::put_new_files_in_place(files_, *this);
+int RunSteps::put_new_files_in_place(SessionState& state) {
+  SessionFileUi ui = file_ui(state);
+  return ::tvor::put_new_files_in_place(files_, ui);
 }
 
 int RunSteps::build_key_files(SessionState& state) {
@@ -611,7 +598,7 @@ void RunSteps::release_layout(SessionState&) {
 
 void RunSteps::show_fields(SessionState& state, int first, int last) {
   if (state.silent_batch) return;
-  pad_main_form_values(form_values());
+  pad_main_form_values(form_values(state));
   ::tvor::show_fields(first, last);
   screen_refresh();
 }
@@ -621,27 +608,12 @@ void RunSteps::wait_for_key() {
   get_key_or(KEY_ENTER);
 }
 
-bool RunSteps::silent_batch() const {
-  return state_.silent_batch;
-}
-std::string RunSteps::host_failure_reason() const {
-  const FileFailure failure = last_file_failure();
-  std::string reason = file_failure_text(failure);
-  if (!reason.empty() && failure.host_errno == ENOSPC && space_needed_ != 0)
-    reason += " (the new files need about " + std::to_string(space_needed_) + " bytes)";
-  return reason;
+SessionFileUi RunSteps::file_ui(SessionState& state, const std::string* about) const {
+  return SessionFileUi(state, about, space_needed_);
 }
 
-std::string RunSteps::step_file() const {
-  switch (file_step_) {
-    case FileStep::input:
-      return trimmed(files_.input.name);
-    case FileStep::output:
-      return trimmed(files_.output_name);
-    case FileStep::none:
-      break;
-  }
-  return "";
+std::string RunSteps::host_failure_reason() const {
+  return ::tvor::host_failure_reason(space_needed_);
 }
 
 std::string RunSteps::why(SessionState&, std::string_view text) {
@@ -651,56 +623,6 @@ std::string RunSteps::why(SessionState&, std::string_view text) {
   // The final stage's failures without a host reason name the file at least.
   const std::string output = trimmed(files_.output_name);
   return output.empty() ? "" : std::string(text) + " for " + output;
-}
-
-// The data file steps' messages are about one file: standard error's line
-// names it and gives the host's reason where a host call failed. A "not
-// found" that the host explains otherwise (a read-only file system, no
-// permission) gives the host's reason alone, which is what happened.
-void RunSteps::show_error(std::string_view text) {
-  const FileFailure failure = last_file_failure();
-  const std::string reason = host_failure_reason();
-  const bool not_found =
-      text == MSG_FILE_NOT_FOUND || text == MSG_INPUT_NOT_FOUND || text == MSG_MEMO_NOT_FOUND;
-  std::string line;
-  if (!reason.empty()) {
-    if (!not_found)
-      line = std::string(text) + ": " + reason;
-    else if (failure.host_errno == ENOENT)
-      line = std::string(text) + ": " + failure.name;
-    else
-      line = reason;
-  } else if (const std::string file = step_file();
-             !file.empty() && text.find(name_part(file)) == std::string_view::npos) {
-    line = std::string(text) + ": " + file;
-  }
-  state_.messages.error(text, line);
-}
-void RunSteps::show_status(std::string_view text) {
-  state_.messages.status(text);
-}
-void RunSteps::clear_message() {
-  state_.messages.clear();
-}
-
-int RunSteps::select_file(std::string& name, std::string_view default_ext, NameField field) {
-  return select_for_field(name, default_ext,
-                          field == NameField::input ? INPUT_FIELD : OUTPUT_FIELD);
-}
-
-int RunSteps::owner_id_prompt(FileControl& file) {
-  if (state_.silent_batch) return -1;
-  return ::tvor::owner_id_prompt(file, INPUT_OWNER_PROMPT);
-}
-
-bool RunSteps::memo_create_prompt() {
-  if (state_.silent_batch) return false;
-  return ::tvor::memo_create_prompt();
-}
-
-int RunSteps::memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) {
-  if (state_.silent_batch) return 0;
-  return ::tvor::memo_loss_prompt(memos_cleared, state_.memos_seen, offer_abort);
 }
 
 }  // namespace tvor

@@ -1,10 +1,8 @@
 #include "session/session_steps.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "compiler/compiler.h"
-#include "datafile/block_writer.h"
 #include "datafile/data_file_open.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
@@ -13,11 +11,8 @@
 #include "datafile/owner_key.h"
 #include "datafile/plan_pass.h"
 #include "datafile/record_convert.h"
-#include "platform/cpu_count.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "runtime/colour_settings.h"
-#include "runtime/file_list.h"
 #include "runtime/file_select.h"
 #include "runtime/file_services.h"
 #include "runtime/form.h"
@@ -26,11 +21,11 @@
 #include "runtime/pick_list.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
-#include "runtime/sound.h"
 #include "session/compiler_errors_window.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
 #include "session/main_window.h"
+#include "session/mapping_screen_loop.h"
 #include "session/session_prompts.h"
 #include "session/shell_handover.h"
 #include "session/target_layout.h"
@@ -325,15 +320,6 @@ void RunSteps::compare_and_show_verdict(SessionState& state) {
 }
 
 int RunSteps::mapping_screen(SessionState& state) {
-  const bool screen = !state.silent_batch;
-  if (screen) {
-    const uint8_t colour = colour_settings()[COLOUR_MAIN_INTERIOR];
-    put_text("Press Enter to Change Input Field", MAPPING_CHANGE_HINT.row,
-             MAPPING_CHANGE_HINT.column, 0, colour, TF_ATTR);
-    put_text("Press Ctrl-Enter to Convert", MAPPING_CONVERT_HINT.row, MAPPING_CONVERT_HINT.column,
-             0, colour, TF_ATTR);
-    set_anchor(LOWER_AREA_FIRST_ROW, FIELD_TEXT_COLUMN, LOWER_AREA_WIDTH, "VOREN");
-  }
   MappingScreenData data;
   data.mapping = &mapping_;
   data.input_field_list = &input_field_list_;
@@ -341,42 +327,8 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.output_fields = field_descriptors(files_.output);
   data.input_header = files_.input.header;
   data.input_fields = field_descriptors(files_.input);
-  MappingView& view = mapping_view_;
-  view.count = static_cast<int>(mapping_.count);
-  if (screen) draw_mapping_list(view, mapping_);
-  for (;;) {
-    if (screen && view.count > 0) highlight_mapping_entry(view, true);
-    compare_and_show_verdict(state);
-    if (state.run_through || !screen) return MAPPING_CONVERT;
-    screen_refresh();
-    uint16_t key = get_key();
-    if (view.count > 0) highlight_mapping_entry(view, false);
-    state.messages.clear();
-    const int first = view.first;
-    int result = view.count > 0 ? mapping_key(view, key) : MAPPING_BEEP;
-    // With no entries only the leaving keys mean anything.
-    if (view.count == 0 &&
-        (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q || key == KEY_CTRL_ENTER)) {
-      MappingView empty;
-      result = mapping_key(empty, key);
-    }
-    switch (result) {
-      case MAPPING_END_PROGRAM:
-      case MAPPING_BACK:
-      case MAPPING_CONVERT:
-        return result;
-      case MAPPING_BEEP:
-        error_tone();
-        break;
-      case MAPPING_CHANGE:
-        if (change_mapping_entry(view, data) == MAPPING_END_PROGRAM) return MAPPING_END_PROGRAM;
-        draw_mapping_list(view, mapping_);
-        break;
-      default:
-        if (view.first != first) draw_mapping_list(view, mapping_);
-        break;
-    }
-  }
+  return run_mapping_screen(data, mapping_view_, state,
+                            [this, &state] { compare_and_show_verdict(state); });
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
@@ -409,46 +361,9 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   return result;
 }
 
-std::unique_ptr<KeyCollection> RunSteps::start_key_collection(SessionState& state) {
-  const FileControl& out = files_.output;
-  const std::vector<KeyDescriptor> keys = key_descriptors(out);
-  if (keys.empty()) return nullptr;
-  std::string temp_name = trimmed(out.name);
-  force_ext(temp_name, "KTP");
-  rtrim(temp_name);
-  auto collection = std::make_unique<KeyCollection>();
-  if (collection->start(keys, key_parts(out), out.header.record_length,
-                        (out.header.file_flags & FILE_ENCRYPT) != 0, out.owner_key, temp_name,
-                        key_build_settings(state)) != 0)
-    return nullptr;
-  return collection;
-}
-
 int RunSteps::convert_records(SessionState& state) {
-  collected_keys_.reset();
-  key_collection_failed_ = false;
-  std::unique_ptr<KeyCollection> collection = start_key_collection(state);
-  std::unique_ptr<BackgroundKeyCollection> worker;
-  if (collection) {
-    worker = std::make_unique<BackgroundKeyCollection>(*collection);
-    if (worker->start() != 0) {
-      worker.reset();
-      collection.reset();  // no second thread: the keys are read from the data file
-    }
-  }
-  // Without keys to collect, a second core writes the blocks instead (on
-  // one core the hand-over would only add switches).
-  std::unique_ptr<BackgroundBlockWriter> writer;
-  if (!worker && usable_cores() > 1) {
-    writer = std::make_unique<BackgroundBlockWriter>(files_.output.handle.get(),
-                                                     files_.output.header.record_length);
-    if (writer->start() != 0) writer.reset();
-  }
   RecordConversion run;
-  if (worker) run.blocks = &worker->pipe();
-  if (writer) run.write_behind = &writer->pipe();
   run.flags = state.layout_flags;
-  run.share_conversion = usable_cores() > 1;
   run.stop = [] { return break_requested(); };
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
@@ -457,34 +372,20 @@ int RunSteps::convert_records(SessionState& state) {
       screen_refresh();
     };
   }
+  const KeyBuildSettings keys = key_build_settings(state);
   if (progress_ != nullptr) {
     progress_->start(std::string(session_text::CONVERTING_RECORDS),
                      files_.input.header.record_count);
     run.progress = [this](uint32_t n) { progress_->update(n); };
   }
-  const int converted = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
-  // The first failure is the one reported. A write that failed on the
-  // writer's thread is a write failure of the conversion.
-  int result = converted == CONVERT_DONE ? 0 : -1;
-  if (writer && writer->finish() != 0) result = -1;
-  if (worker) {
-    const bool collection_failed = worker->finish() != 0;
-    if (collection_failed && converted != CONVERT_FAILED) {
-      // The collection failed first: the conversion stopped for it (or had
-      // finished). The key build step reports it.
-      key_collection_failed_ = true;
-      result = 0;
-    } else if (result == 0) {
-      collected_keys_ = std::move(collection);
-    }
-  }
-  if (progress_ != nullptr && result == 0) progress_->finish();
+  const int result = conversion_.convert(files_.input, files_.output, mapping_, run, keys);
+  if (progress_ != nullptr && result == STEP_DONE) progress_->finish();
   state.memos_seen = run.memos_handled;
   state.memos_cleared = run.memos_unreadable;
   state.memos_cut = run.memos_cut;
   state.memos_dropped = run.memos_dropped;
   files_.memos_cleared = run.memos_unreadable;
-  return result < 0 ? -1 : 0;
+  return result;
 }
 
 int RunSteps::put_new_files_in_place(SessionState& state) {
@@ -493,20 +394,12 @@ int RunSteps::put_new_files_in_place(SessionState& state) {
 }
 
 int RunSteps::build_key_files(SessionState& state) {
-  if (key_collection_failed_) {
-    key_collection_failed_ = false;
-    return -1;
-  }
-  if (!collected_keys_) return build_keys_of(files_.output, state);
   DuplicateReport report;
-  // The new data file is flushed on the helper thread meanwhile.
-  int result = collected_keys_->write_key_files(
-      trimmed(files_.output.name), report, key_build_settings(state), files_.output.handle.get());
-  collected_keys_.reset();
+  const int result = conversion_.build_key_files(files_.output, key_build_settings(state), report);
   state.duplicates_found = report.duplicates_found;
   state.duplicate_sections = report.sections;
-  if (progress_ != nullptr && result >= 0) progress_->finish();
-  return result < 0 ? -1 : 0;
+  if (progress_ != nullptr && result == STEP_DONE) progress_->finish();
+  return result;
 }
 
 KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
@@ -528,15 +421,12 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
 }
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
-  const KeyRecordSource source = key_record_source(file, file.handle.get());
-  const KeyBuildSettings settings = key_build_settings(state);
   DuplicateReport report;
-  int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
-                                       key_parts(file), report, settings);
+  const int result = build_keys_from_file(file, key_build_settings(state), report);
   state.duplicates_found = report.duplicates_found;
   state.duplicate_sections = report.sections;
-  if (progress_ != nullptr && result >= 0) progress_->finish();
-  return result < 0 ? -1 : 0;
+  if (progress_ != nullptr && result == STEP_DONE) progress_->finish();
+  return result;
 }
 
 void RunSteps::duplicate_notice(SessionState&) {
@@ -574,8 +464,7 @@ void RunSteps::batch_warnings(SessionState& state) {
 
 void RunSteps::clean_up(SessionState& state) {
   space_needed_ = 0;
-  collected_keys_.reset();  // its .KTP goes before the files are cleaned up
-  key_collection_failed_ = false;
+  conversion_.discard();  // its .KTP goes before the files are cleaned up
   const std::string output = trimmed(files_.output_name);
   if (files_.last_flush_failed)
     state.messages.warning(output + std::string(session_text::IN_PLACE_UNFLUSHED));

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "datafile/file_steps.h"
-#include "datafile/key_collect.h"
 #include "datafile/prompts.h"
 #include "runtime/record_list.h"
 #include "session/command_line.h"
+#include "session/final_conversion.h"
 #include "session/main_form.h"
 #include "session/mapping_screen.h"
 #include "session/progress_line.h"
@@ -78,10 +78,6 @@ class RunSteps : public SessionSteps {
  private:
   int build_keys_of(FileControl& file, SessionState& state);
   KeyBuildSettings key_build_settings(SessionState& state) const;
-  // Starts collecting the output file's key entries on a worker thread while
-  // the records are converted; null when the file has no KEY or the
-  // collection cannot start (the keys are then built from the data file).
-  std::unique_ptr<KeyCollection> start_key_collection(SessionState& state);
   int take_output_owner_id(SessionState& state, const std::string& declared_id);
   void compare_and_show_verdict(SessionState& state);
   MainFormValues form_values(SessionState& state);
@@ -89,9 +85,9 @@ class RunSteps : public SessionSteps {
   FileSteps files_;
   FixedList mapping_{};
   FixedList input_field_list_{};
-  // The key entries collected during the conversion, for build_key_files.
-  std::unique_ptr<KeyCollection> collected_keys_;
-  bool key_collection_failed_ = false;
+  // The conversion and its second thread; keeps the key entries collected
+  // during the conversion for build_key_files.
+  FinalConversion conversion_;
   FixedList label_list_{};  // the FILE labels of the last compile that missed its label
   MappingView mapping_view_;
   bool look_only_ = false;

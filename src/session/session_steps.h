@@ -5,7 +5,6 @@
 // file steps talk to the screen through SessionFileUi (session_file_ui.h).
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "datafile/file_steps.h"

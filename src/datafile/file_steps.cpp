@@ -100,38 +100,38 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_open = false;
   steps.missing_input.clear();
   steps.input_lock.release();
-  if (is_blank(steps.input.name)) return 0;
+  if (is_blank(steps.input.name)) return INPUT_CREATE;
   std::string name = steps.input.name;
   switch (ui.select_file(name, ".DAT", NameField::input)) {
     case SELECT_LEFT:
-      return 0;
+      return INPUT_CREATE;
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
-      return -1;
+      return INPUT_FAILED;
     case SELECT_NOT_FOUND:
       // Silent batch takes it as create mode, a normal run: nothing to say.
       // The name is kept: an existing output must not be emptied for a typo.
       if (ui.silent_batch()) {
         steps.missing_input = trimmed(name);
-        return 0;
+        return INPUT_CREATE;
       }
       ui.show_error(MSG_INPUT_NOT_FOUND);
-      return -1;
+      return INPUT_FAILED;
     case SELECT_INVALID:
       ui.show_error(MSG_INVALID_FILENAME);
-      return -1;
+      return INPUT_FAILED;
     case SELECT_BAD_DIRECTORY:
       ui.show_error(MSG_INVALID_DIRECTORY);
-      return -1;
+      return INPUT_FAILED;
     case SELECT_EMPTY_LIST:
       ui.show_error(MSG_NOTHING_TO_DISPLAY);
-      return -1;
+      return INPUT_FAILED;
     default:
       break;
   }
   if (const std::string refusal = family_extension_refusal(name); !refusal.empty()) {
     ui.show_error(refusal);
-    return -1;
+    return INPUT_FAILED;
   }
   steps.input.name = name;
   steps.input.owner_id = steps.owner_id;
@@ -141,21 +141,21 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
       break;
     case LOCK_IN_USE:
       ui.show_error(family_in_use_message(name));
-      return -1;
+      return INPUT_FAILED;
     default:
       ui.show_error(MSG_FILE_NOT_FOUND);
-      return -1;
+      return INPUT_FAILED;
   }
   if (steps.look_only) {
     const std::string stop = plan_journal_stop(steps.input.name, "open");
     if (!stop.empty()) {
       steps.input_lock.release();
       ui.show_error(stop);
-      return -1;
+      return INPUT_FAILED;
     }
   }
   const int opened = open_input_file(steps, ui);
-  if (opened != 1) steps.input_lock.release();
+  if (opened != INPUT_CONVERT) steps.input_lock.release();
   return opened;
 }
 
@@ -169,22 +169,22 @@ int open_input_file(FileSteps& steps, DataFileUi& ui) {
     switch (status) {
       case STATUS_NO_MEMORY:
         ui.show_error(MSG_INSUFFICIENT_MEMORY);
-        return -1;
+        return INPUT_FAILED;
       case STATUS_CANNOT_OPEN:
         ui.show_error(steps.look_only ? std::string(MSG_FILE_NOT_FOUND)
                                       : cannot_open_text(steps.input.name));
-        return -1;
+        return INPUT_FAILED;
       case STATUS_OLD_FORMAT:
         ui.show_error(MSG_OLD_FORMAT);
-        return -1;
+        return INPUT_FAILED;
       case STATUS_LOCKED:
         if (steps.look_only) {
           ui.show_error(MSG_IS_LOCKED);
-          return -1;
+          return INPUT_FAILED;
         }
         ui.show_error(MSG_WAS_LOCKED);
         unlock_data_file(steps.input);
-        return -1;
+        return INPUT_FAILED;
       case STATUS_OWNER_INVALID:
       case STATUS_OWNER_REQUIRED:
         if (status == STATUS_OWNER_INVALID) ui.show_error(MSG_INVALID_OWNER);
@@ -193,41 +193,41 @@ int open_input_file(FileSteps& steps, DataFileUi& ui) {
         if (ui.silent_batch()) {
           if (status == STATUS_OWNER_REQUIRED)
             ui.show_error(std::string(MSG_OWNER_TITLE) + name_part(trimmed(steps.input.name)));
-          return -1;
+          return INPUT_FAILED;
         }
-        if (ui.owner_id_prompt(steps.input) != 0) return -1;
+        if (ui.owner_id_prompt(steps.input) != 0) return INPUT_FAILED;
         ui.clear_message();
         continue;
       case STATUS_NO_MEMO_FILE: {
         ui.show_error(MSG_MEMO_NOT_FOUND);
-        if (ui.silent_batch() || steps.look_only) return -1;
-        if (!ui.memo_create_prompt()) return -1;
+        if (ui.silent_batch() || steps.look_only) return INPUT_FAILED;
+        if (!ui.memo_create_prompt()) return INPUT_FAILED;
         // Only a memo file that is truly missing is created: one that exists but
         // cannot be opened keeps its memos.
         std::string memo = family_name(steps.input.name, ".MEM");
-        if (file_exists(memo) != -1 || create_memo_file(memo) != 0) return -1;
+        if (file_exists(memo) != -1 || create_memo_file(memo) != 0) return INPUT_FAILED;
         ui.clear_message();
         continue;
       }
       case STATUS_INVALID_MEMO:
         ui.show_error(MSG_INVALID_MEMO);
-        return -1;
+        return INPUT_FAILED;
       case STATUS_LOG_FOUND:
         ui.show_error(MSG_LOG_FOUND);
-        return -1;
+        return INPUT_FAILED;
       default:
         ui.show_error(MSG_INVALID_FILE);
-        return -1;
+        return INPUT_FAILED;
     }
   }
   if (steps.input.header.file_flags & FILE_COMPRESSED) {
     ui.show_error(MSG_COMPRESSED);
     close_data_file(steps.input);
-    return -1;
+    return INPUT_FAILED;
   }
   steps.output_name = complete_output_name(steps.input.name, steps.output_name);
   steps.input_open = true;
-  return 1;
+  return INPUT_CONVERT;
 }
 
 }  // namespace
@@ -238,25 +238,25 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   switch (ui.select_file(name, ".DAT", NameField::output)) {
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
-      return 0;
+      return OUTPUT_REFUSED;
     case SELECT_LEFT:
-      return 0;
+      return OUTPUT_REFUSED;
     case SELECT_INVALID:
       ui.show_error(MSG_INVALID_FILENAME);
-      return 0;
+      return OUTPUT_REFUSED;
     case SELECT_BAD_DIRECTORY:
       ui.show_error(MSG_INVALID_DIRECTORY);
-      return 0;
+      return OUTPUT_REFUSED;
     case SELECT_EMPTY_LIST:
       ui.show_error(MSG_NOTHING_TO_DISPLAY);
-      return 0;
+      return OUTPUT_REFUSED;
     default:
       break;
   }
   std::string output = trimmed(name);
   if (const std::string refusal = family_extension_refusal(output); !refusal.empty()) {
     ui.show_error(refusal);
-    return 0;
+    return OUTPUT_REFUSED;
   }
   if (!steps.missing_input.empty() && file_exists(output) == 1) {
     // A mistyped input name would otherwise empty a file full of records.
@@ -268,7 +268,7 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
     if (records >= 0) text += " (" + std::to_string(records) + " records)";
     text += MSG_WOULD_BE_EMPTIED;
     ui.show_error(text);
-    return 0;
+    return OUTPUT_REFUSED;
   }
   if (steps.input_open) {
     // CUST.DAT written as CUST.OLD would share CUST.MEM and CUST.K01 with its
@@ -277,7 +277,7 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
     std::string out = resolved(output);
     if (!in.empty() && !out.empty() && in != out && stem(in) == stem(out)) {
       ui.show_error(MSG_INVALID_FILENAME);
-      return 0;
+      return OUTPUT_REFUSED;
     }
   }
   switch (steps.output_lock.lock(output, lock_kind(steps), &steps.input_lock)) {
@@ -285,10 +285,10 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       break;
     case LOCK_IN_USE:
       ui.show_error(family_in_use_message(output));
-      return 0;
+      return OUTPUT_REFUSED;
     default:
       ui.show_error(MSG_CANNOT_CREATE);
-      return 0;
+      return OUTPUT_REFUSED;
   }
   if (steps.look_only) {
     // A plan only looks, and beside other plans: it finishes no replacement.
@@ -296,7 +296,7 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
     if (!stop.empty()) {
       steps.output_lock.release();
       ui.show_error(stop);
-      return 0;
+      return OUTPUT_REFUSED;
     }
   } else {
     // A family left halfway through its replacement is completed before
@@ -308,11 +308,11 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
       case FAMILY_JOURNAL_DAMAGED:
         steps.output_lock.release();
         ui.show_error(damaged_journal_of(output, "write"));
-        return 0;
+        return OUTPUT_REFUSED;
       default:
         steps.output_lock.release();
         ui.show_error(MSG_CANNOT_RENAME);
-        return 0;
+        return OUTPUT_REFUSED;
     }
   }
   steps.output_name = output;
@@ -329,7 +329,7 @@ int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   if (memo_layout) steps.work_memo_name = family_name(steps.memo_name, ".M00");
   steps.output.name = padded(steps.output.name, MAX_NAME_LENGTH);
   steps.output_name = padded(steps.output_name, MAX_NAME_LENGTH);
-  return 1;
+  return OUTPUT_ACCEPTED;
 }
 
 int create_output_files(FileSteps& steps, bool create_mode) {
@@ -340,33 +340,33 @@ int create_output_files(FileSteps& steps, bool create_mode) {
     case LOCK_TAKEN:
       break;
     case LOCK_IN_USE:
-      return OUTPUT_IN_USE;
+      return CREATE_IN_USE;
     default:
-      return -1;
+      return CREATE_FAILED;
   }
   steps.new_files_written = true;
   out.handle.reset(create_file(trimmed(out.name), 0));
-  if (!out.handle.is_open()) return -1;
-  if (write_header_and_descriptors(out) != 0) return -1;
+  if (!out.handle.is_open()) return CREATE_FAILED;
+  if (write_header_and_descriptors(out) != 0) return CREATE_FAILED;
   if (!steps.memo_needed) {
     // A work memo file left by an earlier failed run must not outlive this
     // run's work data file: once the data file is in place, opening it would
     // take that .M00 for its own and put it over the memo file in use.
     const std::string stale = family_name(trimmed(steps.output_name), ".M00");
-    if (file_exists(stale) == 1 && delete_file(stale) != 0) return -1;
+    if (file_exists(stale) == 1 && delete_file(stale) != 0) return CREATE_FAILED;
   }
   if (steps.memo_needed) {
     steps.output_memo_handle.reset(
         create_file(trimmed(steps.work_memo_name), 0));
-    if (!steps.output_memo_handle.is_open()) return -1;
+    if (!steps.output_memo_handle.is_open()) return CREATE_FAILED;
     encode_memo_header(MemoHeader{}, out.memo_header);
     if (write_file(steps.output_memo_handle.get(), out.memo_header, MEMO_HEADER_SIZE) != 0)
-      return -1;
-    if (allocate_memo_buffer(out) != 0) return -1;
+      return CREATE_FAILED;
+    if (allocate_memo_buffer(out) != 0) return CREATE_FAILED;
   }
-  if (!create_mode) return 0;
-  if (steps.build_key_files && steps.build_key_files(out) != 0) return -1;
-  return 0;
+  if (!create_mode) return CREATE_DONE;
+  if (steps.build_key_files && steps.build_key_files(out) != 0) return CREATE_FAILED;
+  return CREATE_DONE;
 }
 
 namespace {
@@ -425,9 +425,9 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
     close_output_files(steps);
     for (const FamilyRename& r : key_renames(steps)) delete_if_there(steps, r.work_name);
     steps.new_files_written = false;
-    return 1;
+    return IN_PLACE_ABORTED;
   }
-  if (close_output_files(steps) != 0) return -1;
+  if (close_output_files(steps) != 0) return IN_PLACE_FAILED;
   const std::string final_name = trimmed(steps.output_name);
   const int placed = put_family_in_place(final_name, output_family_renames(steps));
   if (placed == FAMILY_IN_PLACE_UNFLUSHED) steps.last_flush_failed = true;
@@ -435,11 +435,11 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
     // Once the journal is written the new family goes in, now or at the
     // next opening: its files are no longer this run's to delete.
     if (family_replacement_pending(final_name)) steps.new_files_written = false;
-    return -1;
+    return IN_PLACE_FAILED;
   }
   steps.new_files_written = false;
   steps.output.name = padded(final_name, MAX_NAME_LENGTH);
-  return 0;
+  return IN_PLACE_DONE;
 }
 
 void clean_up_files(FileSteps& steps) {

@@ -53,17 +53,23 @@ struct FileSteps {
   FamilyLock output_lock;
 };
 
-// create_output_files: another run holds the new data file (it is making the
-// same family); nothing was written.
-constexpr int OUTPUT_IN_USE = -2;
+// Results of check_input_file. The session keeps INPUT_CONVERT or
+// INPUT_CREATE as its input state.
+constexpr int INPUT_CONVERT = 1;  // the input file is open and checked
+constexpr int INPUT_CREATE = 0;   // no input file: the new file starts empty
+constexpr int INPUT_FAILED = -1;  // the message was shown
 
-// Step 3. 1 input open (convert mode), 0 no input (create mode), -1 failed
-// (the message was shown). On 1 the output name may have been filled in and
-// the input family is locked; a family another run holds is refused ("... is
-// in use by another tvor run") before anything in it is opened.
+// Step 3. INPUT_CONVERT, INPUT_CREATE or INPUT_FAILED. On INPUT_CONVERT the
+// output name may have been filled in and the input family is locked; a
+// family another run holds is refused ("... is in use by another tvor run")
+// before anything in it is opened.
 int check_input_file(FileSteps& steps, DataFileUi& ui);
 
-// Step 4. 1 accepted, 0 failed (the message was shown). An output whose memo
+// Results of accept_output_file.
+constexpr int OUTPUT_ACCEPTED = 1;
+constexpr int OUTPUT_REFUSED = 0;  // the message was shown
+
+// Step 4. OUTPUT_ACCEPTED or OUTPUT_REFUSED. An output whose memo
 // or key files would be the input file's own while the data file names
 // differ is refused with "Invalid filename". The output family is locked
 // before anything in it is looked at; a run (never a plan) completes a
@@ -71,20 +77,32 @@ int check_input_file(FileSteps& steps, DataFileUi& ui);
 // fit the family is reported and left as it is.
 int accept_output_file(FileSteps& steps, DataFileUi& ui);
 
+// Results of create_output_files.
+constexpr int CREATE_DONE = 0;
+constexpr int CREATE_FAILED = -1;
+// Another run holds the new data file (it is making the same family);
+// nothing was written.
+constexpr int CREATE_IN_USE = -2;
+
 // Final stage: creates the data file under the work output name with header
 // and descriptors, and the memo file when needed (allocating the output memo
-// buffer). In create mode also builds
-// the key files. The new data file is locked before it is truncated. 0, -1,
-// or OUTPUT_IN_USE.
+// buffer). In create mode also builds the key files. The new data file is
+// locked before it is truncated. CREATE_DONE, CREATE_FAILED or CREATE_IN_USE.
 int create_output_files(FileSteps& steps, bool create_mode);
+
+// Results of put_new_files_in_place.
+constexpr int IN_PLACE_DONE = 0;
+// The user aborted at the memo-loss prompt: nothing was renamed.
+constexpr int IN_PLACE_ABORTED = 1;
+constexpr int IN_PLACE_FAILED = -1;
 
 // Final stage, after the conversion and the key build: the memo-loss prompt,
 // then the whole new family (data file, memo file, key files and duplicate
 // report, each flushed) put in place together through the rename journal
 // (datafile/family_replacement.h), the folder flushed. The output files are
-// closed. 0 done; 1 the user aborted at the memo-loss prompt (nothing
-// renamed: the new data and memo files stay under their work names, the key
-// work files are deleted); -1 the family could not be put in place.
+// closed. IN_PLACE_DONE; IN_PLACE_ABORTED (the new data and memo files stay
+// under their work names, the key work files are deleted); IN_PLACE_FAILED,
+// the family could not be put in place.
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui);
 
 // After every pass: closes the input and output files, clears the names and

@@ -57,9 +57,6 @@ constexpr ScreenPlace INPUT_OWNER_PROMPT = {8, 12};
 constexpr ScreenPlace OUTPUT_OWNER_PROMPT = {8, 18};
 // "Press Ctrl-Enter to Create Memo File", written into the lower area.
 constexpr ScreenPlace MEMO_CREATE_PROMPT = {10, 22};
-// The mapping screen's two key hints.
-constexpr ScreenPlace MAPPING_CHANGE_HINT = {22, 24};
-constexpr ScreenPlace MAPPING_CONVERT_HINT = {23, 27};
 
 constexpr char MAIN_WINDOW_TITLE[] = "The TALVORA Voren";
 extern const char* const MAIN_FIELD_TEXTS[4];

@@ -23,13 +23,13 @@ bool ends_with_json(const std::string& name) {
 }  // namespace
 
 int run_plan(SessionState& state, StartValues& start, const RunOptions& options) {
-  PlanSteps steps(state);
+  PlanSteps steps;
   std::unique_ptr<ProgressLine> progress;
   if (options.progress) {
     progress = std::make_unique<ProgressLine>(terminal_error_is_tty());
     steps.set_progress(progress.get());
   }
-  steps.take_start_values(start);
+  steps.take_start_values(state, start);
   const int code = run_session_driver(state, steps);
   if (code != EXIT_SESSION_DONE || steps.failed()) {
     // A failure in what stands for the final stage read nothing to its end;
@@ -55,13 +55,13 @@ int run_reported(SessionState& state, StartValues& start, const RunOptions& opti
       return EXIT_SESSION_FAILED;
     }
   }
-  ReportSteps steps(state, !options.report_file.empty());
+  ReportSteps steps(!options.report_file.empty());
   std::unique_ptr<ProgressLine> progress;
   if (options.progress) {
     progress = std::make_unique<ProgressLine>(terminal_error_is_tty());
     steps.set_progress(progress.get());
   }
-  steps.take_start_values(start);
+  steps.take_start_values(state, start);
   const int code = run_session_driver(state, steps);
   if (code != EXIT_SESSION_DONE) return code;
   if (progress) progress->end();

@@ -40,7 +40,7 @@ int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& fact
   return 0;
 }
 
-PlanSteps::PlanSteps(SessionState& state) : RunSteps(state) {
+PlanSteps::PlanSteps() {
   set_look_only();
 }
 
@@ -57,7 +57,7 @@ int PlanSteps::create_output_files(SessionState& state, bool create_mode) {
 
 int PlanSteps::convert_records(SessionState& state) {
   if (count_conversion(*this, state, facts_, true) != 0) {
-    show_error(CANNOT_READ_INPUT);
+    file_ui(state).show_error(CANNOT_READ_INPUT);
     failed_ = true;
     return 0;  // nothing was written: the driver only has to end
   }

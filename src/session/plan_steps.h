@@ -12,13 +12,13 @@ namespace tvor {
 
 class PlanSteps final : public RunSteps {
  public:
-  explicit PlanSteps(SessionState& state);
+  PlanSteps();
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;
-  // Nothing was created: nothing is renamed and no key file is built.
-  int put_new_files_in_place(SessionState&) override { return 1; }
-  int build_key_files(SessionState&) override { return 0; }
+  // Nothing was created: nothing is put in place and no key file is built.
+  int put_new_files_in_place(SessionState&) override { return IN_PLACE_DONE; }
+  int build_key_files(SessionState&) override { return STEP_DONE; }
 
   bool planned() const { return planned_; }
   // The input could not be read to its end: there is no plan.
@@ -34,7 +34,7 @@ class PlanSteps final : public RunSteps {
 class ReportSteps final : public RunSteps {
  public:
   // `count`: a report is wanted (else only the progress is shown).
-  ReportSteps(SessionState& state, bool count) : RunSteps(state), count_(count) {}
+  explicit ReportSteps(bool count) : count_(count) {}
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;

@@ -3,8 +3,11 @@
 #include "datafile/messages.h"
 #include "platform/signals.h"
 #include "runtime/exit_handler.h"
+#include "runtime/file_select.h"
 #include "runtime/file_services.h"
+#include "runtime/form.h"
 #include "session/main_window.h"
+#include "session/mapping_screen.h"
 
 namespace tvor {
 namespace {
@@ -81,6 +84,7 @@ class Driver {
   }
 
   Next start_pass() {
+    set_break_message("tvor: interrupted\n");  // nothing of this pass is written yet
     s_.messages.clear();
     if (!s_.silent_batch) clear_lower_area();
     s_.duplicates_found = false;
@@ -107,25 +111,25 @@ class Driver {
     cursor_ = 0;
     s_.messages.clear();
     switch (code) {
-      case 0:
+      case FORM_EMPTY:
         s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         s_.no_memory_recorded = true;
-        cursor_ = 1;
+        cursor_ = SOURCE_FIELD;
         return Next::loop_top;
-      case 1:
+      case SOURCE_FIELD:
         return Next::step1;
-      case 2:
+      case LABEL_FIELD:
         return Next::step2;
-      case 3:
+      case INPUT_FIELD:
         return Next::step3;
-      case 4:
+      case OUTPUT_FIELD:
         return Next::step4;
-      case 5:
+      case GO_FIELD:
         return Next::step5;
-      case -2:
+      case FORM_COMPLETED:
         s_.run_through = true;
         return Next::step3;
-      case -1:
+      case FORM_LEFT:
         return end_with(EXIT_SESSION_DONE);
       default:
         return Next::loop_top;
@@ -138,45 +142,45 @@ class Driver {
     s_.messages.clear();
     s_.source_tried.clear();
     int result = steps_.check_source(s_);
-    bool accepted = result == 1 || result == -2;
+    bool accepted = result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL;
     if (!accepted) {
       // The screen's texts name no file: standard error's line does.
       const std::string& tried = s_.source_tried;
       switch (result) {
-        case 0:
+        case SELECT_NO_MEMORY:
           s_.messages.error(MSG_INSUFFICIENT_MEMORY);
           break;
-        case 2:
+        case SELECT_NOT_FOUND:
           s_.messages.error(MSG_INPUT_NOT_FOUND,
                             tried.empty() ? "" : "Source file " + tried + " not found");
           break;
-        case 3:
+        case SELECT_INVALID:
           s_.messages.error(MSG_INVALID_FILENAME,
                             tried.empty() ? "" : std::string(MSG_INVALID_FILENAME) + ": " + tried);
           break;
-        case 4:
+        case SELECT_BAD_DIRECTORY:
           s_.messages.error(MSG_INVALID_DIRECTORY,
                             tried.empty() ? "" : std::string(MSG_INVALID_DIRECTORY) + ": " + tried);
           break;
-        case 5:
+        case SELECT_EMPTY_LIST:
           s_.messages.error(MSG_NOTHING_TO_DISPLAY);
           break;
         default:
           break;
       }
-      return fail_to(1);
+      return fail_to(SOURCE_FIELD);
     }
-    steps_.show_fields(s_, 1, 1);
+    steps_.show_fields(s_, SOURCE_FIELD, SOURCE_FIELD);
     return s_.automatic_run ? Next::step2 : Next::loop_top;
   }
 
   Next step2() {
     s_.label_occurrence = 0;
-    if (check_label(s_.label) == -2) {
+    if (check_label(s_.label) == LABEL_INVALID) {
       s_.messages.error(session_text::INVALID_LABEL);
       // An automatic run that went on would meet the same label again and
       // again: it ends here.
-      return fail_to(2);
+      return fail_to(LABEL_FIELD);
     }
     for (;;) {
       begin_step();
@@ -184,18 +188,18 @@ class Driver {
       int result = steps_.compile_and_build(s_);
       s_.messages.clear();
       switch (result) {
-        case 0:
-          steps_.show_fields(s_, 1, 4);
+        case COMPILE_BUILT:
+          steps_.show_fields(s_, SOURCE_FIELD, OUTPUT_FIELD);
           s_.messages.clear();
           if (!s_.automatic_run) {
-            cursor_ = 3;
+            cursor_ = INPUT_FIELD;
             return Next::loop_top;
           }
           s_.run_through = true;
           return Next::step3;
         case COMPILE_HAND_OVER:
           return end_with(EXIT_SESSION_DONE);
-        case -1:
+        case COMPILE_LABEL_NOT_FOUND:
           if (s_.silent_batch) {
             // Also a FILE that an unclosed OMIT swallowed: the exit code
             // alone would not say why.
@@ -206,22 +210,22 @@ class Driver {
             // No one to choose from the label pick list: the run ends here.
             s_.messages.error(session_text::NO_FILE_LABEL, label_not_found_text());
             s_.label.clear();
-            return fail_to(1);
+            return fail_to(SOURCE_FIELD);
           }
           if (pick_label()) continue;
           return Next::loop_top;
-        case -2:
+        case COMPILE_SOURCE_ERRORS:
           fail_with(session_text::SOURCE_ERRORS);
-          return fail_to(1);
-        case -3:
+          return fail_to(SOURCE_FIELD);
+        case COMPILE_NO_MEMORY:
           s_.messages.error(MSG_INSUFFICIENT_MEMORY);
           s_.no_memory_recorded = true;
-          return fail_to(2);
+          return fail_to(LABEL_FIELD);
         case COMPILE_NO_OWNER_ID:
           s_.messages.error(s_.failure_text);
-          return fail_to(1);
+          return fail_to(SOURCE_FIELD);
         default:
-          return fail_to(1);
+          return fail_to(SOURCE_FIELD);
       }
     }
   }
@@ -243,13 +247,13 @@ class Driver {
   // happens ends an automatic run, which would otherwise meet the same
   // missing label again and again.
   bool pick_label() {
-    cursor_ = 2;
+    cursor_ = LABEL_FIELD;
     s_.label.clear();
     s_.label_occurrence = 1;
     int picked = steps_.label_pick_list(s_);
-    if (picked == 0) {
+    if (picked == LABEL_PICK_CHOSEN) {
       pad_label();
-      steps_.show_fields(s_, 1, 2);
+      steps_.show_fields(s_, SOURCE_FIELD, LABEL_FIELD);
       return true;
     }
     s_.label.clear();
@@ -264,8 +268,8 @@ class Driver {
         break;
     }
     pad_label();
-    steps_.show_fields(s_, 1, 2);
-    fail_to(1);
+    steps_.show_fields(s_, SOURCE_FIELD, LABEL_FIELD);
+    fail_to(SOURCE_FIELD);
     return false;
   }
 
@@ -277,13 +281,13 @@ class Driver {
     begin_step();
     s_.messages.clear();
     int result = steps_.check_input_file(s_);
-    if (result < 0) {
-      s_.input_state = 0;
-      steps_.show_fields(s_, 3, 3);
-      return fail_to(3);
+    if (result == INPUT_FAILED) {
+      s_.input_state = INPUT_CREATE;
+      steps_.show_fields(s_, INPUT_FIELD, INPUT_FIELD);
+      return fail_to(INPUT_FIELD);
     }
     s_.input_state = result;
-    steps_.show_fields(s_, 3, 3);
+    steps_.show_fields(s_, INPUT_FIELD, INPUT_FIELD);
     if (!s_.run_through && !s_.automatic_run) return Next::loop_top;
     return Next::step4;
   }
@@ -293,14 +297,14 @@ class Driver {
     clear_lower_area();
     s_.messages.clear();
     s_.memo_needed = false;
-    if (steps_.accept_output_file(s_) == 0) return fail_to(4);
-    steps_.show_fields(s_, 1, 4);
-    if (s_.input_state == 1) {
+    if (steps_.accept_output_file(s_) == OUTPUT_REFUSED) return fail_to(OUTPUT_FIELD);
+    steps_.show_fields(s_, SOURCE_FIELD, OUTPUT_FIELD);
+    if (s_.input_state == INPUT_CONVERT) {
       // Converting with an incomplete mapping would lose fields without a
       // word: the step fails instead.
-      if (steps_.automatic_mapping(s_) != 0) {
+      if (steps_.automatic_mapping(s_) != STEP_DONE) {
         s_.messages.error(MSG_INSUFFICIENT_MEMORY);
-        return fail_to(4);
+        return fail_to(OUTPUT_FIELD);
       }
     } else if (steps_.layout_has_memo()) {
       s_.memo_needed = true;
@@ -310,13 +314,13 @@ class Driver {
   }
 
   Next step5() {
-    if (s_.input_state == 0) return Next::final_stage;
+    if (s_.input_state == INPUT_CREATE) return Next::final_stage;
     switch (steps_.mapping_screen(s_)) {
-      case 1:
+      case MAPPING_END_PROGRAM:
         return end_with(EXIT_SESSION_DONE);
-      case 2:
-        return fail_to(4);
-      case 3:
+      case MAPPING_BACK:
+        return fail_to(OUTPUT_FIELD);
+      case MAPPING_CONVERT:
         return Next::final_stage;
       default:
         return Next::loop_top;
@@ -328,25 +332,27 @@ class Driver {
   // block); once the new files are being put in place it no longer stops.
   std::string_view run_final_steps() {
     if (break_requested()) return session_text::INTERRUPTED;
-    if (s_.input_state == 0) {
+    // An abort at the memo-loss prompt renamed nothing, and is no failure.
+    if (s_.input_state == INPUT_CREATE) {
       s_.messages.status(session_text::CREATING_FILE);
-      if (int r = steps_.create_output_files(s_, true); r != 0) return creation_failure(r);
+      if (int r = steps_.create_output_files(s_, true); r != CREATE_DONE)
+        return creation_failure(r);
       if (break_requested()) return session_text::INTERRUPTED;
-      if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
+      if (steps_.put_new_files_in_place(s_) == IN_PLACE_FAILED) return MSG_CANNOT_RENAME;
       return {};
     }
-    if (int r = steps_.create_output_files(s_, false); r != 0) return creation_failure(r);
+    if (int r = steps_.create_output_files(s_, false); r != CREATE_DONE) return creation_failure(r);
     s_.messages.clear();
     s_.messages.status(session_text::CONVERTING_RECORDS);
-    if (steps_.convert_records(s_) < 0) return session_text::CANNOT_WRITE;
+    if (steps_.convert_records(s_) == STEP_FAILED) return session_text::CANNOT_WRITE;
     s_.messages.clear();
     if (break_requested()) return session_text::INTERRUPTED;
     // The key files are built from the new data file while it still bears
     // its work name, so that the whole new family goes in together.
-    if (steps_.build_key_files(s_) < 0) return session_text::CANNOT_CREATE_KEY;
+    if (steps_.build_key_files(s_) == STEP_FAILED) return session_text::CANNOT_CREATE_KEY;
     s_.messages.clear();
     if (break_requested()) return session_text::INTERRUPTED;
-    if (steps_.put_new_files_in_place(s_) < 0) return MSG_CANNOT_RENAME;
+    if (steps_.put_new_files_in_place(s_) == IN_PLACE_FAILED) return MSG_CANNOT_RENAME;
     return {};
   }
 
@@ -355,7 +361,7 @@ class Driver {
   // screen is put back before the line that says which.
   Next end_interrupted(bool restructured) {
     steps_.clean_up(s_);
-    s_.input_state = 0;
+    s_.input_state = INPUT_CREATE;
     if (!s_.silent_batch) {
       exit_handler();
       write_text(1, "\r\n");  // below the picture the exit leaves, not over it
@@ -386,26 +392,32 @@ class Driver {
     begin_step();
     std::string_view failure = run_final_steps();
     const bool interrupted = break_requested();
+    // A break from here on finds the run over: the file as the stage left it.
+    set_break_message(std::string("tvor: interrupted") +
+                      (s_.output_name.empty() ? std::string()
+                                              : "; " + s_.output_name +
+                                                    (failure.empty() ? " restructured" : " unchanged")) +
+                      "\n");
     guard_against_break(false);
     if (interrupted) return end_interrupted(failure.empty());
     if (!failure.empty()) {
       fail_with(failure);
       s_.automatic_run = false;
       steps_.clean_up(s_);
-      s_.input_state = 0;
+      s_.input_state = INPUT_CREATE;
       // Refused, not failed: nothing of the other run's was touched.
       if (s_.silent_batch)
         return end_with(output_in_use_ ? EXIT_SESSION_FAILED : EXIT_FINAL_STAGE_FAILED);
       // The pass starts again at the form, the window as it is.
       build_form();
-      if (output_in_use_) cursor_ = 4;
+      if (output_in_use_) cursor_ = OUTPUT_FIELD;
       return Next::loop_top;
     }
     s_.messages.clear();
     if (!s_.silent_batch && s_.duplicates_found) steps_.duplicate_notice(s_);
     if (s_.silent_batch) steps_.batch_warnings(s_);
     steps_.clean_up(s_);
-    s_.input_state = 0;
+    s_.input_state = INPUT_CREATE;
     if (s_.silent_batch || s_.automatic_run) return end_with(EXIT_SESSION_DONE);
     s_.run_through = false;
     return Next::new_pass;
@@ -424,7 +436,7 @@ int check_label(std::string& label) {
   size_t first = label.find_first_not_of(' ');
   if (first == std::string::npos) {
     label.clear();
-    return -1;
+    return LABEL_EMPTY;
   }
   size_t last = label.find_last_not_of(' ');
   std::string text = label.substr(first, last - first + 1);
@@ -443,11 +455,11 @@ int check_label(std::string& label) {
   if (valid) valid = text.size() - name_start <= 12;
   if (!valid) {
     label = text;
-    return -2;
+    return LABEL_INVALID;
   }
   text.resize(LABEL_LENGTH < text.size() ? text.size() : LABEL_LENGTH, ' ');
   label = text;
-  return 0;
+  return LABEL_VALID;
 }
 
 int run_session_driver(SessionState& state, SessionSteps& steps) {

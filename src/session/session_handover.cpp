@@ -98,8 +98,8 @@ int run_session(StartValues& start, const RunOptions& options) {
   SessionState state;
   if (options.plan) return run_plan(state, start, options);
   if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
-  RunSteps steps(state);
-  steps.take_start_values(start);
+  RunSteps steps;
+  steps.take_start_values(state, start);
   if (!state.silent_batch) draw_main_window();
   const int code = run_session_driver(state, steps);
   if (code == EXIT_SESSION_FAILED && !state.silent_batch) {

@@ -38,7 +38,8 @@ struct SessionState {
   bool input_from_command_line = false;
   bool output_from_command_line = false;
 
-  int input_state = 0;  // 0 create mode, 1 convert mode
+  // INPUT_CREATE (create mode) or INPUT_CONVERT (datafile/file_steps.h).
+  int input_state = 0;
   bool duplicates_found = false;
   std::vector<DuplicateSection> duplicate_sections;  // of the last key build
   bool memo_needed = false;  // create mode with a memo layout

@@ -1,10 +1,8 @@
 #include "session/session_steps.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "compiler/compiler.h"
-#include "datafile/block_writer.h"
 #include "datafile/data_file_open.h"
 #include "datafile/duplicate_report.h"
 #include "datafile/key_build.h"
@@ -13,11 +11,8 @@
 #include "datafile/owner_key.h"
 #include "datafile/plan_pass.h"
 #include "datafile/record_convert.h"
-#include "platform/cpu_count.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "runtime/colour_settings.h"
-#include "runtime/file_list.h"
 #include "runtime/file_select.h"
 #include "runtime/file_services.h"
 #include "runtime/form.h"
@@ -26,11 +21,11 @@
 #include "runtime/pick_list.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
-#include "runtime/sound.h"
 #include "session/compiler_errors_window.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
 #include "session/main_window.h"
+#include "session/mapping_screen_loop.h"
 #include "session/session_prompts.h"
 #include "session/shell_handover.h"
 #include "session/target_layout.h"
@@ -71,21 +66,9 @@ std::string with_data_extension(const std::string& name) {
   return text;
 }
 
-// The file selection dialog for a form field: "FILSEL" is the help topic
-// while it runs, "VOREN" after. With the screen off no list can be shown.
-int select_for_field(std::string& name, std::string_view default_ext, int field) {
-  const int row = form_field_row(field);
-  const bool screen = !runtime_settings().screen_off;
-  if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "FILSEL");
-  int result =
-      select_file(name, default_ext, screen ? ShowFileList(show_file_list) : ShowFileList());
-  if (screen) set_anchor(row, FORM_FIELD_COLUMN, NAME_FIELD_WIDTH, "VOREN");
-  return result;
-}
-
 }  // namespace
 
-RunSteps::RunSteps(SessionState& state) : state_(state) {
+RunSteps::RunSteps() {
   list_init(mapping_, FIELD_MAPPING_ENTRY_SIZE);
   list_init(input_field_list_, INPUT_FIELD_ENTRY_SIZE);
   list_init(label_list_, FILE_LABEL_SIZE);
@@ -103,17 +86,17 @@ void RunSteps::set_look_only() {
   files_.look_only = true;
 }
 
-void RunSteps::take_start_values(StartValues& start) {
-  state_.source = start.source;
-  state_.label = start.label;
-  state_.automatic_run = state_.started_automatic = start.automatic_run;
-  state_.silent_batch = start.silent_batch;
-  state_.run_through = start.run_through;
-  state_.input_from_command_line = start.input_from_command_line;
-  state_.output_from_command_line = start.output_from_command_line;
-  state_.form_available = !start.silent_batch && terminal_input_is_tty();
-  state_.messages.set_silent_batch(start.silent_batch);
-  state_.messages.set_hint(start.failure_hint);
+void RunSteps::take_start_values(SessionState& state, StartValues& start) {
+  state.source = start.source;
+  state.label = start.label;
+  state.automatic_run = state.started_automatic = start.automatic_run;
+  state.silent_batch = start.silent_batch;
+  state.run_through = start.run_through;
+  state.input_from_command_line = start.input_from_command_line;
+  state.output_from_command_line = start.output_from_command_line;
+  state.form_available = !start.silent_batch && terminal_input_is_tty();
+  state.messages.set_silent_batch(start.silent_batch);
+  state.messages.set_hint(start.failure_hint);
   files_.input.name = start.input.empty() ? std::string() : form_value(start.input);
   files_.output_name = start.output.empty() ? std::string() : form_value(start.output);
   files_.owner_id = start.owner_id;
@@ -121,20 +104,20 @@ void RunSteps::take_start_values(StartValues& start) {
   start.owner_id.clear();
 }
 
-MainFormValues RunSteps::form_values() {
-  return {&state_.source, &state_.label, &files_.input.name, &files_.output_name};
+MainFormValues RunSteps::form_values(SessionState& state) {
+  return {&state.source, &state.label, &files_.input.name, &files_.output_name};
 }
 
 void RunSteps::build_form(SessionState& state) {
   if (state.silent_batch) return;
-  build_main_form(form_values());
+  build_main_form(form_values(state));
   screen_refresh();
 }
 
-int RunSteps::run_form(SessionState&, int cursor_field) {
+int RunSteps::run_form(SessionState& state, int cursor_field) {
   // Steps change the names (cleared, filled from the declaration): the form
   // edits them at their full length.
-  pad_main_form_values(form_values());
+  pad_main_form_values(form_values(state));
   if (cursor_field > 0) set_form_field(cursor_field);
   return ::tvor::run_form();
 }
@@ -190,7 +173,7 @@ int RunSteps::compile_and_build(SessionState& state) {
   std::string stop = compiled != 0 ? host_failure_reason() : compile_stop_text(result);
   source_errors_why_ = std::string(session_text::SOURCE_ERRORS) +
                        (stop.empty() ? " in " + request.source_path : ": " + stop);
-  if (compiled != 0) return -2;
+  if (compiled != 0) return COMPILE_SOURCE_ERRORS;
   state.omit_unclosed = result.omit_unclosed;
   if (result.error_choice == 1) {
     tables.release();  // the hand-over may end the program here
@@ -198,18 +181,18 @@ int RunSteps::compile_and_build(SessionState& state) {
     return COMPILE_HAND_OVER;
   }
   // A source the compile gave up on holds no label worth looking for.
-  if (result.stop == CompileStop::out_of_memory) return -3;
-  if (result.stop != CompileStop::none) return -2;
+  if (result.stop == CompileStop::out_of_memory) return COMPILE_NO_MEMORY;
+  if (result.stop != CompileStop::none) return COMPILE_SOURCE_ERRORS;
   if (!result.file_found || request.wanted_label.empty()) {
     // The labels found are what the label pick list offers.
     list_release(label_list_);
     label_list_ = tables.file_label_list;
     list_init(tables.file_label_list, FILE_LABEL_SIZE);
-    return -1;
+    return COMPILE_LABEL_NOT_FOUND;
   }
-  if (result.error_count != 0) return -2;
+  if (result.error_count != 0) return COMPILE_SOURCE_ERRORS;
   DeclaredFile declared;
-  if (!read_declared_file(tables, declared)) return -3;
+  if (!read_declared_file(tables, declared)) return COMPILE_NO_MEMORY;
   tables.release();  // the lists go back to the pool before the files are opened
   tell_shell_compiled(trimmed(state.source), trimmed(state.label));
 
@@ -231,9 +214,9 @@ int RunSteps::compile_and_build(SessionState& state) {
   }
   if (build_target_layout(declared, out) != 0) {
     release_descriptor_lists(out);
-    return -3;
+    return COMPILE_NO_MEMORY;
   }
-  return 0;
+  return COMPILE_BUILT;
 }
 
 // OWNER('text') gives the new file's owner ID; OWNER(variable) takes the
@@ -275,7 +258,7 @@ int RunSteps::label_pick_list(SessionState& state) {
     case PICK_CHOSEN_CTRL:
       state.label = chosen;
       state.label_occurrence = static_cast<int>(line);
-      return 0;
+      return LABEL_PICK_CHOSEN;
     case PICK_NO_MEMORY:
       return LABEL_PICK_NO_MEMORY;
     case PICK_EMPTY:
@@ -285,22 +268,20 @@ int RunSteps::label_pick_list(SessionState& state) {
   }
 }
 
-int RunSteps::check_input_file(SessionState&) {
+int RunSteps::check_input_file(SessionState& state) {
   if (files_.input_open) close_data_file(files_.input);
   files_.input_open = false;
-  file_step_ = FileStep::input;
-  int result = ::tvor::check_input_file(files_, *this);
-  file_step_ = FileStep::none;
-  files_.input_open = result == 1;
-  if (result >= 0) files_.input.name = form_value(files_.input.name);
+  SessionFileUi ui = file_ui(state, &files_.input.name);
+  int result = ::tvor::check_input_file(files_, ui);
+  files_.input_open = result == INPUT_CONVERT;
+  if (result != INPUT_FAILED) files_.input.name = form_value(files_.input.name);
   return result;
 }
 
 int RunSteps::accept_output_file(SessionState& state) {
-  file_step_ = FileStep::output;
-  int result = ::tvor::accept_output_file(files_, *this);
-  file_step_ = FileStep::none;
-  if (result == 1) {
+  SessionFileUi ui = file_ui(state, &files_.output_name);
+  int result = ::tvor::accept_output_file(files_, ui);
+  if (result == OUTPUT_ACCEPTED) {
     files_.output_name = form_value(files_.output_name);
     state.output_name = trimmed(files_.output_name);
     // A break before the final stage ends the run at once: nothing is written yet.
@@ -340,15 +321,6 @@ void RunSteps::compare_and_show_verdict(SessionState& state) {
 }
 
 int RunSteps::mapping_screen(SessionState& state) {
-  const bool screen = !state.silent_batch;
-  if (screen) {
-    const uint8_t colour = colour_settings()[COLOUR_MAIN_INTERIOR];
-    put_text("Press Enter to Change Input Field", MAPPING_CHANGE_HINT.row,
-             MAPPING_CHANGE_HINT.column, 0, colour, TF_ATTR);
-    put_text("Press Ctrl-Enter to Convert", MAPPING_CONVERT_HINT.row, MAPPING_CONVERT_HINT.column,
-             0, colour, TF_ATTR);
-    set_anchor(LOWER_AREA_FIRST_ROW, FIELD_TEXT_COLUMN, LOWER_AREA_WIDTH, "VOREN");
-  }
   MappingScreenData data;
   data.mapping = &mapping_;
   data.input_field_list = &input_field_list_;
@@ -356,42 +328,8 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.output_fields = field_descriptors(files_.output);
   data.input_header = files_.input.header;
   data.input_fields = field_descriptors(files_.input);
-  MappingView& view = mapping_view_;
-  view.count = static_cast<int>(mapping_.count);
-  if (screen) draw_mapping_list(view, mapping_);
-  for (;;) {
-    if (screen && view.count > 0) highlight_mapping_entry(view, true);
-    compare_and_show_verdict(state);
-    if (state.run_through || !screen) return MAPPING_CONVERT;
-    screen_refresh();
-    uint16_t key = get_key();
-    if (view.count > 0) highlight_mapping_entry(view, false);
-    state.messages.clear();
-    const int first = view.first;
-    int result = view.count > 0 ? mapping_key(view, key) : MAPPING_BEEP;
-    // With no entries only the leaving keys mean anything.
-    if (view.count == 0 &&
-        (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q || key == KEY_CTRL_ENTER)) {
-      MappingView empty;
-      result = mapping_key(empty, key);
-    }
-    switch (result) {
-      case MAPPING_END_PROGRAM:
-      case MAPPING_BACK:
-      case MAPPING_CONVERT:
-        return result;
-      case MAPPING_BEEP:
-        error_tone();
-        break;
-      case MAPPING_CHANGE:
-        if (change_mapping_entry(view, data) == MAPPING_END_PROGRAM) return MAPPING_END_PROGRAM;
-        draw_mapping_list(view, mapping_);
-        break;
-      default:
-        if (view.first != first) draw_mapping_list(view, mapping_);
-        break;
-    }
-  }
+  return run_mapping_screen(data, mapping_view_, state,
+                            [this, &state] { compare_and_show_verdict(state); });
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
@@ -399,7 +337,7 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
   files_.memo_needed =
       create_mode ? state.memo_needed : (f.new_memo_file || f.memos_converted || f.memos_copied);
   if (create_mode)
-    files_.build_key_files = [this](FileControl& file) { return build_keys_of(file, state_); };
+    files_.build_key_files = [this, &state](FileControl& file) { return build_keys_of(file, state); };
   else
     files_.build_key_files = nullptr;
   // What a full disk can say was needed: every record converted, the memo
@@ -415,55 +353,18 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
                       .total();
   int result = ::tvor::create_output_files(files_, create_mode);
   files_.build_key_files = nullptr;
-  if (result == OUTPUT_IN_USE) {
+  if (result == CREATE_IN_USE) {
     state.failure_text = family_in_use_message(files_.output_name);
     return CREATE_IN_USE;
   }
-  if (result == 0 && create_mode && !state.silent_batch && state.duplicates_found)
+  if (result == CREATE_DONE && create_mode && !state.silent_batch && state.duplicates_found)
     duplicate_notice(state);
   return result;
 }
 
-std::unique_ptr<KeyCollection> RunSteps::start_key_collection(SessionState& state) {
-  const FileControl& out = files_.output;
-  const std::vector<KeyDescriptor> keys = key_descriptors(out);
-  if (keys.empty()) return nullptr;
-  std::string temp_name = trimmed(out.name);
-  force_ext(temp_name, "KTP");
-  rtrim(temp_name);
-  auto collection = std::make_unique<KeyCollection>();
-  if (collection->start(keys, key_parts(out), out.header.record_length,
-                        (out.header.file_flags & FILE_ENCRYPT) != 0, out.owner_key, temp_name,
-                        key_build_settings(state)) != 0)
-    return nullptr;
-  return collection;
-}
-
 int RunSteps::convert_records(SessionState& state) {
-  collected_keys_.reset();
-  key_collection_failed_ = false;
-  std::unique_ptr<KeyCollection> collection = start_key_collection(state);
-  std::unique_ptr<BackgroundKeyCollection> worker;
-  if (collection) {
-    worker = std::make_unique<BackgroundKeyCollection>(*collection);
-    if (worker->start() != 0) {
-      worker.reset();
-      collection.reset();  // no second thread: the keys are read from the data file
-    }
-  }
-  // Without keys to collect, a second core writes the blocks instead (on
-  // one core the hand-over would only add switches).
-  std::unique_ptr<BackgroundBlockWriter> writer;
-  if (!worker && usable_cores() > 1) {
-    writer = std::make_unique<BackgroundBlockWriter>(files_.output.handle.get(),
-                                                     files_.output.header.record_length);
-    if (writer->start() != 0) writer.reset();
-  }
   RecordConversion run;
-  if (worker) run.blocks = &worker->pipe();
-  if (writer) run.write_behind = &writer->pipe();
   run.flags = state.layout_flags;
-  run.share_conversion = usable_cores() > 1;
   run.stop = [] { return break_requested(); };
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
@@ -472,55 +373,34 @@ int RunSteps::convert_records(SessionState& state) {
       screen_refresh();
     };
   }
+  const KeyBuildSettings keys = key_build_settings(state);
   if (progress_ != nullptr) {
     progress_->start(std::string(session_text::CONVERTING_RECORDS),
                      files_.input.header.record_count);
     run.progress = [this](uint32_t n) { progress_->update(n); };
   }
-  const int converted = ::tvor::convert_records(files_.input, files_.output, mapping_, run);
-  // The first failure is the one reported. A write that failed on the
-  // writer's thread is a write failure of the conversion.
-  int result = converted == CONVERT_DONE ? 0 : -1;
-  if (writer && writer->finish() != 0) result = -1;
-  if (worker) {
-    const bool collection_failed = worker->finish() != 0;
-    if (collection_failed && converted != CONVERT_FAILED) {
-      // The collection failed first: the conversion stopped for it (or had
-      // finished). The key build step reports it.
-      key_collection_failed_ = true;
-      result = 0;
-    } else if (result == 0) {
-      collected_keys_ = std::move(collection);
-    }
-  }
-  if (progress_ != nullptr && result == 0) progress_->finish();
+  const int result = conversion_.convert(files_.input, files_.output, mapping_, run, keys);
+  if (progress_ != nullptr && result == STEP_DONE) progress_->finish();
   state.memos_seen = run.memos_handled;
   state.memos_cleared = run.memos_unreadable;
   state.memos_cut = run.memos_cut;
   state.memos_dropped = run.memos_dropped;
   files_.memos_cleared = run.memos_unreadable;
-  return result < 0 ? -1 : 0;
+  return result;
 }
 
-int RunSteps::put_new_files_in_place(SessionState&) {
-  return ::tvor::put_new_files_in_place(files_, *this);
+int RunSteps::put_new_files_in_place(SessionState& state) {
+  SessionFileUi ui = file_ui(state);
+  return ::tvor::put_new_files_in_place(files_, ui);
 }
 
 int RunSteps::build_key_files(SessionState& state) {
-  if (key_collection_failed_) {
-    key_collection_failed_ = false;
-    return -1;
-  }
-  if (!collected_keys_) return build_keys_of(files_.output, state);
   DuplicateReport report;
-  // The new data file is flushed on the helper thread meanwhile.
-  int result = collected_keys_->write_key_files(
-      trimmed(files_.output.name), report, key_build_settings(state), files_.output.handle.get());
-  collected_keys_.reset();
+  const int result = conversion_.build_key_files(files_.output, key_build_settings(state), report);
   state.duplicates_found = report.duplicates_found;
   state.duplicate_sections = report.sections;
-  if (progress_ != nullptr && result >= 0) progress_->finish();
-  return result < 0 ? -1 : 0;
+  if (progress_ != nullptr && result == STEP_DONE) progress_->finish();
+  return result;
 }
 
 KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
@@ -542,15 +422,12 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
 }
 
 int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
-  const KeyRecordSource source = key_record_source(file, file.handle.get());
-  const KeyBuildSettings settings = key_build_settings(state);
   DuplicateReport report;
-  int result = ::tvor::build_key_files(source, trimmed(file.name), key_descriptors(file),
-                                       key_parts(file), report, settings);
+  const int result = build_keys_from_file(file, key_build_settings(state), report);
   state.duplicates_found = report.duplicates_found;
   state.duplicate_sections = report.sections;
-  if (progress_ != nullptr && result >= 0) progress_->finish();
-  return result < 0 ? -1 : 0;
+  if (progress_ != nullptr && result == STEP_DONE) progress_->finish();
+  return result;
 }
 
 void RunSteps::duplicate_notice(SessionState&) {
@@ -588,8 +465,7 @@ void RunSteps::batch_warnings(SessionState& state) {
 
 void RunSteps::clean_up(SessionState& state) {
   space_needed_ = 0;
-  collected_keys_.reset();  // its .KTP goes before the files are cleaned up
-  key_collection_failed_ = false;
+  conversion_.discard();  // its .KTP goes before the files are cleaned up
   const std::string output = trimmed(files_.output_name);
   if (files_.last_flush_failed)
     state.messages.warning(output + std::string(session_text::IN_PLACE_UNFLUSHED));
@@ -612,7 +488,7 @@ void RunSteps::release_layout(SessionState&) {
 
 void RunSteps::show_fields(SessionState& state, int first, int last) {
   if (state.silent_batch) return;
-  pad_main_form_values(form_values());
+  pad_main_form_values(form_values(state));
   ::tvor::show_fields(first, last);
   screen_refresh();
 }
@@ -622,27 +498,12 @@ void RunSteps::wait_for_key() {
   get_key_or(KEY_ENTER);
 }
 
-bool RunSteps::silent_batch() const {
-  return state_.silent_batch;
-}
-std::string RunSteps::host_failure_reason() const {
-  const FileFailure failure = last_file_failure();
-  std::string reason = file_failure_text(failure);
-  if (!reason.empty() && failure.host_errno == ENOSPC && space_needed_ != 0)
-    reason += " (the new files need about " + std::to_string(space_needed_) + " bytes)";
-  return reason;
+SessionFileUi RunSteps::file_ui(SessionState& state, const std::string* about) const {
+  return SessionFileUi(state, about, space_needed_);
 }
 
-std::string RunSteps::step_file() const {
-  switch (file_step_) {
-    case FileStep::input:
-      return trimmed(files_.input.name);
-    case FileStep::output:
-      return trimmed(files_.output_name);
-    case FileStep::none:
-      break;
-  }
-  return "";
+std::string RunSteps::host_failure_reason() const {
+  return ::tvor::host_failure_reason(space_needed_);
 }
 
 std::string RunSteps::why(SessionState&, std::string_view text) {
@@ -652,56 +513,6 @@ std::string RunSteps::why(SessionState&, std::string_view text) {
   // The final stage's failures without a host reason name the file at least.
   const std::string output = trimmed(files_.output_name);
   return output.empty() ? "" : std::string(text) + " for " + output;
-}
-
-// The data file steps' messages are about one file: standard error's line
-// names it and gives the host's reason where a host call failed. A "not
-// found" that the host explains otherwise (a read-only file system, no
-// permission) gives the host's reason alone, which is what happened.
-void RunSteps::show_error(std::string_view text) {
-  const FileFailure failure = last_file_failure();
-  const std::string reason = host_failure_reason();
-  const bool not_found =
-      text == MSG_FILE_NOT_FOUND || text == MSG_INPUT_NOT_FOUND || text == MSG_MEMO_NOT_FOUND;
-  std::string line;
-  if (!reason.empty()) {
-    if (!not_found)
-      line = std::string(text) + ": " + reason;
-    else if (failure.host_errno == ENOENT)
-      line = std::string(text) + ": " + failure.name;
-    else
-      line = reason;
-  } else if (const std::string file = step_file();
-             !file.empty() && text.find(name_part(file)) == std::string_view::npos) {
-    line = std::string(text) + ": " + file;
-  }
-  state_.messages.error(text, line);
-}
-void RunSteps::show_status(std::string_view text) {
-  state_.messages.status(text);
-}
-void RunSteps::clear_message() {
-  state_.messages.clear();
-}
-
-int RunSteps::select_file(std::string& name, std::string_view default_ext, NameField field) {
-  return select_for_field(name, default_ext,
-                          field == NameField::input ? INPUT_FIELD : OUTPUT_FIELD);
-}
-
-int RunSteps::owner_id_prompt(FileControl& file) {
-  if (state_.silent_batch) return -1;
-  return ::tvor::owner_id_prompt(file, INPUT_OWNER_PROMPT);
-}
-
-bool RunSteps::memo_create_prompt() {
-  if (state_.silent_batch) return false;
-  return ::tvor::memo_create_prompt();
-}
-
-int RunSteps::memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) {
-  if (state_.silent_batch) return 0;
-  return ::tvor::memo_loss_prompt(memos_cleared, state_.memos_seen, offer_abort);
 }
 
 }  // namespace tvor

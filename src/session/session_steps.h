@@ -1,35 +1,35 @@
 // The real steps of a session: the file selection, the compiler, the data file
 // steps, the automatic mapping and the mapping screen, the record conversion
-// and the key building, put behind SessionSteps for the driver and behind
-// DataFileUi for the data file steps (which show their messages on the
-// session's message line). The prompts themselves are drawn by
-// session_prompts; this file decides when they are asked and where they go.
+// and the key building, put behind SessionSteps for the driver. Every step
+// reaches the session state through the state the driver hands it. The data
+// file steps talk to the screen through SessionFileUi (session_file_ui.h).
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "datafile/file_steps.h"
-#include "datafile/key_collect.h"
 #include "datafile/prompts.h"
 #include "runtime/record_list.h"
 #include "session/command_line.h"
+#include "session/final_conversion.h"
 #include "session/main_form.h"
 #include "session/mapping_screen.h"
 #include "session/progress_line.h"
 #include "session/session_driver.h"
+#include "session/session_file_ui.h"
 
 namespace tvor {
 
-class RunSteps : public SessionSteps, public DataFileUi {
+class RunSteps : public SessionSteps {
  public:
-  explicit RunSteps(SessionState& state);
+  RunSteps();
   ~RunSteps() override;
   RunSteps(const RunSteps&) = delete;
   RunSteps& operator=(const RunSteps&) = delete;
 
-  // Takes the start values over: names, owner ID and the mode flags.
-  void take_start_values(StartValues& start);
+  // Takes the start values over into `state` and the files: names, owner ID
+  // and the mode flags.
+  void take_start_values(SessionState& state, StartValues& start);
 
   FileSteps& files() { return files_; }
   const FixedList& mapping() const { return mapping_; }
@@ -64,48 +64,33 @@ class RunSteps : public SessionSteps, public DataFileUi {
   void show_fields(SessionState& state, int first, int last) override;
   std::string why(SessionState& state, std::string_view text) override;
 
-  // DataFileUi
-  bool silent_batch() const override;
-  void show_error(std::string_view text) override;
-  void show_status(std::string_view text) override;
-  void clear_message() override;
-  int select_file(std::string& name, std::string_view default_ext, NameField field) override;
-  int owner_id_prompt(FileControl& file) override;
-  bool memo_create_prompt() override;
-  int memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) override;
+  // The data file steps' screen for a step whose messages are about the
+  // file named `about` (null: none).
+  SessionFileUi file_ui(SessionState& state, const std::string* about = nullptr) const;
 
  protected:
-  // The host's reason for the last failed file operation of this step
-  // ("cannot write C:\CUST.T00: no space left on device (the new files need
-  // about 2097152 bytes)"); "" when none failed.
+  // The host's reason for the last failed file operation of this step, with
+  // what the final stage's new files need when the disk was full; "" when
+  // none failed.
   std::string host_failure_reason() const;
 
  private:
   int build_keys_of(FileControl& file, SessionState& state);
   KeyBuildSettings key_build_settings(SessionState& state) const;
-  // Starts collecting the output file's key entries on a worker thread while
-  // the records are converted; null when the file has no KEY or the
-  // collection cannot start (the keys are then built from the data file).
-  std::unique_ptr<KeyCollection> start_key_collection(SessionState& state);
   int take_output_owner_id(SessionState& state, const std::string& declared_id);
-  // The file a data file step's messages are about ("" outside them).
-  std::string step_file() const;
   void compare_and_show_verdict(SessionState& state);
-  MainFormValues form_values();
+  MainFormValues form_values(SessionState& state);
 
-  SessionState& state_;
   FileSteps files_;
   FixedList mapping_{};
   FixedList input_field_list_{};
-  // The key entries collected during the conversion, for build_key_files.
-  std::unique_ptr<KeyCollection> collected_keys_;
-  bool key_collection_failed_ = false;
+  // The conversion and its second thread; keeps the key entries collected
+  // during the conversion for build_key_files.
+  FinalConversion conversion_;
   FixedList label_list_{};  // the FILE labels of the last compile that missed its label
   MappingView mapping_view_;
   bool look_only_ = false;
   ProgressLine* progress_ = nullptr;
-  // Which data file step runs, for the name its messages are about.
-  enum class FileStep { none, input, output } file_step_ = FileStep::none;
   // Bytes the final stage's new files need, worked out as it begins (0 outside it).
   uint64_t space_needed_ = 0;
   // Why the last compile's source errors are: the source, and where and why

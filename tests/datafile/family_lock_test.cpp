@@ -176,7 +176,7 @@ TEST_F(FamilyLockTest, SecondRunMakingTheSameNewFileRefuses) {
   ASSERT_EQ(create_output_files(first, true), 0);
   const std::vector<uint8_t> written = bytes_of("DATA/FRESH.T00");
   ASSERT_FALSE(written.empty());
-  EXPECT_EQ(create_output_files(second, true), OUTPUT_IN_USE);
+  EXPECT_EQ(create_output_files(second, true), CREATE_IN_USE);
   EXPECT_FALSE(second.new_files_written);
   clean_up_files(second);
   EXPECT_EQ(bytes_of("DATA/FRESH.T00"), written) << "the first run's file, untouched";

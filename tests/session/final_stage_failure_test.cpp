@@ -63,7 +63,7 @@ class FinalStageFailure : public testing::TempDrive {
     });
     ScopedHostIo scope(io);  // before the files are opened: it names them
     Results results;
-    RunSteps steps(state);
+    RunSteps steps;
     steps.files().input.name = "C:\\CUST.DAT";
     steps.files().output_name = "C:\\NEW.DAT";
     EXPECT_EQ(steps.check_input_file(state), 1);

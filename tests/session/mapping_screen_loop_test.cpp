@@ -77,7 +77,7 @@ class MappingScreenLoop : public ::testing::Test {
   }
 
   SessionState state;
-  RunSteps steps{state};
+  RunSteps steps;
   testing::KeyFeeder feeder;
 };
 

@@ -91,8 +91,9 @@ std::string list_json(const std::vector<std::string>& items) {
 std::string field_json(const PlanFieldRow& f) {
   std::string examples;
   for (const ValueExample& e : f.count.examples)
-    examples += std::string(examples.empty() ? "" : ", ") + "{\"record\": " +
-                std::to_string(e.record) + ", \"old\": " + value_json(e.old_value, f.input_text) +
+    examples += std::string(examples.empty() ? "" : ", ") +
+                "{\"record\": " + std::to_string(e.record) +
+                ", \"old\": " + value_json(e.old_value, f.input_text) +
                 ", \"new\": " + (e.dropped ? "null" : value_json(e.new_value, f.output_text)) +
                 ", \"element_dropped\": " + bool_json(e.dropped) + "}";
   return "{\"output\": " + text_json(f.output_name) +
@@ -105,8 +106,9 @@ std::string field_json(const PlanFieldRow& f) {
 std::string dropped_json(const PlanDroppedRow& d) {
   std::string examples;
   for (const ValueExample& e : d.count.examples)
-    examples += std::string(examples.empty() ? "" : ", ") + "{\"record\": " +
-                std::to_string(e.record) + ", \"value\": " + value_json(e.old_value, d.text) + "}";
+    examples += std::string(examples.empty() ? "" : ", ") +
+                "{\"record\": " + std::to_string(e.record) +
+                ", \"value\": " + value_json(e.old_value, d.text) + "}";
   return "{\"input\": " + text_json(d.input_name) + ", \"type\": " + text_json(d.type) +
          ", \"with_value\": " + std::to_string(d.count.with_value) + ", \"examples\": [" +
          examples + "]}";
@@ -116,7 +118,8 @@ std::string key_json(const PlanKeyRow& k) {
   const KeyDuplicateCount& c = k.count;
   std::string examples;
   for (const std::vector<uint32_t>& group : c.examples)
-    examples += std::string(examples.empty() ? "" : ", ") + "{\"records\": " + records_json(group) + "}";
+    examples +=
+        std::string(examples.empty() ? "" : ", ") + "{\"records\": " + records_json(group) + "}";
   // A KEY with DUP is not looked at for duplicates: its counts are unknown.
   return "{\"number\": " + std::to_string(c.key_number) + ", \"label\": " + text_json(c.label) +
          ", \"key_file\": " + text_json(k.key_file) + ", \"unique\": " + bool_json(c.unique) +

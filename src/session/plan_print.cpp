@@ -48,11 +48,13 @@ std::string plan_verdict(const PlanFacts& facts, PlanWording wording) {
   const bool plan = wording == PlanWording::plan;
   std::string text;
   if (facts.empties_records()) {
-    text += screen_text(facts.output) +
-            (facts.replaced_records > 0
-                 ? " (" + plural(static_cast<uint64_t>(facts.replaced_records), "record", "records") + ")"
-                 : std::string()) +
-            (plan ? " would be replaced by an empty file" : " was replaced by an empty file");
+    text +=
+        screen_text(facts.output) +
+        (facts.replaced_records > 0
+             ? " (" + plural(static_cast<uint64_t>(facts.replaced_records), "record", "records") +
+                   ")"
+             : std::string()) +
+        (plan ? " would be replaced by an empty file" : " was replaced by an empty file");
   } else if (facts.create_mode) {
     text += plan ? "a new empty file would be created; no value would change"
                  : "a new empty file was created";
@@ -86,7 +88,8 @@ std::string plan_layout_verdict(const PlanFacts& facts, PlanWording wording) {
   if (wording == PlanWording::plan) return facts.layout_verdict;
   // The same choice the session makes, told of a run that is over.
   const std::string_view verdict = layout_verdict(facts.flags);
-  if (verdict == session_text::RECORDS_AND_MEMOS_CONVERTED) return "Records and memos were converted";
+  if (verdict == session_text::RECORDS_AND_MEMOS_CONVERTED)
+    return "Records and memos were converted";
   if (verdict == session_text::RECORDS_CONVERTED) return "Records were converted";
   if (verdict == session_text::MEMOS_CONVERTED) return "Memos were converted";
   return "Record layout did not change";

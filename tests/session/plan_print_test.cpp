@@ -1,11 +1,11 @@
 // The plan and report printers on facts made by hand: values typed as the
 // field's type says, unknown facts null, screen bytes as their characters,
 // the report in the past tense.
+#include "session/plan_print.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "session/plan_print.h"
 
 namespace tvor {
 namespace {
@@ -55,9 +55,8 @@ TEST(PlanJson, ValuesAreTypedByTheirField) {
        "\"old\": \"Caf\xC3\xA9\", \"new\": \"\xC2\xA3\""},
   };
   for (const Case& c : cases) {
-    const std::string json = plan_json(one_field(c.old_value, c.new_value, c.input_text,
-                                                 c.output_text),
-                                       PlanWording::plan);
+    const std::string json = plan_json(
+        one_field(c.old_value, c.new_value, c.input_text, c.output_text), PlanWording::plan);
     EXPECT_TRUE(holds(json, c.expected)) << c.name << "\n" << json;
   }
 }
@@ -78,16 +77,20 @@ TEST(PlanJson, UnknownFactsAreNull) {
   facts.keys.push_back(dup);
   facts.free_bytes = -1;
   const std::string plan = plan_json(facts, PlanWording::plan);
-  EXPECT_TRUE(holds(plan, "\"input\": null, \"conversion\": \"LONG\", \"counted\": false, "
-                          "\"changed\": null")) << plan;
+  EXPECT_TRUE(holds(plan,
+                    "\"input\": null, \"conversion\": \"LONG\", \"counted\": false, "
+                    "\"changed\": null"))
+      << plan;
   EXPECT_TRUE(holds(plan, "\"duplicate_values\": null, \"duplicate_records\": null")) << plan;
   EXPECT_TRUE(holds(plan, "\"free\": null, \"enough\": null")) << plan;
 
   // Measured free space that is too small; a report never carries it.
   facts.space.data_file = 100;
   facts.free_bytes = 10;
-  EXPECT_TRUE(holds(plan_json(facts, PlanWording::plan), "\"total\": 100, \"free\": 10, \"enough\": false"));
-  EXPECT_TRUE(holds(plan_json(facts, PlanWording::report), "\"total\": 100, \"free\": null, \"enough\": null"));
+  EXPECT_TRUE(holds(plan_json(facts, PlanWording::plan),
+                    "\"total\": 100, \"free\": 10, \"enough\": false"));
+  EXPECT_TRUE(holds(plan_json(facts, PlanWording::report),
+                    "\"total\": 100, \"free\": null, \"enough\": null"));
 
   // Create mode over a file whose records cannot be counted.
   facts.create_mode = true;
@@ -134,7 +137,8 @@ TEST(PlanVerdict, ThePlanSaysWouldTheReportSaysWas) {
   PlanFacts facts = one_field("Johnson", "John", true, true);
   EXPECT_EQ(plan_verdict(facts, PlanWording::plan), "values would change (1 field)");
   EXPECT_EQ(plan_verdict(facts, PlanWording::report), "values changed (1 field)");
-  EXPECT_TRUE(holds(plan_text(facts, PlanWording::plan), "\nVerdict: values would change (1 field)\n"));
+  EXPECT_TRUE(
+      holds(plan_text(facts, PlanWording::plan), "\nVerdict: values would change (1 field)\n"));
   EXPECT_TRUE(holds(plan_json(facts, PlanWording::plan),
                     "\"verdict\": \"values would change (1 field)\"\n"));
 }

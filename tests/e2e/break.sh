@@ -46,8 +46,20 @@ same_family() {  # same_family DIR: data, memo and key files as in DIR
     { [ "$1" = keep ] || { cmp -s BR.K01 "$1/BR.K01" && cmp -s BR.K02 "$1/BR.K02"; }; }
 }
 
+# Waits until the program has its break handlers (SIGTERM caught, as the
+# kernel shows it), so that a signal sent later meets tvor, not its start-up.
+wait_for_handlers() {
+  local caught i
+  for ((i = 0; i < 500; i++)); do
+    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return
+    [ -n "$caught" ] || return
+    (( (16#$caught & 0x4000) != 0 )) && return
+    sleep 0.01
+  done
+}
+
 signals=(INT TERM HUP)
-delays=(0.01 0.02 0.05 0.1 0.15 0.2 0.3 0.4 0.5 0.6 0.8 1.0 1.3)
+delays=(0 0.02 0.05 0.1 0.15 0.2 0.3 0.4 0.5 0.6 0.8 1.0 1.3)
 i=0
 for d in "${delays[@]}"; do
   sig=${signals[$((i % 3))]}; i=$((i + 1))
@@ -55,6 +67,7 @@ for d in "${delays[@]}"; do
   # A job started in the background ignores SIGINT unless told otherwise.
   env --default-signal=INT "$TVOR_BIN" BR BRFILE /V </dev/null 2>err.txt &
   pid=$!
+  wait_for_handlers "$pid"
   sleep "$d"; kill -"$sig" "$pid" 2>/dev/null
   wait "$pid"; rc=$?
   what="SIG$sig after ${d}s"
@@ -68,9 +81,6 @@ for d in "${delays[@]}"; do
     elif grep -qx "tvor: interrupted; C:\\\\BR.DAT $state" err.txt; then ok "$what: exit 255, $state, said so"
     elif [ "$state" = unchanged ] && grep -qx "tvor: interrupted" err.txt; then ok "$what: exit 255 before the file was named"
     else fail "$what: exit 255, family $state, stderr: $(cat err.txt)"; fi
-  elif [ "$rc" -gt 128 ] && [ "$state" = unchanged ] && [ ! -s err.txt ] && [ "${d%%.*}" = 0 ] && [ "${d#0.}" -le 2 ] 2>/dev/null; then
-    # A loaded machine may take this long to reach main (the sanitizers start first).
-    ok "$what: the signal came before the program was running"
   else
     fail "$what: exit $rc"; cat err.txt
   fi

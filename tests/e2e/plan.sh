@@ -112,21 +112,28 @@ import json, sys
 p = json.load(open(sys.argv[1]))
 changed = {f["output"]: f["changed"] for f in p["fields"]}
 assert changed == {"CODE": 0, "NAME": 2, "BIG": 2, "AMOUNT": 3, "QTY": 2, "BORN": 1, "SAME": 0,
-                   "WIDE": 0, "ADDED": 0}, changed
+                   "WIDE": 0, "ADDED": None}, changed
 name = next(f for f in p["fields"] if f["output"] == "NAME")
-assert name["examples"] == [{"record": 2, "old": "Johnson", "new": "John"},
-                            {"record": 5, "old": "Brownstone", "new": "Brow"}], name
+assert name["examples"] == [{"record": 2, "old": "Johnson", "new": "John", "element_dropped": False},
+                            {"record": 5, "old": "Brownstone", "new": "Brow", "element_dropped": False}], name
+# Values are typed: a number is a number, a text a text.
+qty = next(f for f in p["fields"] if f["output"] == "QTY")
+assert qty["examples"][0] == {"record": 2, "old": "ABC", "new": 0, "element_dropped": False}, qty
+big = next(f for f in p["fields"] if f["output"] == "BIG")
+assert big["examples"][0] == {"record": 2, "old": 70000, "new": 4464, "element_dropped": False}, big
+amount = next(f for f in p["fields"] if f["output"] == "AMOUNT")
+assert {"record": 5, "old": -1.25, "new": -1, "element_dropped": False} in amount["examples"], amount
 added = next(f for f in p["fields"] if f["output"] == "ADDED")
-assert added["input"] is None and not added["counted"]
+assert added["input"] is None and not added["counted"] and added["changed"] is None
 assert p["dropped_fields"] == [{"input": "GONE", "type": "LONG", "with_value": 2,
-                                "examples": [{"record": 2, "value": "9"}, {"record": 5, "value": "4"}]}]
+                                "examples": [{"record": 2, "value": 9}, {"record": 5, "value": 4}]}]
 assert (p["memos"]["cut"], p["memos"]["read"], p["memos"]["cut_examples"]) == (2, 3, [2, 5])
 keys = {k["label"]: (k["unique"], k["entries"], k["duplicate_values"], k["duplicate_records"], k["examples"])
         for k in p["keys"]}
-assert keys == {"BYCODE": (True, 6, 1, 3, [[2, 4, 7]]), "BYSAME": (True, 6, 0, 0, [])}, keys
+assert keys == {"BYCODE": (True, 6, 1, 3, [{"records": [2, 4, 7]}]), "BYSAME": (True, 6, 0, 0, [])}, keys
 assert p["records"] == {"read": 7, "live": 6, "deleted": 1}
 assert p["values_change"] is True and p["replaces"] is True
-assert p["space"]["needed"] == sum(p["space"][k] for k in ("data_file", "memo_file", "key_files", "sort_file"))
+assert p["space"]["total"] == sum(p["space"][k] for k in ("data_file", "memo_file", "key_files", "sort_file"))
 PY
 
 # The report of the real run agrees with the plan made before it.
@@ -135,7 +142,10 @@ run 0 "$TVOR_BIN" PLAN PLANFILE /V "--report=$work/report.json" && ok "run with 
 python3 - "$work/plan.json" "$work/report.json" <<'PY' && ok "report agrees with the plan" || fail "report agrees with the plan"
 import json, sys
 p, r = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
-assert r["kind"] == "report"
+assert r["kind"] == "report" and r["schema"] == p["schema"] == 1
+assert r["verdict"] == "values changed (5 fields, 1 dropped field, 2 memos); 1 duplicate key value reported", r["verdict"]
+assert r["layout"]["verdict"] == "Records and memos were converted", r["layout"]
+assert r["space"]["free"] is None and r["space"]["enough"] is None
 for k in ("fields", "dropped_fields", "memos", "keys", "records", "values_change", "input", "output"):
     assert p[k] == r[k], (k, p[k], r[k])
 PY

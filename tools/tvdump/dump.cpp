@@ -8,6 +8,7 @@
 
 #include "datafile/memo_file.h"
 #include "datafile/record_access.h"
+#include "platform/codepage437.h"
 #include "values/decimal.h"
 #include "values/numbers.h"
 
@@ -26,6 +27,19 @@ std::string text_value(const uint8_t* p, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) s += (p[i] < 0x20 || p[i] == 0x7F) ? '.' : static_cast<char>(p[i]);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// Screen bytes as the characters the screen shows them with (code page 437),
+// in UTF-8 for the terminal or the JSON reader.
+std::string shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else
+      append_utf8(out, cp437_to_unicode(c));
+  }
+  return out;
 }
 
 std::string field_value(const FieldDescriptor& f, const uint8_t* p) {
@@ -102,10 +116,8 @@ std::string json_string(const std::string& s) {
       char b[8];
       std::snprintf(b, sizeof b, "\\u%04x", c);
       out += b;
-    } else if (c >= 0x80) {  // code page 437 bytes kept readable as \u00XX
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      out += b;
+    } else if (c >= 0x80) {
+      append_utf8(out, cp437_to_unicode(c));
     } else {
       out += static_cast<char>(c);
     }
@@ -147,8 +159,8 @@ void dump_text(const FileControl& file, std::FILE* out) {
                h.record_length, h.data_offset);
   std::fprintf(out, "Live          first %u, last %u; deleted head %u\n", h.first_live, h.last_live, h.deleted_head);
   std::fprintf(out, "Labels        record '%s' memo '%s' prefix '%s' record prefix '%s'\n",
-               fixed_text(h.record_label, 12).c_str(), fixed_text(h.memo_label, 12).c_str(),
-               fixed_text(h.file_prefix, 3).c_str(), fixed_text(h.record_prefix, 3).c_str());
+               shown(fixed_text(h.record_label, 12)).c_str(), shown(fixed_text(h.memo_label, 12)).c_str(),
+               shown(fixed_text(h.file_prefix, 3)).c_str(), shown(fixed_text(h.record_prefix, 3)).c_str());
   std::fprintf(out, "Memo size     %u\n", h.memo_size);
   std::fprintf(out, "Created       date %u time %u\n\n", h.created_date, h.created_time);
 
@@ -159,7 +171,7 @@ void dump_text(const FileControl& file, std::FILE* out) {
     const FieldDescriptor& f = fields[i];
     char digits[16] = "";
     if ((f.field_type & 0x0F) == FT_DECIMAL) std::snprintf(digits, sizeof digits, "%u,%u", f.int_digits, f.decimal_places);
-    std::fprintf(out, "  %-3zu %-16s %-8s %6u %6u %4s %4u %4u\n", i + 1, fixed_text(f.name, 16).c_str(),
+    std::fprintf(out, "  %-3zu %-16s %-8s %6u %6u %4s %4u %4u\n", i + 1, shown(fixed_text(f.name, 16)).c_str(),
                  type_name(f.field_type), f.field_offset, f.field_length, digits, f.dim_index, f.picture_number);
   }
   const auto keys = key_descriptors(file);
@@ -168,7 +180,7 @@ void dump_text(const FileControl& file, std::FILE* out) {
   size_t part = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     const KeyDescriptor& k = keys[i];
-    std::fprintf(out, "  %-3zu %-16s %s%s%s%s length %u:", i + 1, fixed_text(k.label, 16).c_str(),
+    std::fprintf(out, "  %-3zu %-16s %s%s%s%s length %u:", i + 1, shown(fixed_text(k.label, 16)).c_str(),
                  (k.key_flags & KEY_KIND_MASK) ? "INDEX" : "KEY", (k.key_flags & KEY_DUP) ? " DUP" : "",
                  (k.key_flags & KEY_NOCASE) ? " NOCASE" : "", (k.key_flags & KEY_NOT_OPT) ? "" : " OPT", k.key_length);
     for (uint32_t p = 0; p < k.part_count && part < parts.size(); ++p, ++part)
@@ -179,7 +191,7 @@ void dump_text(const FileControl& file, std::FILE* out) {
   const auto pictures = picture_entries(file);
   std::fprintf(out, "\nPictures (%zu)\n", pictures.size());
   for (size_t i = 0; i < pictures.size(); ++i)
-    std::fprintf(out, "  %-3zu @%s\n", i + 1, text_value(pictures[i].text, pictures[i].length ? pictures[i].length - 1 : 0).c_str());
+    std::fprintf(out, "  %-3zu @%s\n", i + 1, shown(text_value(pictures[i].text, pictures[i].length ? pictures[i].length - 1 : 0)).c_str());
   const auto arrays = array_descriptors(file);
   std::fprintf(out, "\nArrays (%zu)\n", arrays.size());
   for (size_t i = 0; i < arrays.size(); ++i) {
@@ -195,14 +207,14 @@ void dump_text(const FileControl& file, std::FILE* out) {
     std::fprintf(out, "  #%u%s link %u\n", reader.number(), record_is_deleted(r) ? " DELETED" : "", prefix.link);
     for (const FieldDescriptor& f : fields) {
       auto values = field_values(f, arrays, r + RECORD_PREFIX_SIZE);
-      std::fprintf(out, "    %-16s", fixed_text(f.name, 16).c_str());
-      for (size_t v = 0; v < values.size(); ++v) std::fprintf(out, "%s%s", v ? " | " : " ", values[v].c_str());
+      std::fprintf(out, "    %-16s", shown(fixed_text(f.name, 16)).c_str());
+      for (size_t v = 0; v < values.size(); ++v) std::fprintf(out, "%s%s", v ? " | " : " ", shown(values[v]).c_str());
       std::fprintf(out, "\n");
     }
     bool failed = false;
     std::string memo = memo_text(file, r, failed);
     if (failed) std::fprintf(out, "    (memo)           <unreadable chain>\n");
-    else if (!memo.empty()) std::fprintf(out, "    (memo)           %s\n", memo.c_str());
+    else if (!memo.empty()) std::fprintf(out, "    (memo)           %s\n", shown(memo).c_str());
   }
   if (reader.failed()) std::fprintf(out, "  <record %u cannot be read>\n", reader.number() + 1);
 }

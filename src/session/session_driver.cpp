@@ -4,6 +4,7 @@
 #include "platform/signals.h"
 #include "runtime/exit_handler.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 #include "session/main_window.h"
 
 namespace tvor {
@@ -270,7 +271,7 @@ class Driver {
   }
 
   void pad_label() {
-    if (s_.label.size() < LABEL_LENGTH) s_.label.resize(LABEL_LENGTH, ' ');
+    pad_blanks(s_.label, LABEL_LENGTH);
   }
 
   Next step3() {

@@ -16,6 +16,20 @@ constexpr const char* MESSAGE_TEXTS[] = {
 };
 static_assert(sizeof MESSAGE_TEXTS / sizeof MESSAGE_TEXTS[0] == MESSAGE_COUNT);
 
+// Every row's number is its place in the table, so that a message raised by
+// its number shows its own text.
+constexpr int MESSAGE_ROW_NUMBERS[] = {
+#define MESSAGE(number, name, text) number,
+#include "compiler/message_table.inc"
+#undef MESSAGE
+};
+constexpr bool rows_numbered_in_order() {
+  for (int i = 0; i < MESSAGE_COUNT; ++i)
+    if (MESSAGE_ROW_NUMBERS[i] != i) return false;
+  return true;
+}
+static_assert(rows_numbered_in_order(), "a row of the message table stands out of its place");
+
 constexpr uint32_t RECORD_HEADER = 10;
 constexpr size_t WORD_WIDTH = 20;
 constexpr size_t SUMMARY_WORD_WIDTH = 55;

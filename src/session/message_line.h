@@ -76,9 +76,8 @@ class MessageLine {
   // error without the tone.
   void warning(std::string_view text);
 
-  // The last error and status text shown (for tests); empty when none.
+  // The last error text shown (for tests); empty when none.
   const std::string& last_error() const { return last_error_; }
-  const std::string& last_status() const { return last_status_; }
   // The standard-error line of the last error (its `why`, else its text).
   const std::string& last_why() const { return last_why_; }
 
@@ -87,7 +86,6 @@ class MessageLine {
   bool silent_batch_;
   std::string last_error_;
   std::string last_why_;
-  std::string last_status_;
 };
 
 // Writes "tvor: <text>" and a line end to standard error in one write, so

@@ -9,6 +9,7 @@
 
 #include "platform/dos_namespace.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace {
 

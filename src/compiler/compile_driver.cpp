@@ -6,6 +6,7 @@
 #include "compiler/keywords.h"
 #include "compiler/names.h"
 #include "compiler/string_constant.h"
+#include "runtime/text_ops.h"
 #include "values/picture.h"
 
 namespace tvor {
@@ -129,7 +130,6 @@ void Compiler::walk() {
 
 // INCLUDE('name'[,section]) [LIST]
 void Compiler::do_include() {
-  const Token include_token = current_;
   if (expect(TOK_LPAREN, MSG_NEED_LPAREN) != 1) {
     skip_statement();
     return;
@@ -199,7 +199,6 @@ void Compiler::do_include() {
     raise_at(MSG_INVALID_PATH, name_token);
     return;
   }
-  (void)include_token;
   push_include(name, name_token, list, section);
 }
 

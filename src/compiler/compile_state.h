@@ -78,13 +78,10 @@ class Compiler {
   int next_token();
   void unread();
   int next();
-  int next_strict();
   int next_operand(bool comma_checked = false, bool strict = false);
   int expect(uint16_t type, int message);
-  int expect_end(int message);
   void skip_statement();
   const Token& current() const { return current_; }
-  bool data_section() const { return phase_ == 1; }
 
   // ---- constant expressions and strings (expressions.cpp) ----
   // check_number widths
@@ -128,7 +125,6 @@ class Compiler {
   void size_of();
   void fold();
   void scan_omit(const Token& omit_token);
-  void account_section(SourceInput& input);
   void free_slot(size_t index);
   bool slot_free(size_t index) const;
   void read_slot(size_t index, Token& token) const;

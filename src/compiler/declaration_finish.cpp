@@ -5,21 +5,13 @@
 
 #include "compiler/file_compiler.h"
 #include "platform/coding.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 
-void put_pos(uint8_t* at, uint32_t pos) {
-  at[0] = static_cast<uint8_t>(pos >> 16);
-  put_u16(at + 1, static_cast<uint16_t>(pos));
-}
-
-uint32_t get_pos(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) << 16 | get_u16(at + 1);
-}
-
 void append_pos(std::vector<uint8_t>& record, uint32_t pos) {
   uint8_t bytes[3];
-  put_pos(bytes, pos);
+  put_u24(bytes, pos);
   record.insert(record.end(), bytes, bytes + 3);
 }
 
@@ -80,7 +72,7 @@ void FileCompiler::finish_keys() {
   if (record_data != NO_DATA_OFFSET) {
     uint8_t structure[8];
     c_.symbol_data_.read(record_data, structure, sizeof structure);
-    record_start = get_pos(structure + 1);
+    record_start = get_u24(structure + 1);
     record_size = get_u16(structure + 4);
   }
   for (ListNode pending = pending_key_list_.first; is_list_node(pending);) {
@@ -178,7 +170,7 @@ void FileCompiler::finish_dims() {
     info.descriptor_position = c_.alloc_offset_;
     if (info.data_offset != NO_DATA_OFFSET) {
       uint8_t pos[3];
-      put_pos(pos, c_.alloc_offset_);
+      put_u24(pos, c_.alloc_offset_);
       c_.symbol_data_.write(static_cast<uint16_t>(info.data_offset + 4), pos, 3);
     }
     c_.alloc_offset_ += 4 * static_cast<uint32_t>(dim.pairs.size()) + 1;

@@ -4,6 +4,7 @@
 
 #include "compiler/compile_state.h"
 #include "platform/clock.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {

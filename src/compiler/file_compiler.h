@@ -23,10 +23,8 @@ constexpr uint16_t MAX_MEMO = 65520;
 // A data-space position in a SymbolData record that is not known yet.
 constexpr uint32_t NO_POS24 = 0xFFFFFF;
 
-// A 24-bit data-space position as SymbolData keeps it: its high byte, then its
-// low 16 bits little-endian.
-void put_pos(uint8_t* at, uint32_t pos);
-uint32_t get_pos(const uint8_t* at);
+// Appends a 24-bit data-space position in the form SymbolData keeps it
+// (put_u24).
 void append_pos(std::vector<uint8_t>& record, uint32_t pos);
 void append_u16(std::vector<uint8_t>& record, uint16_t value);
 

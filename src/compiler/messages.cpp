@@ -4,6 +4,7 @@
 
 #include "compiler/decl_tables.h"
 #include "platform/coding.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
@@ -15,14 +16,24 @@ constexpr const char* MESSAGE_TEXTS[] = {
 };
 static_assert(sizeof MESSAGE_TEXTS / sizeof MESSAGE_TEXTS[0] == MESSAGE_COUNT);
 
+// Every row's number is its place in the table, so that a message raised by
+// its number shows its own text.
+constexpr int MESSAGE_ROW_NUMBERS[] = {
+#define MESSAGE(number, name, text) number,
+#include "compiler/message_table.inc"
+#undef MESSAGE
+};
+constexpr bool rows_numbered_in_order() {
+  for (int i = 0; i < MESSAGE_COUNT; ++i)
+    if (MESSAGE_ROW_NUMBERS[i] != i) return false;
+  return true;
+}
+static_assert(rows_numbered_in_order(), "a row of the message table stands out of its place");
+
 constexpr uint32_t RECORD_HEADER = 10;
 constexpr size_t WORD_WIDTH = 20;
 constexpr size_t SUMMARY_WORD_WIDTH = 55;
 constexpr size_t POSITION_WIDTH = 15;
-
-void pad_to(std::string& text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-}
 
 }  // namespace
 
@@ -63,14 +74,14 @@ std::string message_line(const CompilerMessage& message, bool window) {
     line += message.severity;
     line += ' ';
     line += std::to_string(number);
-    pad_to(line, 6);
+    pad_blanks(line, 6);
     line += '@' + std::to_string(message.line) + '/' + std::to_string(column + 1) +
             (window ? ": " : ":");
   }
-  pad_to(line, POSITION_WIDTH);
+  pad_blanks(line, POSITION_WIDTH);
   format_message(number, message.word, line);
   size_t width = window ? ERROR_WINDOW_WIDTH : ERROR_FILE_WIDTH;
-  pad_to(line, width);
+  pad_blanks(line, width);
   line.resize(width);
   return line;
 }

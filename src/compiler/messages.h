@@ -62,10 +62,6 @@ class MessageList {
   std::vector<CompilerMessage> messages() const;
   uint32_t message_count() const { return message_count_; }
   uint32_t error_count() const { return error_count_; }
-  // Undoes the count of the summary message.
-  void uncount_one() {
-    if (message_count_ > 0) --message_count_;
-  }
   void release();
 
  private:

@@ -135,7 +135,6 @@ class SymbolDataArea {
   // Reading or writing past the bytes in use ends the compile (MSG_ABORT).
   void read(uint16_t offset, uint8_t* bytes, uint32_t n) const;
   void write(uint16_t offset, const uint8_t* bytes, uint32_t n);
-  uint32_t next_free() const { return next_free_; }
   void release();
 
  private:

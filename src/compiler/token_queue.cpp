@@ -162,12 +162,6 @@ int Compiler::next() {
   return current_.ends_statement() ? 0 : 1;
 }
 
-int Compiler::next_strict() {
-  int r = next();
-  if (r == 0) error(MSG_INVALID_END_OF_STATEMENT);
-  return r;
-}
-
 int Compiler::next_operand(bool comma_checked, bool strict) {
   for (;;) {
     int r = next();
@@ -186,13 +180,6 @@ int Compiler::expect(uint16_t type, int message) {
   if (message == 0) return 0;
   error(message);
   return -1;
-}
-
-int Compiler::expect_end(int message) {
-  int r = next();
-  if (r <= 0) return 0;
-  error(message);
-  return 1;
 }
 
 // ---- post-processing of a new current token ----

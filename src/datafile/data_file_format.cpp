@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/coding.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 
@@ -164,10 +165,7 @@ std::string key_file_extension(unsigned key_number) {
 }
 
 std::string fixed_text(const char* field, size_t width) {
-  size_t n = 0;
-  while (n < width && field[n] != '\0') ++n;
-  while (n > 0 && field[n - 1] == ' ') --n;
-  return std::string(field, n);
+  return std::string(trimmed_field(std::string_view(field, width)));
 }
 
 }  // namespace tvor

@@ -1,19 +1,13 @@
 #include "datafile/data_file_open.h"
 
+#include "datafile/family_extensions.h"
 #include "datafile/family_replacement.h"
 #include "datafile/memo_file.h"
 #include "platform/coding.h"
 #include "runtime/owned_file.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
-
-std::string family_name(std::string_view name, std::string_view extension) {
-  std::string result(name);
-  rtrim(result);
-  force_ext(result, extension);
-  rtrim(result);
-  return result;
-}
 
 namespace {
 

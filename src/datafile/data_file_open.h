@@ -9,9 +9,6 @@
 
 namespace tvor {
 
-// The name of a family member: `name` with its extension replaced (".MEM", ".LOG", ...).
-std::string family_name(std::string_view name, std::string_view extension);
-
 // Opens the data file named in the FileControl with its owner ID: refuses a
 // file with a ".LOG" beside it before opening anything, reads header and
 // descriptors, opens and checks the memo file when the header has FILE_MEMO

@@ -1,5 +1,7 @@
 #include "datafile/duplicate_report.h"
 
+#include "datafile/family_extensions.h"
+#include "runtime/text_ops.h"
 namespace tvor {
 namespace {
 
@@ -29,9 +31,7 @@ int report_duplicate(DuplicateReport& report, std::string_view key_file_name, ui
   if (report.failed) return -1;
   if (!report.file.is_open()) {
     report.section.clear();
-    std::string name(key_file_name);
-    force_ext(name, "BLD");
-    rtrim(name);
+    std::string name = family_name(key_file_name, ".BLD");
     if (!report.create_as.empty()) name = report.create_as;
     report.file.reset(create_file(name, 0));
     if (!report.file.is_open()) {

@@ -1,8 +1,20 @@
 #include "datafile/family_extensions.h"
 
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
+
+std::string family_name(std::string_view name, std::string_view extension) {
+  std::string result = trimmed(name);
+  force_ext(result, extension);
+  rtrim(result);
+  return result;
+}
+
+std::string sort_file_name(std::string_view data_name) {
+  return family_name(data_name, ".KTP");
+}
 namespace {
 
 int base36_digit(char c) {

@@ -17,6 +17,13 @@
 
 namespace tvor {
 
+// The name of a family member: `name` (its trailing blanks cut) with its
+// extension replaced by `extension` (".MEM", ".K01", ".LOG" ...).
+std::string family_name(std::string_view name, std::string_view extension);
+
+// The sort file a key build spills to: the data file's name with ".KTP".
+std::string sort_file_name(std::string_view data_name);
+
 // What member of a family uses the extension of `name` ("key file 1", "the
 // memo file"); empty when a data file may bear it.
 std::string family_member_of_extension(std::string_view name);

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_extensions.h"
 #include "datafile/family_replacement.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
@@ -75,7 +77,7 @@ std::vector<std::string> family_work_files_left(std::string_view data_name) {
   };
   add_if_there(family_name(data_name, ".T00"));
   add_if_there(family_name(data_name, ".M00"));
-  add_if_there(family_name(data_name, ".KTP"));
+  add_if_there(sort_file_name(data_name));
   add_if_there(report_work_name(data_name));
   // Key work files share their extension's letter with the report's work
   // file ("W", or "V" beside a data file whose extension starts with W).

@@ -1,8 +1,10 @@
 #include "datafile/family_lock.h"
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_extensions.h"
 #include "datafile/messages.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
@@ -10,12 +12,6 @@ namespace {
 // Looks at a family whose data file keeps appearing and vanishing under the
 // name no more often than this: someone is at work on it.
 constexpr int FAMILY_LOCK_TRIES = 4;
-
-std::string trimmed(std::string_view name) {
-  std::string text(name.substr(0, name.find('\0')));
-  rtrim(text);
-  return text;
-}
 
 // Locks one member when it is there and adds the lock to `taken`.
 int lock_member(const std::string& name, LockKind kind, const std::vector<const FileLock*>& own,
@@ -37,7 +33,7 @@ std::vector<const FileLock*> FamilyLock::own(const FamilyLock* partner) const {
 }
 
 int FamilyLock::lock(std::string_view data_name, LockKind kind, const FamilyLock* partner) {
-  const std::string data = trimmed(data_name);
+  const std::string data(trimmed_field(data_name));
   const std::string work = family_name(data, ".T00");
   const std::vector<const FileLock*> mine = own(partner);
   for (int attempt = 0; attempt < FAMILY_LOCK_TRIES; ++attempt) {
@@ -61,13 +57,13 @@ int FamilyLock::lock(std::string_view data_name, LockKind kind, const FamilyLock
 
 int FamilyLock::lock_new_file(std::string_view name, LockKind kind, const FamilyLock* partner) {
   FileLock lock;
-  const int result = lock_file(trimmed(name), kind, true, lock, own(partner));
+  const int result = lock_file(std::string(trimmed_field(name)), kind, true, lock, own(partner));
   if (result == LOCK_TAKEN) locks_.push_back(std::move(lock));
   return result == LOCK_NO_FILE ? -1 : result;
 }
 
 std::string family_in_use_message(std::string_view data_name) {
-  return trimmed(data_name) + std::string(MSG_IN_USE);
+  return std::string(trimmed_field(data_name)) + std::string(MSG_IN_USE);
 }
 
 }  // namespace tvor

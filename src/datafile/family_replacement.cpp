@@ -5,19 +5,16 @@
 #include <set>
 
 #include "datafile/data_file_format.h"
+#include "datafile/family_extensions.h"
+#include "platform/ascii_case.h"
 #include "runtime/file_services.h"
 #include "runtime/owned_file.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
 
 constexpr unsigned MAX_KEY_FILES = 255;  // the header's key_count is one byte
-
-std::string trimmed(std::string_view name) {
-  std::string text(name);
-  rtrim(text);
-  return text;
-}
 
 // W, or V when the data file's own extension begins with W.
 char work_letter(std::string_view data_name) {
@@ -27,22 +24,8 @@ char work_letter(std::string_view data_name) {
   return first == 'W' || first == 'w' ? 'V' : 'W';
 }
 
-std::string with_extension(std::string_view data_name, const std::string& extension) {
-  std::string name = trimmed(data_name);
-  force_ext(name, extension);
-  rtrim(name);
-  return name;
-}
-
 std::string in_folder_of(std::string_view data_name, const std::string& file_name) {
   return dir_part(trimmed(data_name)) + file_name;
-}
-
-std::string upper_ascii(std::string_view name) {
-  std::string text(name);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // Every rename a replacement of `data_name` can make, as file names in the
@@ -57,11 +40,11 @@ std::vector<FamilyRename> family_renames(std::string_view data_name) {
     FamilyRename r{name_part(work), name_part(final_name)};
     if (upper_ascii(r.work_name) != own_name) all.push_back(std::move(r));
   };
-  add(with_extension(data, ".T00"), data);
-  add(with_extension(data, ".M00"), with_extension(data, ".MEM"));
+  add(family_name(data, ".T00"), data);
+  add(family_name(data, ".M00"), family_name(data, ".MEM"));
   for (unsigned n = 1; n <= MAX_KEY_FILES; ++n)
-    add(key_work_name(data, n), with_extension(data, "." + key_file_extension(n)));
-  add(report_work_name(data), with_extension(data, ".BLD"));
+    add(key_work_name(data, n), family_name(data, "." + key_file_extension(n)));
+  add(report_work_name(data), family_name(data, ".BLD"));
   return all;
 }
 
@@ -115,15 +98,15 @@ int complete(std::string_view data_name, const std::string& journal,
 std::string key_work_name(std::string_view data_name, unsigned key_number) {
   std::string extension = key_file_extension(key_number);
   extension[0] = work_letter(data_name);
-  return with_extension(data_name, extension);
+  return family_name(data_name, extension);
 }
 
 std::string report_work_name(std::string_view data_name) {
-  return with_extension(data_name, std::string(1, work_letter(data_name)) + "BL");
+  return family_name(data_name, std::string(1, work_letter(data_name)) + "BL");
 }
 
 std::string rename_journal_name(std::string_view data_name) {
-  return with_extension(data_name, std::string(1, work_letter(data_name)) + "RJ");
+  return family_name(data_name, std::string(1, work_letter(data_name)) + "RJ");
 }
 
 int put_family_in_place(std::string_view data_name, const std::vector<FamilyRename>& renames) {

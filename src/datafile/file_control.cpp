@@ -109,8 +109,7 @@ void close_data_file(FileControl& file) {
 
 void prepare_owner_key(std::string_view owner_id, FileControl& file) {
   file.owner_key = make_owner_key(owner_id);
-  wipe_secret(file.owner_id.data(), file.owner_id.size());
-  file.owner_id.clear();
+  wipe_secret(file.owner_id);
 }
 
 int read_header_and_descriptors(FileControl& file) {

@@ -7,14 +7,10 @@
 #include "datafile/owner_key.h"
 #include "runtime/file_select.h"
 #include "runtime/owned_file.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
-
-std::string trimmed(std::string text) {
-  rtrim(text);
-  return text;
-}
 
 // The full path of a name for comparisons ("" when it cannot be resolved).
 std::string resolved(const std::string& name) {
@@ -188,8 +184,7 @@ int open_input_file(FileSteps& steps, DataFileUi& ui) {
       case STATUS_OWNER_INVALID:
       case STATUS_OWNER_REQUIRED:
         if (status == STATUS_OWNER_INVALID) ui.show_error(MSG_INVALID_OWNER);
-        wipe_secret(steps.input.owner_id.data(), steps.input.owner_id.size());
-        steps.input.owner_id.clear();
+        wipe_secret(steps.input.owner_id);
         if (ui.silent_batch()) {
           if (status == STATUS_OWNER_REQUIRED)
             ui.show_error(std::string(MSG_OWNER_TITLE) + name_part(trimmed(steps.input.name)));
@@ -459,7 +454,7 @@ void clean_up_files(FileSteps& steps) {
   }
   // The key build deletes its sort file itself; one it could not delete is
   // reported, whether the stage failed or not.
-  if (!final_name.empty()) delete_if_there(steps, family_name(final_name, ".KTP"));
+  if (!final_name.empty()) delete_if_there(steps, sort_file_name(final_name));
   steps.new_files_written = false;
   steps.input.name.clear();
   steps.output.name.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_extensions.h"
 #include "datafile/family_replacement.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_value.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datafile/family_extensions.h"
 #include "datafile/family_replacement.h"
 #include "datafile/file_control.h"
 #include "datafile/key_file_format.h"
@@ -13,6 +14,7 @@
 #include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "runtime/owned_file.h"
+#include "runtime/text_ops.h"
 #include "values/text_utils.h"
 
 namespace tvor {
@@ -101,11 +103,7 @@ int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view
 }
 
 std::string key_file_name(std::string_view data_file_name, unsigned key_number) {
-  std::string name(data_file_name);
-  rtrim(name);
-  force_ext(name, key_file_extension(key_number));
-  rtrim(name);
-  return name;
+  return family_name(data_file_name, key_file_extension(key_number));
 }
 
 namespace {
@@ -178,10 +176,7 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   for (const KeyDescriptor& key : keys) {
     if ((key.key_flags & KEY_KIND_MASK) == 0) ++real_keys;
   }
-  std::string temp_name(data_file_name);
-  rtrim(temp_name);
-  force_ext(temp_name, "KTP");
-  rtrim(temp_name);
+  std::string temp_name = sort_file_name(data_file_name);
   const bool work_names = !settings.family_work_names.empty();
   if (open_key_report(report, settings) != 0) {
     close_duplicate_report(report);

@@ -100,7 +100,6 @@ class KeySorter {
 
   uint32_t count() const { return count_; }
   uint32_t runs_written() const { return runs_written_; }
-  uint32_t run_capacity() const { return capacity_; }
 
  private:
   // Packed to 12 bytes: more entries to a run, fewer bytes moved by the sort.

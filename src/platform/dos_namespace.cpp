@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/ascii_case.h"
 #include "platform/host_env.h"
 #include "platform/host_io.h"
 
@@ -23,14 +24,6 @@ struct Drive {
 std::array<Drive, 26> drives;
 char current = 'C';
 bool table_ready = false;
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
-
-std::string upper_text_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper_ascii(c);
-  return out;
-}
 
 }  // namespace
 
@@ -244,7 +237,7 @@ int parse_dos_path(std::string_view dos, DosPath& out) {
   // Names are zero-terminated texts: a zero ends the name.
   dos = dos.substr(0, dos.find('\0'));
   while (!dos.empty() && dos.back() == ' ') dos.remove_suffix(1);
-  std::string text = upper_text_ascii(dos);
+  std::string text = upper_ascii(dos);
   std::string_view rest = text;
   char drive = current;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -253,7 +246,7 @@ int parse_dos_path(std::string_view dos, DosPath& out) {
     rest.remove_prefix(2);
   }
   out.drive = drive;
-  bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
+  bool absolute = !rest.empty() && is_path_separator(rest.front());
   if (!absolute) {
     std::string_view cwd = drives[static_cast<size_t>(drive - 'A')].cwd;
     size_t p = 0;
@@ -339,7 +332,7 @@ int list_dos_dir(const std::string& host_folder, std::vector<DosDirEntry>& out) 
   int r = host_io().list_dir(host_folder, entries);
   if (r < 0) return r == -ENOENT ? DOS_PATH_NOT_FOUND : dos_error_from_errno(-r);
   for (auto& e : entries) {
-    std::string up = upper_text_ascii(e.name);
+    std::string up = upper_ascii(e.name);
     if (up.size() > 12 || !is_dos_83_name(up)) continue;
     out.push_back(DosDirEntry{std::move(up), std::move(e.name), e.is_dir});
   }

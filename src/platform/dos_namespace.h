@@ -82,6 +82,11 @@ void set_drive_current_dir(char letter, const std::string& dos_dir);
 
 // ---- names ----
 
+// "\\" and "/" both separate the parts of a DOS path.
+inline bool is_path_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // True for the characters an 8.3 name may hold besides its "." (upper-case
 // letters, digits and ! # $ % & ' ( ) - _ ` { } @).
 bool is_dos_name_char(unsigned char c);

@@ -335,18 +335,4 @@ size_t decode_key(const uint8_t* data, size_t size, bool final, const DecoderOpt
   return used + 1;
 }
 
-std::vector<KeyEvent> decode_all(const std::string& bytes, const DecoderOptions& options) {
-  std::vector<KeyEvent> events;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    KeyEvent event;
-    size_t used = decode_key(data + pos, bytes.size() - pos, true, options, event);
-    if (used == 0) break;
-    pos += used;
-    events.push_back(event);
-  }
-  return events;
-}
-
 }  // namespace tvor

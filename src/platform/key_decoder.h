@@ -72,7 +72,4 @@ struct DecoderOptions {
 size_t decode_key(const uint8_t* data, size_t size, bool final, const DecoderOptions& options,
                   KeyEvent& out);
 
-// Decodes all of `bytes` as one complete input (tests and scripted input).
-std::vector<KeyEvent> decode_all(const std::string& bytes, const DecoderOptions& options = {});
-
 }  // namespace tvor

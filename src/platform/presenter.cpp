@@ -110,8 +110,6 @@ Presenter& terminal_presenter() {
 
 }  // namespace
 
-void invalidate_presented_frame() { terminal_presenter().invalidate(); }
-
 void present_frame(const ScreenFrame& frame, bool monochrome) {
   if (!terminal_output_is_tty()) return;
   Presenter& presenter = terminal_presenter();

@@ -58,7 +58,4 @@ std::string too_small_notice(int columns, int rows);
 // (a notice instead of a broken picture), picks up resumes and resizes.
 void present_frame(const ScreenFrame& frame, bool monochrome);
 
-// Sends everything again at the next present_frame.
-void invalidate_presented_frame();
-
 }  // namespace tvor

@@ -18,7 +18,7 @@ void install_shell_block(uint8_t* block, size_t size, ShellCallback callback) {
 
 uint8_t* find_shell_block() {
   if (g_block == nullptr || g_size < SHELL_BLOCK_MIN_SIZE) return nullptr;
-  uint16_t signature = get_u16(g_block);
+  uint16_t signature = get_u16(g_block + SHELL_SIGNATURE_OFFSET);
   return signature == SHELL_BLOCK_SIGNATURE ? g_block : nullptr;
 }
 

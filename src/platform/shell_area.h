@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tvor {
+#include "platform/shell_block.h"
 
-constexpr uint16_t SHELL_BLOCK_SIGNATURE = 0x4E35;
-constexpr size_t SHELL_BLOCK_MIN_SIZE = 705;
+namespace tvor {
 
 // The shell callback: takes a key code, returns the shell's 16-bit answer.
 using ShellCallback = int16_t (*)(uint16_t key);

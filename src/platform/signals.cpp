@@ -115,14 +115,6 @@ void install_terminal_signals() {
   set_handler(SIGWINCH, on_redraw, 0);
 }
 
-void remove_terminal_signals() {
-  for (int sig : kBreakSignals) set_handler(sig, SIG_DFL, 0);
-  for (int sig : kEndingSignals) set_handler(sig, SIG_DFL, 0);
-  set_handler(SIGTSTP, SIG_DFL, 0);
-  set_handler(SIGCONT, SIG_DFL, 0);
-  set_handler(SIGWINCH, SIG_DFL, 0);
-}
-
 bool signal_redraw_pending() { return g_redraw != 0; }
 void signal_redraw_clear() { g_redraw = 0; }
 

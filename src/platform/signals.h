@@ -25,9 +25,6 @@ void clear_break_request();
 // SIGTSTP, SIGCONT, SIGWINCH).
 void install_terminal_signals();
 
-// Puts the default actions back.
-void remove_terminal_signals();
-
 // Set from the SIGCONT and SIGWINCH handlers; cleared by terminal_take_redraw.
 bool signal_redraw_pending();
 void signal_redraw_clear();

@@ -1,9 +1,11 @@
 // Drive and directory operations, full paths, existence, the program's PATH
 // search and environment text.
+#include "platform/ascii_case.h"
 #include "platform/host_env.h"
 #include "platform/host_io.h"
 #include "runtime/file_services.h"
 #include "runtime/file_services_internal.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
@@ -15,12 +17,6 @@ std::string join_dir(const std::vector<std::string>& components) {
     out += components[i];
   }
   return out;
-}
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-void trim_right_blanks(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
 }  // namespace
@@ -36,7 +32,7 @@ int select_drive(char letter) {
 
 int change_dir(std::string& path) {
   set_last_dos_error(0);
-  trim_right_blanks(path);
+  rtrim(path);
   if (path.empty()) {
     set_last_dos_error(DOS_PATH_NOT_FOUND);
     return -1;
@@ -75,15 +71,14 @@ int full_path(std::string& name, std::string& out) {
   size_t lead = name.find_first_not_of(' ');
   name.erase(0, lead == std::string::npos ? name.size() : lead);
   name.resize(length, ' ');
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  upper_ascii_in_place(name);
 
   std::string work = name.substr(0, name.find('\0'));
-  trim_right_blanks(work);
+  rtrim(work);
   if (work.size() >= 2 && work.compare(work.size() - 2, 2, "..") == 0) {
     work += '\\';
   } else if (work.size() >= 2 && work.back() == '.' &&
-             (is_separator(work[work.size() - 2]) || work[work.size() - 2] == ':')) {
+             (is_path_separator(work[work.size() - 2]) || work[work.size() - 2] == ':')) {
     work.pop_back();
   }
 
@@ -136,14 +131,14 @@ FileHandle find_on_path(std::string_view path_list, std::string_view name, int m
   found.clear();
   std::string list(path_list.substr(0, 500));
   std::string given(name.substr(0, name.find('\0')));
-  trim_right_blanks(given);
+  rtrim(given);
   FileHandle h = open_file(given, mode);
   if (h != NO_FILE) {
     found = given;
     return h;
   }
   std::string file = name_part(given);
-  trim_right_blanks(file);
+  rtrim(file);
   if (file.empty()) return NO_FILE;
   if (file != given) {
     h = open_file(file, mode);
@@ -158,9 +153,9 @@ FileHandle find_on_path(std::string_view path_list, std::string_view name, int m
     if (end == std::string::npos) end = list.size();
     std::string element = list.substr(pos, end - pos);
     pos = end + 1;
-    trim_right_blanks(element);
+    rtrim(element);
     if (element.empty()) continue;
-    if (!is_separator(element.back())) element += '\\';
+    if (!is_path_separator(element.back())) element += '\\';
     element += file;
     h = open_file(element, mode);
     if (h != NO_FILE) {

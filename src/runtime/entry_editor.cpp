@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/secret_wipe.h"
+#include "platform/shell_block.h"
 #include "runtime/colour_settings.h"
 #include "runtime/key_codes.h"
 #include "runtime/keyboard.h"
@@ -16,7 +18,6 @@
 namespace tvor {
 namespace {
 
-constexpr int SHELL_INSERT_MODE = 360;  // the shell block's copy of insert_mode
 
 uint8_t g_pending_options = 0;  // FieldFlags for the next call
 
@@ -155,7 +156,7 @@ void toggle_insert(Editor& e) {
   RuntimeSettings& settings = runtime_settings();
   settings.insert_mode = !settings.insert_mode;
   if (settings.shell_block != nullptr)
-    settings.shell_block[SHELL_INSERT_MODE] = settings.insert_mode ? 1 : 0;
+    settings.shell_block[SHELL_INSERT_MODE_OFFSET] = settings.insert_mode ? 1 : 0;
   show_cursor_shape(e);
 }
 
@@ -328,10 +329,7 @@ int edit(int row, int column, int width, std::string& text, int n, bool hidden) 
   cursor_hidden();
   draw_text(e, 0, colour_settings()[COLOUR_FIELD]);
   // A hidden text is an owner ID: the copy kept for Esc must not outlive the call.
-  if (e.hidden) {
-    volatile char* p = e.saved.data();
-    for (size_t i = 0; i < e.saved.size(); ++i) p[i] = 0;
-  }
+  if (e.hidden) wipe_secret(e.saved.data(), e.saved.size());
   return e.result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/shell_block.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
 #include "runtime/runtime_settings.h"
@@ -45,7 +46,7 @@ void exit_handler() {
       show_version_window();
     }
   } else {
-    settings.shell_block[360] = settings.insert_mode ? 1 : 0;
+    settings.shell_block[SHELL_INSERT_MODE_OFFSET] = settings.insert_mode ? 1 : 0;
   }
   // The last picture goes out whole before the terminal is given back.
   if (terminal_is_set_up() || (settings.exit_banner && settings.shell_block == nullptr)) {

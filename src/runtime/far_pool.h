@@ -47,11 +47,6 @@ uint32_t far_count_that_fit(uint32_t element_size, uint32_t reserve);
 // The bytes at a far address. Valid until the block is freed.
 uint8_t* far_pointer(FarAddress address);
 
-// Linear address used for free-memory arithmetic.
-inline uint32_t linear_address(FarAddress address) {
-  return address;
-}
-
 // Out-of-memory handler: called with the requested size when nothing fits;
 // returns -1 when it could free nothing. The program installs none.
 using OutOfMemoryHandler = int (*)(uint32_t size);

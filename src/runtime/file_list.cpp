@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_namespace.h"
 #include "runtime/colour_settings.h"
 #include "runtime/file_select.h"
@@ -75,8 +76,7 @@ std::string entry_name(const uint8_t* element) {
 
 void title(int row, int column, const std::string& pattern) {
   std::string text = "\xB5" + pattern + "\xC6";
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  upper_ascii_in_place(text);
   put_text(text.c_str(), row, column + 1, 0, colour_settings()[COLOUR_LIST_FRAME], TF_ATTR);
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/file_services.h"
 #include "runtime/file_services_internal.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 

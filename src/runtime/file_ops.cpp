@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/host_io.h"
 #include "runtime/file_services.h"
 #include "runtime/file_services_internal.h"
@@ -111,8 +112,7 @@ std::string cut_name(std::string_view name, size_t max) {
   while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' ||
                           out.back() == '\r' || out.back() == '\b'))
     out.pop_back();
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  upper_ascii_in_place(out);
   return out;
 }
 

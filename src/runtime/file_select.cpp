@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
@@ -24,11 +26,6 @@ std::vector<std::string> split_extensions(std::string_view text) {
     p = e;
   }
   return out;
-}
-
-void upper_ascii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
 }
 
 bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -119,7 +116,7 @@ int prepare(std::string& name, const std::vector<std::string>& exts, const ShowF
 
 int select_file(std::string& name, std::string_view default_extension, const ShowFileList& show_list) {
   size_t length = name.size();
-  upper_ascii(name);
+  upper_ascii_in_place(name);
   std::vector<std::string> exts = split_extensions(default_extension);
   int result;
   std::string given = name;
@@ -135,7 +132,7 @@ int select_file(std::string& name, std::string_view default_extension, const Sho
   } else if (result != SELECT_CHOSEN && result != SELECT_CHOSEN_CTRL) {
     name = given;
   }
-  upper_ascii(name);
+  upper_ascii_in_place(name);
   pad_blanks(name, length);
   return result;
 }

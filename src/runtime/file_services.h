@@ -1,6 +1,6 @@
 // DOS file and path services: the program's thin layer over files, folders
-// and drives, plus the small text operations that names and fixed-width
-// fields need.
+// and drives. The small text operations that names and fixed-width fields
+// need are in runtime/text_ops.h.
 //
 // Every operation that touches the host sets the `last DOS error` to 0 first
 // and, on failure, to the DOS error code (platform/dos_namespace.h: 2 file not
@@ -208,46 +208,6 @@ std::string dir_part(std::string_view path);
 void default_ext(std::string& name, std::string_view ext);
 // Replaces any extension by `ext` when the name has a name part.
 void force_ext(std::string& name, std::string_view ext);
-
-// ---- text operations ----
-
-// Cuts after the last non-blank; the new length.
-size_t rtrim(std::string& text);
-// Appends blanks up to `length`; a longer text is left alone; 0 does nothing.
-void pad_blanks(std::string& text, size_t length);
-// The text filled with `fill` up to `width` characters; a longer text is kept
-// whole (a fixed-width record field cuts it when it is written).
-std::string padded(std::string text, size_t width, char fill = ' ');
-// 1 when empty or only blanks.
-int is_blank(std::string_view text);
-// Moves the trimmed text to offset (length + 1 - trimmed) / 2, blank-padded
-// to the length.
-void centre_text(std::string& text);
-// Cuts at the first `c`; the new length.
-size_t cut_at(std::string& text, char c);
-// n copies of c.
-void fill_text(std::string& text, char c, size_t n);
-// Position of the first character above 0x20 (or the end).
-size_t skip_white(std::string_view text);
-// Position of the first character other than c (or the end).
-size_t skip_char(std::string_view text, char c);
-// Position of the first c (or the end).
-size_t first_of(std::string_view text, char c);
-// Sign of the byte comparison (unsigned) of the first n bytes; a shorter text
-// compares as if zero-terminated.
-int compare_n(std::string_view a, std::string_view b, size_t n);
-// Position of the last c in the area, or -1.
-int64_t last_of(std::string_view area, char c);
-// Position of the first digit / letter (or the end).
-size_t first_digit(std::string_view text);
-size_t first_letter(std::string_view text);
-// Exactly `width` bytes of `field`, every zero byte a blank, into `out`;
-// 1 when the field held no zero byte, else 0.
-int field_to_text(const uint8_t* field, size_t width, std::string& out);
-// Expands tabs to the next multiple of 8 outside quotes into exactly `width`
-// characters (dropping the rest, blank-filling a short line). Nothing is done
-// when `on` is false or width is 0.
-void expand_tabs(bool on, std::string_view line, std::string& out, size_t width);
 
 // Binary search over a record list sorted by the key field at `offset`:
 // compares `length` bytes through the 256-byte `collation` table (nullptr:

@@ -15,6 +15,7 @@
 #include "runtime/record_list.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
@@ -95,10 +96,6 @@ FormField new_field(int row, int column, int width, uint8_t flags, std::string_v
   f.column = static_cast<int16_t>(column);
   f.width = static_cast<int16_t>(width);
   return f;
-}
-
-bool is_blank(const std::string& text) {
-  return text.find_first_not_of(' ') == std::string::npos;
 }
 
 // Leading blanks removed, blanks entering at the end; the length stays.

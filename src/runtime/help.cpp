@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ascii_case.h"
 #include "runtime/colour_settings.h"
 #include "runtime/far_pool.h"
 #include "runtime/file_services.h"
@@ -16,6 +17,7 @@
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
+#include "runtime/text_ops.h"
 #include "runtime/window.h"
 
 namespace tvor {
@@ -275,7 +277,7 @@ class Stay {
       }
       if (key < 0x100) {
         uint8_t letter = static_cast<uint8_t>(key);
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<uint8_t>(letter - 'a' + 'A');
+        letter = static_cast<uint8_t>(upper_ascii(static_cast<char>(letter)));
         bool found = false;
         for (int step = 1; step <= count && !found; ++step) {
           int candidate = (chosen + step) % count;

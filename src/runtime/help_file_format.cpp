@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/coding.h"
 
 namespace tvor {
@@ -84,7 +85,7 @@ void make_help_topic_name(const char* text, size_t length, char out[HELP_TOPIC_N
       length = i;  // a terminator ends the name early
       c = ' ';
     }
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = upper_ascii(c);
     out[i] = c;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 
@@ -117,7 +118,7 @@ std::vector<ScreenHotspot> draw_help_topic(const HelpTopic& topic, HelpPlacement
         }
       }
     }
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<uint8_t>(letter - 'a' + 'A');
+    letter = static_cast<uint8_t>(upper_ascii(static_cast<char>(letter)));
     s.hot_letter = letter;
     shown.push_back(s);
   }

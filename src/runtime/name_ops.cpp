@@ -1,12 +1,12 @@
 // Name operations: syntax checks of paths and 8.3 names, taking names apart
 // and completing extensions.
+#include "platform/ascii_case.h"
 #include "platform/dos_namespace.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Where the name part of a path starts: after the last separator or ":".
 size_t name_start(std::string_view path) {
@@ -14,19 +14,9 @@ size_t name_start(std::string_view path) {
   return p == std::string_view::npos ? 0 : p + 1;
 }
 
-std::string_view trimmed(std::string_view s) {
-  s = s.substr(0, s.find('\0'));
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // A name part that is only dots ("." or "..") names a directory, not a file.
 bool has_file_name(std::string_view name) {
   return !name.empty() && name.find_first_not_of('.') != std::string_view::npos;
-}
-
-void keep_length(std::string& text, size_t length) {
-  if (text.size() < length) text.resize(length, ' ');
 }
 
 }  // namespace
@@ -53,8 +43,7 @@ int valid_path(std::string_view path) {
   std::string copy(path);
   size_t lead = copy.find_first_not_of(' ');
   copy.erase(0, lead == std::string::npos ? copy.size() : lead);
-  for (char& c : copy)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  upper_ascii_in_place(copy);
   std::string_view rest = copy;
   if (rest.size() >= 2 && rest[1] == ':') {
     if (rest[0] < 'A' || rest[0] > 'Z') return 0;
@@ -62,7 +51,7 @@ int valid_path(std::string_view path) {
   }
   if (rest.empty()) return 0;
   size_t p = 0;
-  if (is_separator(rest[0])) p = 1;  // the empty first part of an absolute path
+  if (is_path_separator(rest[0])) p = 1;  // the empty first part of an absolute path
   std::string_view last;
   for (;;) {
     size_t e = rest.find_first_of("\\/", p);
@@ -77,30 +66,30 @@ int valid_path(std::string_view path) {
 }
 
 std::string name_part(std::string_view path) {
-  path = trimmed(path);
+  path = trimmed_field(path);
   return std::string(path.substr(name_start(path)));
 }
 
 std::string dir_part(std::string_view path) {
-  path = trimmed(path);
+  path = trimmed_field(path);
   return std::string(path.substr(0, name_start(path)));
 }
 
 void default_ext(std::string& name, std::string_view ext) {
   size_t length = name.size();
-  std::string_view t = trimmed(name);
+  std::string_view t = trimmed_field(name);
   std::string_view file = t.substr(name_start(t));
   if (!has_file_name(file) || file.find('.') != std::string_view::npos) return;
   std::string result(t);
   if (ext.empty() || ext[0] != '.') result += '.';
   result += ext;
   name = result;
-  keep_length(name, length);
+  pad_blanks(name, length);
 }
 
 void force_ext(std::string& name, std::string_view ext) {
   size_t length = name.size();
-  std::string_view t = trimmed(name);
+  std::string_view t = trimmed_field(name);
   size_t start = name_start(t);
   std::string_view file = t.substr(start);
   if (!has_file_name(file)) return;
@@ -109,7 +98,7 @@ void force_ext(std::string& name, std::string_view ext) {
   if (ext.empty() || ext[0] != '.') result += '.';
   result += ext;
   name = result;
-  keep_length(name, length);
+  pad_blanks(name, length);
 }
 
 }  // namespace tvor

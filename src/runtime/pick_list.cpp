@@ -7,6 +7,7 @@
 
 #include "platform/host_env.h"
 #include "platform/printer.h"
+#include "platform/shell_block.h"
 #include "runtime/colour_settings.h"
 #include "runtime/far_pool.h"
 #include "runtime/help_context.h"
@@ -24,7 +25,6 @@ constexpr uint8_t ARROW_DOWN = 0x19;
 constexpr uint8_t EDGE_TOP = 0xDC;     // lower half block
 constexpr uint8_t EDGE_BOTTOM = 0xDF;  // upper half block
 constexpr int PRINT_WIDTH = 80;
-constexpr int SHELL_COLOURS = 322;
 constexpr size_t COLOUR_LIST_LINE = 17;  // ColourSettings: a list line
 constexpr size_t COLOUR_LIST_CURRENT =
     18;  // the current element's line  // the shell block's ColourSettings (its window style first)
@@ -331,14 +331,14 @@ int anchored_pick_list(const FixedList& list, int anchor_row, int anchor_column,
   FarAddress reserve = far_allocate(save_bytes);
   if (reserve == NO_ADDRESS) return PICK_NO_MEMORY;
   const uint8_t* shell = runtime_settings().shell_block;
-  int reach = (shell != nullptr && shell[SHELL_COLOURS] == 0) ? lines + 4 : lines + 5;
+  int reach = (shell != nullptr && shell[SHELL_COLOURS_OFFSET] == 0) ? lines + 4 : lines + 5;
   box.row = anchor_row + reach <= SCREEN_ROWS ? anchor_row + 1 : anchor_row - reach;
   box.height = lines + 4;
   box.width = text_width + 8;
   box.column = std::clamp(anchor_column - 4, 1, std::max(1, SCREEN_COLUMNS + 1 - box.width));
   box.row = std::max(1, box.row);
   box.frame_style =
-      shell != nullptr ? shell[SHELL_COLOURS] : colour_settings()[COLOUR_WINDOW_STYLE];
+      shell != nullptr ? shell[SHELL_COLOURS_OFFSET] : colour_settings()[COLOUR_WINDOW_STYLE];
   box.current = current;
   box.help_topic = std::string(help_topic.substr(0, std::min<size_t>(help_topic.size(), 8)));
   if (box.help_topic.find_first_not_of(' ') == std::string::npos) box.help_topic.clear();

@@ -8,6 +8,7 @@
 #include "platform/coding.h"
 #include "platform/host_env.h"
 #include "platform/shell_area.h"
+#include "platform/shell_block.h"
 #include "platform/terminal.h"
 #include "runtime/colour_settings.h"
 #include "runtime/critical_error.h"
@@ -132,14 +133,12 @@ void detect_display() {
 void read_colour_settings() {
   RuntimeSettings& settings = runtime_settings();
   if (uint8_t* block = settings.shell_block) {
-    // The product directory: a zero-terminated text at 243, inside its 79 bytes.
-    const char* dir = reinterpret_cast<const char*>(block + 243);
-    settings.colour_file_name = std::string(dir, strnlen(dir, 322 - 243)) + "COLORS.CTL";
-    take_colour_file(block + 322, COLOUR_SETTINGS_SIZE);
-    settings.insert_mode = block[360] != 0;
-    settings.idle_timeout = get_u16(block + 361);
-    settings.sound_on = block[363] != 0;
-    settings.numlock_managed = block[365] != 0;
+    settings.colour_file_name = shell_product_dir(block) + "COLORS.CTL";
+    take_colour_file(block + SHELL_COLOURS_OFFSET, COLOUR_SETTINGS_SIZE);
+    settings.insert_mode = block[SHELL_INSERT_MODE_OFFSET] != 0;
+    settings.idle_timeout = get_u16(block + SHELL_IDLE_TIMEOUT_OFFSET);
+    settings.sound_on = block[SHELL_SOUND_OFFSET] != 0;
+    settings.numlock_managed = block[SHELL_NUMLOCK_OFFSET] != 0;
   } else {
     uint8_t bytes[COLOUR_SETTINGS_SIZE + 1];
     std::string found;
@@ -160,9 +159,9 @@ void start_runtime(int program_number) {
 
   settings.shell_block = find_shell_block();
   if (uint8_t* block = settings.shell_block) {
-    settings.shell_program_number = get_u16(block + 4);
+    settings.shell_program_number = get_u16(block + SHELL_PROGRAM_OFFSET);
     if (!(program_number == 4 && settings.shell_program_number == 5))
-      put_u16(block + 4, static_cast<uint16_t>(program_number));
+      put_u16(block + SHELL_PROGRAM_OFFSET, static_cast<uint16_t>(program_number));
   }
   detect_display();
   read_colour_settings();

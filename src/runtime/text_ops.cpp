@@ -1,5 +1,5 @@
 // Text operations for fixed-width, blank-padded fields.
-#include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 
@@ -7,6 +7,17 @@ size_t rtrim(std::string& text) {
   size_t end = text.find_last_not_of(' ');
   text.resize(end == std::string::npos ? 0 : end + 1);
   return text.size();
+}
+
+std::string trimmed(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+std::string_view trimmed_field(std::string_view field) {
+  field = field.substr(0, field.find('\0'));
+  const size_t end = field.find_last_not_of(' ');
+  return field.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
 void pad_blanks(std::string& text, size_t length) {

@@ -11,6 +11,7 @@
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
+#include "runtime/text_ops.h"
 #include "runtime/window.h"
 
 namespace tvor {

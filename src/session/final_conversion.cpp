@@ -1,17 +1,14 @@
 #include "session/final_conversion.h"
 
 #include "datafile/block_writer.h"
+#include "datafile/family_extensions.h"
 #include "platform/cpu_count.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 #include "session/session_driver.h"
 
 namespace tvor {
 namespace {
-
-std::string trimmed(std::string text) {
-  rtrim(text);
-  return text;
-}
 
 // Starts collecting the output file's key entries; null when the file has
 // no KEY or the collection cannot start.
@@ -19,9 +16,7 @@ std::unique_ptr<KeyCollection> start_key_collection(const FileControl& out,
                                                     const KeyBuildSettings& settings) {
   const std::vector<KeyDescriptor> keys = key_descriptors(out);
   if (keys.empty()) return nullptr;
-  std::string temp_name = trimmed(out.name);
-  force_ext(temp_name, "KTP");
-  rtrim(temp_name);
+  const std::string temp_name = sort_file_name(out.name);
   auto collection = std::make_unique<KeyCollection>();
   if (collection->start(keys, key_parts(out), out.header.record_length,
                         (out.header.file_flags & FILE_ENCRYPT) != 0, out.owner_key, temp_name,

@@ -4,6 +4,7 @@
 
 #include "compiler/compiler.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 #include "runtime/record_list.h"
 #include "session/session_driver.h"
 

@@ -2,13 +2,14 @@
 
 #include "runtime/field_flags.h"
 #include "runtime/form.h"
+#include "runtime/text_ops.h"
 #include "session/main_window.h"
 
 namespace tvor {
 namespace {
 
 void pad(std::string* text, size_t length) {
-  if (text != nullptr && text->size() < length) text->resize(length, ' ');
+  if (text != nullptr) pad_blanks(*text, length);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "runtime/colour_settings.h"
 #include "runtime/file_services.h"
 #include "runtime/screen.h"
+#include "runtime/text_ops.h"
 #include "runtime/window.h"
 
 namespace tvor {

@@ -51,7 +51,6 @@ void MessageLine::warning(std::string_view text) {
 }
 
 void MessageLine::status(std::string_view text) {
-  last_status_.assign(text);
   if (silent_batch_) return;
   draw(text, static_cast<unsigned char>(colour_settings()[COLOUR_MAIN_INTERIOR] | 0x80));
 }

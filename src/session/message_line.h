@@ -78,9 +78,8 @@ class MessageLine {
   // error without the tone.
   void warning(std::string_view text);
 
-  // The last error and status text shown (for tests); empty when none.
+  // The last error text shown (for tests); empty when none.
   const std::string& last_error() const { return last_error_; }
-  const std::string& last_status() const { return last_status_; }
   // The standard-error line of the last error (its `why`, else its text).
   const std::string& last_why() const { return last_why_; }
 
@@ -90,7 +89,6 @@ class MessageLine {
   std::string hint_;
   std::string last_error_;
   std::string last_why_;
-  std::string last_status_;
 };
 
 // Writes "tvor: <text>" and a line end to standard error in one write, so

@@ -5,16 +5,12 @@
 
 #include "datafile/field_convert.h"
 #include "datafile/key_build.h"
+#include "runtime/text_ops.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
 
 namespace tvor {
 namespace {
-
-std::string trimmed(std::string text) {
-  rtrim(text);
-  return text;
-}
 
 bool is_text_type(const FieldDescriptor& f) {
   const uint8_t t = f.field_type & 0x0F;

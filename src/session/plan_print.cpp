@@ -6,6 +6,7 @@
 #include "runtime/file_services.h"
 #include "session/layout_compare.h"
 #include "session/message_line.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 

@@ -3,6 +3,7 @@
 #include "platform/cpu_count.h"
 #include "platform/disk_space.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {

@@ -6,6 +6,7 @@
 #include "runtime/file_select.h"
 #include "runtime/file_services.h"
 #include "runtime/form.h"
+#include "runtime/text_ops.h"
 #include "session/main_window.h"
 #include "session/mapping_screen.h"
 
@@ -274,7 +275,7 @@ class Driver {
   }
 
   void pad_label() {
-    if (s_.label.size() < LABEL_LENGTH) s_.label.resize(LABEL_LENGTH, ' ');
+    pad_blanks(s_.label, LABEL_LENGTH);
   }
 
   Next step3() {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "datafile/messages.h"
+#include "runtime/text_ops.h"
 #include "runtime/file_list.h"
 #include "runtime/file_select.h"
 #include "runtime/file_services.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host_env.h"
+#include "platform/shell_block.h"
 #include "platform/signals.h"
 #include "platform/host_io.h"
 #include "runtime/exit_handler.h"
@@ -23,9 +24,6 @@
 namespace tvor {
 
 constexpr int PROGRAM_NUMBER = 9;
-// The ShellBlock's product directory: a zero-terminated text inside 79 bytes.
-constexpr size_t SHELL_PRODUCT_DIR = 243;
-constexpr size_t SHELL_PRODUCT_DIR_SIZE = 79;
 
 namespace {
 
@@ -59,8 +57,7 @@ void install_fault_hook() {
 std::string help_file_for(const StartValues& start) {
   const uint8_t* block = runtime_settings().shell_block;
   if (block == nullptr) return start.help_file;
-  const char* dir = reinterpret_cast<const char*>(block + SHELL_PRODUCT_DIR);
-  return std::string(dir, strnlen(dir, SHELL_PRODUCT_DIR_SIZE)) + start.help_file;
+  return shell_product_dir(block) + start.help_file;
 }
 
 // Keys read from a pipe or file ran out while the program waited for one.

@@ -1,5 +1,6 @@
 #include "session/session_prompts.h"
 
+#include "datafile/family_extensions.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
 #include "runtime/colour_settings.h"
@@ -11,6 +12,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
 #include "runtime/sound.h"
+#include "runtime/text_ops.h"
 #include "runtime/window.h"
 
 namespace tvor {
@@ -20,11 +22,6 @@ constexpr int OWNER_PROMPT_HEIGHT = 5;
 constexpr int OWNER_PROMPT_WIDTH = 56;
 constexpr int OWNER_ENTRY_WIDTH = 42;
 constexpr size_t OWNER_ID_MAX = 255;
-
-std::string trimmed(std::string text) {
-  rtrim(text);
-  return text;
-}
 
 uint16_t answer_esc() {
   return KEY_ESC;
@@ -114,8 +111,7 @@ int memo_loss_prompt(uint32_t memos_cleared, uint32_t memos_seen, bool replace) 
 }
 
 void duplicate_notice(const std::string& output_name) {
-  std::string name = name_part(trimmed(output_name));
-  force_ext(name, ".BLD");
+  const std::string name = family_name(name_part(trimmed(output_name)), ".BLD");
   SavedArea saved;
   open_prompt_box("Created Duplicate Keys", saved);
   put_prompt_line(PROMPT_BOX_ROW + 2, "Created " + name);

@@ -5,12 +5,15 @@
 #include "compiler/compiler.h"
 #include "datafile/data_file_open.h"
 #include "datafile/duplicate_report.h"
+#include "datafile/family_extensions.h"
 #include "datafile/key_build.h"
 #include "datafile/memo_format.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
 #include "datafile/plan_pass.h"
 #include "datafile/record_convert.h"
+#include "platform/ascii_case.h"
+#include "platform/cpu_count.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/file_select.h"
@@ -21,6 +24,8 @@
 #include "runtime/pick_list.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/screen.h"
+#include "runtime/sound.h"
+#include "runtime/text_ops.h"
 #include "session/compiler_errors_window.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
@@ -34,17 +39,6 @@ namespace tvor {
 namespace {
 
 constexpr int LABEL_PICK_LINES = 7;
-
-std::string trimmed(std::string text) {
-  rtrim(text);
-  return text;
-}
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 // A name as a form field holds it: trimmed, then blank-padded to the field.
 std::string form_value(std::string text) {
@@ -100,8 +94,7 @@ void RunSteps::take_start_values(SessionState& state, StartValues& start) {
   files_.input.name = start.input.empty() ? std::string() : form_value(start.input);
   files_.output_name = start.output.empty() ? std::string() : form_value(start.output);
   files_.owner_id = start.owner_id;
-  wipe_secret(start.owner_id.data(), start.owner_id.size());
-  start.owner_id.clear();
+  wipe_secret(start.owner_id);
 }
 
 MainFormValues RunSteps::form_values(SessionState& state) {
@@ -240,8 +233,7 @@ int RunSteps::take_output_owner_id(SessionState& state, const std::string& decla
     out.name = trimmed(files_.output_name);
     asked = ::tvor::owner_id_prompt(out, OUTPUT_OWNER_PROMPT);
     out.name.clear();
-    wipe_secret(out.owner_id.data(), out.owner_id.size());
-    out.owner_id.clear();
+    wipe_secret(out.owner_id);
   }
   if (asked == 0) return 0;
   state.failure_text = std::string(MSG_OWNER_TITLE) + name_part(trimmed(files_.output_name));

@@ -11,9 +11,6 @@
 namespace tvor {
 namespace {
 
-constexpr size_t SHELL_NAME_SIZE = 79;
-constexpr size_t SHELL_LABEL_SIZE = 17;
-
 bool is_shell_key(uint16_t key) {
   const uint16_t low = key & 0xFF;
   const uint16_t group = key & 0xFF00;

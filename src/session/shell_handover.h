@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shell_block.h"
+
 namespace tvor {
 
-// ShellBlock offsets the session writes.
-constexpr size_t SHELL_RESULT_OFFSET = 2;
-constexpr size_t SHELL_SOURCE_OFFSET = 6;
-constexpr size_t SHELL_OUTPUT_OFFSET = 164;
-constexpr size_t SHELL_LABEL_OFFSET = 434;
-constexpr size_t SHELL_TAKE_OVER_OFFSET = 700;
 constexpr uint16_t SHELL_CORRECT_ERRORS_KEY = 0x805;  // F5
 
 // The shell's part of the key filter: for F2-F10 and Shift-F2-F10 with a

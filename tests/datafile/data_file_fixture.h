@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafile/data_file_open.h"
+#include "datafile/family_extensions.h"
 #include "datafile/file_control.h"
 #include "datafile/memo_file.h"
 #include "datafile/owner_key.h"

@@ -8,6 +8,7 @@
 
 #include "datafile/file_control.h"
 #include "datafile/key_collect.h"
+#include "runtime/text_ops.h"
 
 namespace tvor::keytest {
 

@@ -1,6 +1,7 @@
 // The record conversion on real files in a temporary drive. Outputs are
 // checked from the raw file bytes (header, records, scrambling undone here),
 // not through the converter's own code path.
+#include "datafile/family_extensions.h"
 #include "datafile/record_convert.h"
 
 #include <gtest/gtest.h>

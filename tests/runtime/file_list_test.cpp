@@ -10,6 +10,7 @@
 #include "runtime/file_services.h"
 #include "runtime/form.h"
 #include "runtime/key_codes.h"
+#include "runtime/text_ops.h"
 #include "widget_test_support.h"
 
 namespace tvor {

@@ -4,6 +4,7 @@
 
 #include "../platform/temp_tree.h"
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {

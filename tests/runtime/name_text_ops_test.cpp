@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/file_services.h"
+#include "runtime/text_ops.h"
 
 namespace tvor {
 namespace {

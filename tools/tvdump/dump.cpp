@@ -9,6 +9,7 @@
 #include "datafile/memo_file.h"
 #include "datafile/record_access.h"
 #include "platform/codepage437.h"
+#include "platform/coding.h"
 #include "values/decimal.h"
 #include "values/numbers.h"
 
@@ -44,23 +45,14 @@ std::string shown(const std::string& bytes) {
 
 std::string field_value(const FieldDescriptor& f, const uint8_t* p) {
   switch (f.field_type & 0x0F) {
-    case FT_LONG: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return std::to_string(v);
-    }
-    case FT_SHORT: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return std::to_string(v);
-    }
+    case FT_LONG:
+      return std::to_string(static_cast<int32_t>(get_u32(p)));
+    case FT_SHORT:
+      return std::to_string(static_cast<int16_t>(get_u16(p)));
     case FT_BYTE:
       return std::to_string(p[0]);
-    case FT_REAL: {
-      double v;
-      std::memcpy(&v, p, 8);
-      return real_to_text(v);
-    }
+    case FT_REAL:
+      return real_to_text(get_f64(p));
     case FT_DECIMAL: {
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.*f", f.decimal_places, unpack_decimal(p, f.int_digits, f.decimal_places));

@@ -31,15 +31,14 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
   const uint32_t length = source.record_length;
   const uint32_t data_length = length - RECORD_PREFIX_SIZE;
   const bool optional = (key.key_flags & KEY_NOT_OPT) == 0;
-  const uint32_t per_read = std::max<uint32_t>(1, READ_CHUNK / length);
-  std::vector<uint8_t> records(static_cast<size_t>(per_read) * length);
+  RecordBlocks blocks(key_record_span(source), records_per_block(READ_CHUNK, length));
+  std::vector<uint8_t> records(static_cast<size_t>(blocks.per_block()) * length);
   std::vector<uint8_t> entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
   uint32_t number = 1;
-  while (number <= source.record_count) {
-    const uint32_t n = std::min(per_read, source.record_count - number + 1);
-    const uint32_t bytes = n * length;
-    const int64_t offset = source.data_offset + static_cast<int64_t>(number - 1) * length;
-    if (read_fully(source.handle, records.data(), bytes, offset) != bytes) return -1;
+  while (blocks.more()) {
+    // Every record the header counts must be there.
+    const int64_t n = blocks.read(records.data());
+    if (n < 0 || blocks.came_short()) return -1;
     for (uint32_t i = 0; i < n; ++i, ++number) {
       uint8_t* record = records.data() + static_cast<size_t>(i) * length;
       if (record_is_deleted(record)) continue;
@@ -211,6 +210,10 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   if (close_duplicate_report(report) != 0) result = -1;
   if (result != 0) discard_key_build(finished, report);
   return result;
+}
+
+RecordSpan key_record_span(const KeyRecordSource& source) {
+  return {source.handle, source.data_offset, source.record_length, source.record_count};
 }
 
 KeyRecordSource key_record_source(const FileControl& file, FileHandle handle) {

@@ -23,6 +23,7 @@
 #include "datafile/duplicate_report.h"
 #include "datafile/key_sort.h"
 #include "datafile/key_value.h"
+#include "datafile/record_access.h"
 #include "runtime/file_services.h"
 #include "runtime/owned_file.h"
 
@@ -47,6 +48,9 @@ struct KeyRecordSource {
 // The source that reads the records of an open data file through `handle`
 // (the file's own handle, or another open on it).
 KeyRecordSource key_record_source(const FileControl& file, FileHandle handle);
+
+// Where the source's records lie, for reading them in blocks.
+RecordSpan key_record_span(const KeyRecordSource& source);
 
 struct KeyBuildSettings {
   // 256-byte collation table; the runtime's OptionsBlock table when null.

@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/options_block.h"
+#include "values/text_utils.h"
+
 namespace tvor {
 namespace {
+
+// NOCASE text is upper-cased as the runtime upper-cases it.
+uint8_t runtime_upper(uint8_t c) {
+  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
+}
 
 uint8_t ascii_upper(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
@@ -55,6 +63,13 @@ uint32_t output_length(const KeyPart& part) {
 }
 
 }  // namespace
+
+KeyCollation builder_collation(const uint8_t* table) {
+  KeyCollation collation;
+  collation.table = table ? table : options_block().collation;
+  collation.upper = runtime_upper;
+  return collation;
+}
 
 KeyShape::KeyShape(const KeyDescriptor& key, const KeyPart* parts, const KeyCollation& collation)
     : parts_(parts, parts + key.part_count), key_length_(key.key_length) {

@@ -15,23 +15,9 @@
 #include "datafile/record_convert.h"
 #include "datafile/shared_range.h"
 #include "platform/coding.h"
-#include "runtime/options_block.h"
-#include "values/text_utils.h"
 
 namespace tvor {
 namespace {
-
-uint8_t upper_byte(uint8_t c) {
-  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
-}
-
-// The collation the key builder uses.
-KeyCollation builder_collation() {
-  KeyCollation collation;
-  collation.table = options_block().collation;
-  collation.upper = upper_byte;
-  return collation;
-}
 
 uint32_t data_length_of(const FileControl& file) {
   return file.header.record_length >= RECORD_PREFIX_SIZE

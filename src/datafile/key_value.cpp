@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/coding.h"
 #include "runtime/options_block.h"
 #include "values/text_utils.h"
 
@@ -142,9 +143,7 @@ bool KeyShape::is_null(const uint8_t* data, uint32_t data_length) const {
         break;
       case FT_REAL:
         if (n == sizeof(double)) {
-          double v;
-          std::memcpy(&v, b, sizeof v);  // the host is little-endian, as the file
-          if (v != 0.0) return false;
+          if (get_f64(b) != 0.0) return false;
         } else if (!all_zero(b, n)) {
           return false;
         }

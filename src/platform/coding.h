@@ -6,7 +6,9 @@
 // byte by byte in order.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tvor {
 
@@ -27,6 +29,16 @@ inline void put_u32(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
+inline uint64_t get_u64(const uint8_t* p) {
+  return static_cast<uint64_t>(get_u32(p)) | (static_cast<uint64_t>(get_u32(p + 4)) << 32);
+}
+inline void put_u64(uint8_t* p, uint64_t v) {
+  put_u32(p, static_cast<uint32_t>(v));
+  put_u32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+// An IEEE double as files keep it: its bits little-endian.
+inline double get_f64(const uint8_t* p) { return std::bit_cast<double>(get_u64(p)); }
+inline void put_f64(uint8_t* p, double x) { put_u64(p, std::bit_cast<uint64_t>(x)); }
 
 // Big-endian forms, for byte-comparable key values.
 inline uint16_t get_u16_be(const uint8_t* p) {
@@ -45,6 +57,13 @@ inline void put_u32_be(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8);
   p[3] = static_cast<uint8_t>(v);
+}
+// One load and a byte swap: sorting compares entries eight bytes at a time.
+inline uint64_t get_u64_be(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 
 }  // namespace tvor

@@ -3,7 +3,6 @@
 #include "datafile/memo_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "platform/coding.h"
@@ -47,9 +46,7 @@ FieldDescriptor real_field() {
 double as_real(const FieldConversion& to_real, const uint8_t* value) {
   uint8_t bytes[8] = {};
   convert_value(to_real, value, bytes);
-  const uint64_t bits =
-      static_cast<uint64_t>(get_u32(bytes)) | (static_cast<uint64_t>(get_u32(bytes + 4)) << 32);
-  return std::bit_cast<double>(bits);
+  return get_f64(bytes);
 }
 
 // The bytes a field takes: the whole array for an array field.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datafile/key_walk.h"
 #include "platform/coding.h"
 
 namespace tvor {
@@ -39,21 +40,17 @@ void DuplicateScan::prepare(const std::vector<KeyDescriptor>& keys,
                             const std::vector<KeyPart>& parts, const KeyCollation& collation) {
   keys_.clear();
   counts_.clear();
-  size_t first_part = 0;
   uint32_t longest = 0;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const KeyDescriptor& key = keys[k];
-    const size_t part_at = first_part;
-    first_part += key.part_count;
-    if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
-    if (first_part > parts.size()) break;                // the builder fails here too
+  for (const FileKey& file_key : file_keys(keys, parts)) {
+    if (file_key.parts_past_list) break;  // the builder fails here too
+    const KeyDescriptor& key = *file_key.descriptor;
     KeyDuplicateCount count;
-    count.key_number = static_cast<unsigned>(k + 1);
+    count.key_number = file_key.number;
     count.label.assign(key.label, sizeof key.label);
     count.label.erase(count.label.find_last_not_of(' ') + 1);
     count.unique = (key.key_flags & KEY_DUP) == 0;
     count.key_length = key.key_length;
-    Key shaped(KeyShape(key, parts.data() + part_at, collation));
+    Key shaped(KeyShape(key, file_key.parts, collation));
     shaped.count_index = counts_.size();
     shaped.optional = (key.key_flags & KEY_NOT_OPT) == 0;
     longest = std::max<uint32_t>(longest, key.key_length);

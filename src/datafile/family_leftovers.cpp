@@ -5,6 +5,7 @@
 #include "datafile/data_file_open.h"
 #include "datafile/family_extensions.h"
 #include "datafile/family_replacement.h"
+#include "datafile/key_walk.h"
 #include "runtime/file_services.h"
 #include "runtime/text_ops.h"
 
@@ -44,9 +45,7 @@ std::vector<std::string> family_members_left(std::string_view data_name,
   std::vector<std::string> left;
   const std::string folder = dir_part(family_name(data_name, ".DAT"));
   std::vector<std::string> written;
-  for (size_t k = 0; k < keys.size(); ++k)
-    if ((keys[k].key_flags & KEY_KIND_MASK) == 0)
-      written.push_back(key_file_extension(static_cast<unsigned>(k + 1)));
+  for (const FileKey& key : file_keys(keys)) written.push_back(key_file_extension(key.number));
   FindRecord found;
   for (int r = find_first(family_name(data_name, ".K??"), found); r == 0; r = find_next(found)) {
     if (found.attribute & ATTR_DIRECTORY) continue;

@@ -1,7 +1,6 @@
 #include "datafile/field_convert.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -42,17 +41,9 @@ int64_t load_integer(uint8_t type, const uint8_t* in) {
   }
 }
 
-double load_real(const uint8_t* in) {
-  uint64_t bits =
-      static_cast<uint64_t>(get_u32(in)) | (static_cast<uint64_t>(get_u32(in + 4)) << 32);
-  return std::bit_cast<double>(bits);
-}
+double load_real(const uint8_t* in) { return get_f64(in); }
 
-void store_real(double x, uint8_t* out) {
-  uint64_t bits = std::bit_cast<uint64_t>(x);
-  put_u32(out, static_cast<uint32_t>(bits));
-  put_u32(out + 4, static_cast<uint32_t>(bits >> 32));
-}
+void store_real(double x, uint8_t* out) { put_f64(out, x); }
 
 // Text of at most `limit` characters from a fixed field: ends at a zero byte,
 // trailing blanks removed.

@@ -2,6 +2,7 @@
 
 #include "datafile/data_file_open.h"
 #include "datafile/family_extensions.h"
+#include "datafile/key_walk.h"
 #include "datafile/memo_file.h"
 #include "datafile/messages.h"
 #include "datafile/owner_key.h"
@@ -371,9 +372,8 @@ std::vector<FamilyRename> key_renames(const FileSteps& steps) {
   std::vector<FamilyRename> renames;
   const std::string final_name = trimmed(steps.output_name);
   const std::vector<KeyDescriptor> keys = key_descriptors(steps.output);
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if ((keys[k].key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
-    const unsigned number = static_cast<unsigned>(k + 1);
+  for (const FileKey& key : file_keys(keys)) {
+    const unsigned number = key.number;
     renames.push_back({key_work_name(final_name, number),
                        family_name(final_name, "." + key_file_extension(number))});
   }

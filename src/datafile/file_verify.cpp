@@ -9,11 +9,11 @@
 #include "datafile/family_replacement.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_value.h"
+#include "datafile/key_walk.h"
 #include "datafile/memo_file.h"
 #include "datafile/messages.h"
 #include "datafile/record_access.h"
 #include "platform/coding.h"
-#include "runtime/options_block.h"
 #include "runtime/owned_file.h"
 #include "values/text_utils.h"
 
@@ -22,10 +22,6 @@ namespace {
 
 std::string num(uint64_t n) {
   return std::to_string(n);
-}
-
-uint8_t upper_byte(uint8_t c) {
-  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
 }
 
 struct Entry {
@@ -182,19 +178,13 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
   const auto parts = key_parts(file);
   const DataFileHeader& h = file.header;
   const uint32_t data_length = h.record_length - RECORD_PREFIX_SIZE;
-  KeyCollation collation;
-  collation.table = options_block().collation;  // the table the key builder uses
-  collation.upper = upper_byte;
-  size_t first_part = 0;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const KeyDescriptor& key = keys[k];
-    const size_t part_at = first_part;
-    first_part += key.part_count;
-    if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no key file
-    const std::string name =
-        family_name(file.name, "." + key_file_extension(static_cast<unsigned>(k + 1)));
+  const KeyCollation collation = builder_collation();
+  for (const FileKey& file_key : file_keys(keys, parts)) {
+    const KeyDescriptor& key = *file_key.descriptor;
+    const KeyPart* const key_parts_at = file_key.parts;
+    const std::string name = family_name(file.name, "." + key_file_extension(file_key.number));
     const std::string which = "key file " + name + ": ";
-    if (part_at + key.part_count > parts.size()) {
+    if (file_key.parts_past_list) {
       problem = which + "key parts past the part list";
       return false;
     }
@@ -208,10 +198,10 @@ bool verify_key_files(const FileControl& file, std::string& problem) {
     while (const uint8_t* r = reader.next()) {
       if (record_is_deleted(r)) continue;
       const uint8_t* data = r + RECORD_PREFIX_SIZE;
-      if (!(key.key_flags & KEY_NOT_OPT) && key_is_null(key, &parts[part_at], data, data_length))
+      if (!(key.key_flags & KEY_NOT_OPT) && key_is_null(key, key_parts_at, data, data_length))
         continue;
       expected.push_back(
-          {make_key_value(key, &parts[part_at], data, data_length, collation), reader.number()});
+          {make_key_value(key, key_parts_at, data, data_length, collation), reader.number()});
     }
     std::sort(expected.begin(), expected.end());
 

@@ -9,10 +9,10 @@
 #include "datafile/key_file_format.h"
 #include "datafile/key_tree_writer.h"
 #include "datafile/key_value.h"
+#include "datafile/key_walk.h"
 #include "datafile/owner_key.h"
 #include "datafile/record_access.h"
 #include "platform/coding.h"
-#include "runtime/options_block.h"
 #include "runtime/owned_file.h"
 #include "runtime/text_ops.h"
 #include "values/text_utils.h"
@@ -22,10 +22,6 @@ namespace {
 
 constexpr uint32_t READ_CHUNK = 256 * 1024;
 
-uint8_t upper_byte(uint8_t c) {
-  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
-}
-
 // Reads every live record, adds the entries of its key value to the sort.
 int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, const KeyShape& shape,
                     KeySorter& sorter, const KeyBuildSettings& settings) {
@@ -33,24 +29,20 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
   const uint32_t length = source.record_length;
   const uint32_t data_length = length - RECORD_PREFIX_SIZE;
   const bool optional = (key.key_flags & KEY_NOT_OPT) == 0;
-  const uint32_t per_read = std::max<uint32_t>(1, READ_CHUNK / length);
-  std::vector<uint8_t> records(static_cast<size_t>(per_read) * length);
-  std::vector<uint8_t> entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
+  RecordBlocks blocks(key_record_span(source), records_per_block(READ_CHUNK, length));
+  std::vector<uint8_t> records(static_cast<size_t>(blocks.per_block()) * length);
   uint32_t number = 1;
-  while (number <= source.record_count) {
-    const uint32_t n = std::min(per_read, source.record_count - number + 1);
-    const uint32_t bytes = n * length;
-    const int64_t offset = source.data_offset + static_cast<int64_t>(number - 1) * length;
-    if (read_fully(source.handle, records.data(), bytes, offset) != bytes) return -1;
+  while (blocks.more()) {
+    // Every record the header counts must be there.
+    const int64_t n = blocks.read(records.data());
+    if (n < 0 || blocks.came_short()) return -1;
     for (uint32_t i = 0; i < n; ++i, ++number) {
       uint8_t* record = records.data() + static_cast<size_t>(i) * length;
       if (record_is_deleted(record)) continue;
       uint8_t* data = record + RECORD_PREFIX_SIZE;
       if (source.encrypted) scramble(source.owner_key, data, data_length);
-      if (optional && shape.is_null(data, data_length)) continue;
-      shape.build(data, data_length, entry.data());
-      put_u32_be(entry.data() + key.key_length, number);
-      if (sorter.add(entry.data()) != 0) return -1;
+      if (add_key_entry(sorter, shape, optional, key.key_length, data, data_length, number) != 0)
+        return -1;
     }
     if (settings.on_records) settings.on_records(number - 1, source.record_count);
     if (settings.stop && settings.stop()) return -1;
@@ -134,10 +126,7 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
 }  // namespace
 
 KeyCollation key_collation(const KeyBuildSettings& settings) {
-  KeyCollation collation;
-  collation.table = settings.collation ? settings.collation : options_block().collation;
-  collation.upper = upper_byte;
-  return collation;
+  return builder_collation(settings.collation);
 }
 
 int close_key_file(OwnedFile& handle, std::string_view create_name, int result) {
@@ -172,40 +161,38 @@ int build_key_file(const KeyRecordSource& source, const KeyDescriptor& key, cons
 int build_key_files(const KeyRecordSource& source, std::string_view data_file_name,
                     const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
                     DuplicateReport& report, const KeyBuildSettings& settings) {
-  unsigned real_keys = 0;
-  for (const KeyDescriptor& key : keys) {
-    if ((key.key_flags & KEY_KIND_MASK) == 0) ++real_keys;
-  }
+  const std::vector<FileKey> with_files = file_keys(keys, parts);
+  const bool only_key = with_files.size() == 1;
   std::string temp_name = sort_file_name(data_file_name);
   const bool work_names = !settings.family_work_names.empty();
   if (open_key_report(report, settings) != 0) {
     close_duplicate_report(report);
     return -1;
   }
-  size_t first_part = 0;
   int result = 0;
   std::vector<std::string> finished;  // created names
-  for (size_t k = 0; k < keys.size() && result == 0; ++k) {
-    const KeyDescriptor& key = keys[k];
-    const size_t part_at = first_part;
-    first_part += key.part_count;
-    if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
-    if (first_part > parts.size()) {
+  for (const FileKey& file_key : with_files) {
+    if (file_key.parts_past_list) {
       result = -1;
       break;
     }
-    const unsigned number = static_cast<unsigned>(k + 1);
-    if (settings.on_key_start) settings.on_key_start(number, real_keys == 1);
+    const unsigned number = file_key.number;
+    if (settings.on_key_start) settings.on_key_start(number, only_key);
     const std::string name = key_file_name(data_file_name, number);
     const std::string create_name =
         work_names ? key_work_name(settings.family_work_names, number) : name;
-    result = build_key_file_as(source, key, parts.data() + part_at, create_name, name, temp_name,
-                               report, settings, nullptr);
-    if (result == 0) finished.push_back(create_name);
+    result = build_key_file_as(source, *file_key.descriptor, file_key.parts, create_name, name,
+                               temp_name, report, settings, nullptr);
+    if (result != 0) break;
+    finished.push_back(create_name);
   }
   if (close_duplicate_report(report) != 0) result = -1;
   if (result != 0) discard_key_build(finished, report);
   return result;
+}
+
+RecordSpan key_record_span(const KeyRecordSource& source) {
+  return {source.handle, source.data_offset, source.record_length, source.record_count};
 }
 
 KeyRecordSource key_record_source(const FileControl& file, FileHandle handle) {

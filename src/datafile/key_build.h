@@ -23,6 +23,8 @@
 #include "datafile/duplicate_report.h"
 #include "datafile/key_sort.h"
 #include "datafile/key_value.h"
+#include "datafile/record_access.h"
+#include "platform/coding.h"
 #include "runtime/file_services.h"
 #include "runtime/owned_file.h"
 
@@ -47,6 +49,25 @@ struct KeyRecordSource {
 // The source that reads the records of an open data file through `handle`
 // (the file's own handle, or another open on it).
 KeyRecordSource key_record_source(const FileControl& file, FileHandle handle);
+
+// Adds the entry of record `number` for one key to its sorter: the key value
+// (from the record's unscrambled data) built where the sorter keeps it, then
+// the record number. An optional key whose value is null has no entry. 0, or
+// -1 when the sorter has no room. Called for every record and key.
+inline int add_key_entry(KeySorter& sorter, const KeyShape& shape, bool optional,
+                         uint32_t key_length, const uint8_t* data, uint32_t data_length,
+                         uint32_t number) {
+  if (optional && shape.is_null(data, data_length)) return 0;
+  uint8_t* entry = sorter.room();
+  if (entry == nullptr) return -1;
+  shape.build(data, data_length, entry);
+  put_u32_be(entry + key_length, number);
+  sorter.add_built();
+  return 0;
+}
+
+// Where the source's records lie, for reading them in blocks.
+RecordSpan key_record_span(const KeyRecordSource& source);
 
 struct KeyBuildSettings {
   // 256-byte collation table; the runtime's OptionsBlock table when null.

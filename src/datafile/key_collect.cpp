@@ -8,21 +8,11 @@
 
 #include "datafile/family_replacement.h"
 #include "datafile/key_file_format.h"
+#include "datafile/key_walk.h"
 #include "datafile/owner_key.h"
 #include "runtime/far_pool.h"
 
 namespace tvor {
-namespace {
-
-void put_number_big_endian(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-}  // namespace
-
 KeyCollection::~KeyCollection() {
   release();
 }
@@ -40,22 +30,18 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
   if (far_total_free() < KEY_BUILD_MIN_FREE) return -1;
 
   const KeyCollation collation = key_collation(settings);
-  size_t first_part = 0;
   uint64_t weights = 0;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const KeyDescriptor& key = keys[k];
-    const size_t part_at = first_part;
-    first_part += key.part_count;
-    if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no file
-    if (first_part > parts.size()) {
+  for (const FileKey& file_key : file_keys(keys, parts)) {
+    if (file_key.parts_past_list) {
       keys_.clear();
       return -1;
     }
+    const KeyDescriptor& key = *file_key.descriptor;
     Key entry;
-    entry.number = static_cast<unsigned>(k + 1);
+    entry.number = file_key.number;
     entry.descriptor = key;
     entry.optional = (key.key_flags & KEY_NOT_OPT) == 0;
-    entry.shape = std::make_unique<KeyShape>(key, parts.data() + part_at, collation);
+    entry.shape = std::make_unique<KeyShape>(key, file_key.parts, collation);
     weights += KeySorter::area_bytes_per_entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
     keys_.push_back(std::move(entry));
   }
@@ -95,13 +81,9 @@ int KeyCollection::add_records(uint8_t* records, uint32_t first, uint32_t count)
     uint8_t* data = record + RECORD_PREFIX_SIZE;
     if (encrypted_) scramble(owner_key_, data, data_length);
     for (Key& key : keys_) {
-      if (key.optional && key.shape->is_null(data, data_length)) continue;
-      // Each entry is built where its sorter keeps it.
-      uint8_t* entry = key.sorter->room();
-      if (entry == nullptr) return -1;
-      key.shape->build(data, data_length, entry);
-      put_number_big_endian(entry + key.descriptor.key_length, first + i);
-      key.sorter->add_built();
+      if (add_key_entry(*key.sorter, *key.shape, key.optional, key.descriptor.key_length, data,
+                        data_length, first + i) != 0)
+        return -1;
     }
   }
   if (count > 0) records_seen_ = first + count - 1;

@@ -1,10 +1,11 @@
 #include "datafile/key_sort.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 #include <system_error>
+
+#include "platform/coding.h"
 
 namespace tvor {
 namespace {
@@ -12,10 +13,9 @@ namespace {
 constexpr uint32_t POOL_BLOCK_OVERHEAD = 12;
 constexpr uint32_t WRITE_CHUNK = 256 * 1024;
 
-uint64_t load_big_endian64(const uint8_t* p);
 
 uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
-  if (size >= 8) return load_big_endian64(entry);
+  if (size >= 8) return get_u64_be(entry);
   if (size == 0) return 0;  // nothing left after a shared head
   uint64_t v = 0;
   const uint32_t n = std::min<uint32_t>(size, 8);
@@ -23,20 +23,12 @@ uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
   return v << (8 * (8 - n));
 }
 
-uint64_t load_big_endian64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  // Entries compare most significant byte first.
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
-}
-
 // Unsigned comparison of n bytes, eight at a time: entries are short, and a
 // call to memcmp costs more than the comparison itself.
 int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const uint64_t x = load_big_endian64(a + i), y = load_big_endian64(b + i);
+    const uint64_t x = get_u64_be(a + i), y = get_u64_be(b + i);
     if (x != y) return x < y ? -1 : 1;
   }
   for (; i < n; ++i) {
@@ -206,7 +198,7 @@ uint32_t KeySorter::common_head(const Half& half) const {
   for (uint32_t i = 1; i < half.held && common > 0; ++i) {
     const uint8_t* e = half.entries + static_cast<size_t>(i) * entry_size_;
     uint32_t k = 0;
-    while (k + 8 <= common && load_big_endian64(e + k) == load_big_endian64(first + k)) k += 8;
+    while (k + 8 <= common && get_u64_be(e + k) == get_u64_be(first + k)) k += 8;
     while (k < common && e[k] == first[k]) ++k;
     common = k;
   }

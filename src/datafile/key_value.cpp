@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/coding.h"
+#include "runtime/options_block.h"
+#include "values/text_utils.h"
+
 namespace tvor {
 namespace {
+
+// NOCASE text is upper-cased as the runtime upper-cases it.
+uint8_t runtime_upper(uint8_t c) {
+  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
+}
 
 uint8_t ascii_upper(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
@@ -55,6 +64,13 @@ uint32_t output_length(const KeyPart& part) {
 }
 
 }  // namespace
+
+KeyCollation builder_collation(const uint8_t* table) {
+  KeyCollation collation;
+  collation.table = table ? table : options_block().collation;
+  collation.upper = runtime_upper;
+  return collation;
+}
 
 KeyShape::KeyShape(const KeyDescriptor& key, const KeyPart* parts, const KeyCollation& collation)
     : parts_(parts, parts + key.part_count), key_length_(key.key_length) {
@@ -127,9 +143,7 @@ bool KeyShape::is_null(const uint8_t* data, uint32_t data_length) const {
         break;
       case FT_REAL:
         if (n == sizeof(double)) {
-          double v;
-          std::memcpy(&v, b, sizeof v);  // the host is little-endian, as the file
-          if (v != 0.0) return false;
+          if (get_f64(b) != 0.0) return false;
         } else if (!all_zero(b, n)) {
           return false;
         }

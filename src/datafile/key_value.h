@@ -24,6 +24,11 @@ struct KeyCollation {
   uint8_t (*upper)(uint8_t) = nullptr;  // upper-casing for NOCASE; ASCII when null
 };
 
+// The collation key files are built and checked with: `table` (256 entries),
+// or the runtime's table when null; NOCASE text upper-cased as the runtime
+// does it.
+KeyCollation builder_collation(const uint8_t* table = nullptr);
+
 // A key made ready for building the values of many records: the parts and the
 // one byte map text components go through (upper case for NOCASE, then the
 // collation table).

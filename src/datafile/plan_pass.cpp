@@ -7,6 +7,7 @@
 #include "datafile/file_control.h"
 #include "datafile/key_file_format.h"
 #include "datafile/key_sort.h"
+#include "datafile/memo_decision.h"
 #include "datafile/memo_file.h"
 #include "datafile/memo_format.h"
 #include "datafile/owner_key.h"
@@ -14,40 +15,14 @@
 #include "datafile/record_convert.h"
 #include "datafile/shared_range.h"
 #include "platform/coding.h"
-#include "runtime/options_block.h"
-#include "values/text_utils.h"
 
 namespace tvor {
 namespace {
-
-// Records are read in blocks of about this size, as the conversion reads them.
-constexpr uint32_t BLOCK_BYTES = 1u << 20;
-
-uint8_t upper_byte(uint8_t c) {
-  return static_cast<uint8_t>(to_upper(static_cast<char>(c)));
-}
-
-// The collation the key builder uses.
-KeyCollation builder_collation() {
-  KeyCollation collation;
-  collation.table = options_block().collation;
-  collation.upper = upper_byte;
-  return collation;
-}
 
 uint32_t data_length_of(const FileControl& file) {
   return file.header.record_length >= RECORD_PREFIX_SIZE
              ? file.header.record_length - RECORD_PREFIX_SIZE
              : 0;
-}
-
-// Reads up to `want` records from record `first` on; the complete records
-// read, or -1 on a host read error.
-int64_t read_block(const FileControl& file, uint32_t first, uint32_t want, uint8_t* block) {
-  const uint32_t length = file.header.record_length;
-  const int64_t got = read_fully(file.handle.get(), block, want * length,
-                                 static_cast<int64_t>(record_offset(file.header, first)));
-  return got < 0 ? -1 : got / length;
 }
 
 void add_key_space(PlanCounts& counts) {
@@ -102,10 +77,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   const uint32_t out_data = data_length_of(output);
   const LayoutFlags& flags = pass.flags;
   // The same memo decisions as the conversion makes.
-  const bool memo_work = ((ih.file_flags & FILE_MEMO) && (oh.file_flags & FILE_MEMO)) ||
-                         flags.memos_converted || flags.memos_copied;
-  const bool memo_write = flags.memos_converted || flags.memos_copied;
-  const bool memo_dropped = (ih.file_flags & FILE_MEMO) && !(oh.file_flags & FILE_MEMO);
+  const MemoDecision memos = decide_memos(ih, oh, flags);
   const bool in_encrypted = (ih.file_flags & FILE_ENCRYPT) != 0;
 
   const RecordLayout in_layout = record_layout(input);
@@ -124,19 +96,19 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   DuplicateScan scan;
   scan.prepare(key_descriptors(output), key_parts(output), builder_collation());
 
-  const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / in_length);
+  // Blocks of the size the conversion reads.
+  const uint32_t per_block = records_per_block(PASS_BLOCK_BYTES, in_length);
   std::vector<uint8_t> block(static_cast<size_t>(per_block) * in_length);
   std::vector<uint8_t> out_block(static_cast<size_t>(per_block) * out_data + 1);
-  const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
-  const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
-  std::vector<uint8_t> memo(in_memo_size + 1);
+  MemoReader memo(input, memos);
   uint64_t memo_blocks = 0;
 
   const uint32_t total = ih.record_count;
+  const RecordSpan span = record_span(input);
+  RecordBlocks blocks(span, per_block);
   uint32_t done = 0;
-  while (done < total) {
-    const uint32_t want = std::min(per_block, total - done);
-    const int64_t got = read_block(input, done + 1, want, block.data());
+  while (blocks.more()) {
+    const int64_t got = blocks.read(block.data());
     if (got < 0) return -1;
     // Each record converted and its values counted on its own (shared with
     // the helper when there is one, each thread with its own counter); then,
@@ -167,30 +139,25 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
       scan.add_record(number, out_block.data() + static_cast<size_t>(j) * out_data, out_data);
       const uint32_t link = get_u32(record + 1);
       if (link == 0) continue;
-      if (memo_dropped) {
+      if (memos.dropped) {
         counter.memo_dropped(number);
-      } else if (memo_work) {
-        if (read_memo_text(input.memo_handle.get(), link, in_encrypted, input.owner_key,
-                           memo.data(), in_memo_size) != 0) {
+      } else if (memos.read) {
+        if (memo.read(link) != 0) {
           counter.memo_unreadable(number);
         } else {
-          counter.memo_read(number, memo.data(), in_memo_size, out_memo_size);
-          if (memo_write) {
-            uint32_t n = std::min(in_memo_size, out_memo_size);
-            while (n > 0 && memo[n - 1] == ' ') --n;
-            memo_blocks += (n + MEMO_DATA_SIZE - 1) / MEMO_DATA_SIZE;
-          }
+          counter.memo_read(number, memo.text(), memos.in_size, memos.out_size);
+          if (memos.write) memo_blocks += memo_blocks_needed(memo.text(), memos.in_size, memos.out_size);
         }
       }
     }
+    // A short file ends the conversion with the records read.
     done += static_cast<uint32_t>(got);
-    if (got < want) break;  // a short file ends the conversion with the records read
   }
   counts.records = done;
 
   auto fetch = [&](uint32_t number, std::vector<uint8_t>& data) {
     std::vector<uint8_t> record(in_length);
-    if (read_block(input, number, 1, record.data()) != 1) return -1;
+    if (read_record_block(span, number, 1, record.data()) != 1) return -1;
     if (in_encrypted) scramble(input.owner_key, record.data() + RECORD_PREFIX_SIZE, in_data);
     data.assign(out_data, 0);
     output_record_data(converted, record.data() + RECORD_PREFIX_SIZE, in_data, data.data(),
@@ -202,7 +169,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   counts.changes = counter.counts();
   counts.keys = scan.counts();
   counts.space.data_file = oh.data_offset + static_cast<uint64_t>(done) * out_length;
-  if (memo_write || flags.new_memo_file)
+  if (memos.write || flags.new_memo_file)
     counts.space.memo_file = MEMO_HEADER_SIZE + memo_blocks * MEMO_BLOCK_SIZE;
   add_key_space(counts);
   return 0;

@@ -15,12 +15,40 @@ void scramble_data(const FileControl& file, uint8_t* record) {
            file.header.record_length - RECORD_PREFIX_SIZE);
 }
 
-uint32_t records_per(uint32_t block_bytes, uint32_t record_length) {
+}  // namespace
+
+uint32_t records_per_block(uint32_t block_bytes, uint32_t record_length) {
   if (record_length == 0) return 1;
   return std::max<uint32_t>(1, block_bytes / record_length);
 }
 
-}  // namespace
+RecordSpan record_span(const FileControl& file) {
+  return {file.handle.get(), file.header.data_offset, file.header.record_length,
+          file.header.record_count};
+}
+
+int64_t read_record_block(const RecordSpan& span, uint32_t first, uint32_t want, uint8_t* block) {
+  const uint32_t length = span.record_length;
+  if (length == 0 || first == 0) return -1;
+  const int64_t at = static_cast<int64_t>(span.data_offset + static_cast<uint64_t>(first - 1) * length);
+  const int64_t got = read_fully(span.handle, block, want * length, at);
+  return got < 0 ? -1 : got / length;
+}
+
+int64_t RecordBlocks::read(uint8_t* block) {
+  const uint32_t want = wanted();
+  if (want == 0) return 0;
+  const int64_t got = read_record_block(span_, next_, want, block);
+  first_ = next_;
+  if (got < 0) {
+    ended_ = true;
+    return -1;
+  }
+  next_ += static_cast<uint32_t>(got);
+  short_ = got < want;
+  if (short_) ended_ = true;
+  return got;
+}
 
 int64_t read_fully(FileHandle handle, uint8_t* buffer, uint32_t bytes, int64_t offset) {
   uint32_t got = 0;
@@ -53,31 +81,33 @@ int write_record(const FileControl& file, uint32_t n, const uint8_t* record) {
   return write_at(file.handle.get(), copy.data(), length, at) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// Records of a reader's block: no more than the records it will read, so
+// that a small file needs no more than its own records' room.
+uint32_t reader_block(const FileControl& file, uint32_t first_record, uint32_t block_bytes) {
+  const uint32_t count = file.header.record_count;
+  const uint32_t left = count >= first_record ? count - first_record + 1 : 1;
+  return std::min(records_per_block(block_bytes, file.header.record_length), left);
+}
+
+}  // namespace
+
 RecordReader::RecordReader(const FileControl& file, uint32_t first_record, uint32_t block_bytes)
     : file_(file),
-      records_per_block_(records_per(block_bytes, file.header.record_length)),
+      blocks_(record_span(file), reader_block(file, first_record == 0 ? 1 : first_record, block_bytes),
+              first_record),
       next_number_(first_record == 0 ? 1 : first_record) {
-  // A small file needs no more than its own records' room.
-  const uint32_t left = file.header.record_count >= next_number_ ? file.header.record_count - next_number_ + 1 : 1;
-  records_per_block_ = std::min(records_per_block_, left);
-  buffer_.resize(static_cast<size_t>(records_per_block_) * file.header.record_length);
+  buffer_.resize(static_cast<size_t>(blocks_.per_block()) * file.header.record_length);
 }
 
 bool RecordReader::fill() {
   const DataFileHeader& h = file_.header;
-  if (h.record_length < RECORD_PREFIX_SIZE || next_number_ > h.record_count) return false;
-  uint32_t want = std::min(records_per_block_, h.record_count - next_number_ + 1);
-  uint32_t bytes = want * h.record_length;
-  int64_t at = static_cast<int64_t>(record_offset(h, next_number_));
-  uint32_t got = 0;
-  while (got < bytes) {  // a host may hand out less than asked before the end
-    int32_t n = read_at(file_.handle.get(), buffer_.data() + got, bytes - got, at + got);
-    if (n <= 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  held_ = got / h.record_length;
+  if (h.record_length < RECORD_PREFIX_SIZE || !blocks_.more()) return false;
+  const int64_t got = blocks_.read(buffer_.data());
+  held_ = got < 0 ? 0 : static_cast<uint32_t>(got);
   at_ = 0;
-  if (held_ < want) failed_ = true;
+  if (got < 0 || blocks_.came_short()) failed_ = true;
   if (encrypted(file_))
     for (uint32_t i = 0; i < held_; ++i) scramble_data(file_, buffer_.data() + i * h.record_length);
   return held_ > 0;
@@ -95,7 +125,7 @@ const uint8_t* RecordReader::next() {
 
 RecordWriter::RecordWriter(FileControl& file, uint32_t block_bytes)
     : file_(file),
-      records_per_block_(records_per(block_bytes, file.header.record_length)),
+      records_per_block_(records_per_block(block_bytes, file.header.record_length)),
       first_held_(file.header.record_count + 1) {
   buffer_.resize(static_cast<size_t>(records_per_block_) * file.header.record_length);
 }

@@ -10,6 +10,7 @@
 #include "datafile/field_convert.h"
 #include "datafile/field_mapping.h"
 #include "datafile/file_control.h"
+#include "datafile/memo_decision.h"
 #include "datafile/memo_file.h"
 #include "datafile/record_access.h"
 #include "datafile/shared_range.h"
@@ -17,9 +18,6 @@
 
 namespace tvor {
 namespace {
-
-// Records move in blocks of about this size.
-constexpr uint32_t BLOCK_BYTES = 1u << 20;
 
 // Most elements visited for one array field, and for the whole layout. A
 // sound layout stays far below both (a record holds at most 65,530 data
@@ -322,15 +320,6 @@ void scramble_words(uint16_t key, uint8_t* bytes, size_t size) {
   }
 }
 
-// Reads up to `want` records from record `first` on into `block`. The number
-// of complete records read, or -1 when the host reported a read error.
-int64_t read_records(const FileControl& file, uint32_t first, uint32_t want, uint8_t* block) {
-  const uint32_t length = file.header.record_length;
-  const int64_t got = read_fully(file.handle.get(), block, want * length,
-                                 static_cast<int64_t>(record_offset(file.header, first)));
-  return got < 0 ? -1 : got / length;
-}
-
 }  // namespace
 
 bool picture_text(const FileControl& file, uint16_t number, std::string& text) {
@@ -374,9 +363,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const uint32_t out_data = out_length - RECORD_PREFIX_SIZE;
 
   const LayoutFlags& flags = run.flags;
-  const bool memo_work = ((ih.file_flags & FILE_MEMO) && (oh.file_flags & FILE_MEMO)) ||
-                         flags.memos_converted || flags.memos_copied;
-  const bool memo_write = flags.memos_converted || flags.memos_copied;
+  const MemoDecision memos = decide_memos(ih, oh, flags);
   const bool in_encrypted = (ih.file_flags & FILE_ENCRYPT) != 0;
   const bool out_encrypted = (oh.file_flags & FILE_ENCRYPT) != 0;
   const uint16_t in_key = in_encrypted ? input.owner_key : 0;
@@ -393,7 +380,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     build_record_plan(record_layout(input), record_layout(output), mapping_input_fields(mapping),
                       plan);
 
-  const uint32_t per_block = std::max<uint32_t>(1, BLOCK_BYTES / std::max(in_length, out_length));
+  const uint32_t per_block = records_per_block(PASS_BLOCK_BYTES, std::max(in_length, out_length));
   // With a pipe the output blocks (and an unchanged layout's read blocks)
   // are the pipe's, handed on once written.
   BlockPipe* const pipe = run.blocks ? run.blocks : run.write_behind;
@@ -402,11 +389,9 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   std::vector<uint8_t> in_block(in_place && pipe ? 0 : static_cast<size_t>(per_block) * in_length);
   std::vector<uint8_t> out_block(in_place || pipe ? 0
                                                   : static_cast<size_t>(per_block) * out_length);
-  // One byte more than the texts, so that even a memo size of 0 has a buffer.
-  const uint32_t in_memo_size = memo_work ? ih.memo_size : 0;
-  const uint32_t out_memo_size = memo_work ? oh.memo_size : 0;
-  std::vector<uint8_t> in_memo(in_memo_size + 1);
-  std::vector<uint8_t> out_memo(out_memo_size + 1);
+  MemoReader in_memo(input, memos);
+  // One byte more than the text, so that even a memo size of 0 has a buffer.
+  std::vector<uint8_t> out_memo(memos.out_size + 1);
 
   // Converting fields is worth a second thread; copying or rescrambling an
   // unchanged layout is not.
@@ -414,14 +399,14 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   if (run.share_conversion && flags.records_converted) sharing.start();
 
   const uint32_t total = ih.record_count;
+  RecordBlocks blocks(record_span(input), per_block);
   uint32_t done = 0;
-  while (done < total) {
+  while (blocks.more()) {
     if (run.stop && run.stop()) return CONVERT_STOPPED;
-    const uint32_t want = std::min(per_block, total - done);
     uint8_t* const piped = pipe ? pipe->acquire(pipe_bytes) : nullptr;
     if (pipe && !piped) return CONVERT_CONSUMER_FAILED;  // the run is lost anyway
     uint8_t* const read_into = in_place && piped ? piped : in_block.data();
-    const int64_t got = read_records(input, done + 1, want, read_into);
+    const int64_t got = blocks.read(read_into);
     if (got < 0) return -1;  // unreadable input: nothing may be claimed as converted
     uint8_t* out_records = in_place ? read_into : (piped ? piped : out_block.data());
     // The record data first, every record on its own (shared with the helper
@@ -463,21 +448,19 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       } else {
         if (oh.first_live == 0) oh.first_live = number;
         oh.last_live = number;
-        if (in_link != 0 && (ih.file_flags & FILE_MEMO) && !(oh.file_flags & FILE_MEMO))
-          ++run.memos_dropped;
-        if (memo_work && in_link != 0) {
+        if (in_link != 0 && memos.dropped) ++run.memos_dropped;
+        if (memos.read && in_link != 0) {
           ++run.memos_handled;
           // A memo that cannot be read in full is dropped whole: the record
           // goes without a memo rather than with part of one.
-          if (read_memo_text(input.memo_handle.get(), in_link, in_encrypted, input.owner_key,
-                             in_memo.data(), in_memo_size) != 0) {
+          if (in_memo.read(in_link) != 0) {
             ++run.memos_unreadable;
-          } else if (memo_write) {
-            if (memo_text_cut(in_memo.data(), in_memo_size, out_memo_size)) ++run.memos_cut;
-            std::memset(out_memo.data(), ' ', out_memo_size);
-            std::memcpy(out_memo.data(), in_memo.data(), std::min(in_memo_size, out_memo_size));
+          } else if (memos.write) {
+            if (memo_text_cut(in_memo.text(), memos.in_size, memos.out_size)) ++run.memos_cut;
+            std::memset(out_memo.data(), ' ', memos.out_size);
+            std::memcpy(out_memo.data(), in_memo.text(), std::min(memos.in_size, memos.out_size));
             if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,
-                                output.owner_key, out_memo.data(), out_memo_size, link) != 0)
+                                output.owner_key, out_memo.data(), memos.out_size, link) != 0)
               return -1;
           } else {
             link = in_link;  // the memo file stays as it is
@@ -496,9 +479,9 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     }
     if (piped && got > 0)
       pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
+    // A short input file ends the conversion normally, with the records read.
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
-    if (got < want) break;  // a short input file ends the conversion normally
   }
   return rewrite_header(output) == 0 ? 0 : -1;
 }

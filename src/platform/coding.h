@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tvor {
 
@@ -72,8 +73,12 @@ inline void put_u32_be(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 8);
   p[3] = static_cast<uint8_t>(v);
 }
+// One load and a byte swap: sorting compares entries eight bytes at a time.
 inline uint64_t get_u64_be(const uint8_t* p) {
-  return (static_cast<uint64_t>(get_u32_be(p)) << 32) | get_u32_be(p + 4);
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 inline void put_u64_be(uint8_t* p, uint64_t v) {
   put_u32_be(p, static_cast<uint32_t>(v >> 32));

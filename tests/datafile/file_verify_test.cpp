@@ -131,5 +131,43 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
   }
 }
 
+// The checks go on past a problem: damage in several records and in a key
+// file is all found, each problem naming its file and record; past the
+// report's limit the problems are only counted.
+TEST_F(VerifyTest, EveryProblemIsListed) {
+  make_sound_file(1000);
+  auto data = bytes_of("CUST.DAT");
+  auto k1 = bytes_of("CUST.K01");
+  const uint32_t first_record = get_u32(data.data() + 21);
+  for (uint32_t n : {10u, 20u, 30u, 40u, 50u}) data[first_record + (n - 1) * 85] = 0x07;
+  put_bytes("CUST.DAT", data);
+  k1[k1.size() - 512 + 13] ^= 0x40;  // the last leaf's first record number
+  put_bytes("CUST.K01", k1);
+  FileControl file;
+  file.name = "CUST.DAT";
+  ASSERT_EQ(open_data_file(file, OPEN_READ), STATUS_GOOD);
+
+  VerifyReport all;
+  verify_family(file, all);
+  std::vector<uint32_t> damaged;
+  bool key_named = false;
+  for (const VerifyProblem& p : all.problems()) {
+    if (p.file == "CUST.DAT" && p.what.find("status byte 0x07") != std::string::npos)
+      damaged.push_back(p.record);
+    if (p.file == "CUST.K01" && p.what.find("leaf page") != std::string::npos) key_named = true;
+  }
+  EXPECT_EQ(damaged, (std::vector<uint32_t>{10, 20, 30, 40, 50}));
+  EXPECT_TRUE(key_named);
+  EXPECT_FALSE(all.ok());
+  EXPECT_EQ(all.left_out(), 0u);
+
+  VerifyReport two(2);
+  verify_family(file, two);
+  EXPECT_EQ(two.problems().size(), 2u);
+  EXPECT_EQ(two.found(), all.found());
+  EXPECT_EQ(two.left_out(), all.found() - 2);
+  EXPECT_EQ(two.problems()[0].record, 10u);
+}
+
 }  // namespace
 }  // namespace tvor

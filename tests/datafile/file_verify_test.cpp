@@ -139,7 +139,12 @@ TEST_F(VerifyTest, EveryProblemIsListed) {
   auto data = bytes_of("CUST.DAT");
   auto k1 = bytes_of("CUST.K01");
   const uint32_t first_record = get_u32(data.data() + 21);
-  for (uint32_t n : {10u, 20u, 30u, 40u, 50u}) data[first_record + (n - 1) * 85] = 0x07;
+  // Five live records get a status byte with the deleted bit still clear:
+  // the deleted chain and the key files still hold for the rest.
+  std::vector<uint32_t> chosen;
+  for (uint32_t n = 10; chosen.size() < 5; n += 10)
+    if (data[first_record + (n - 1) * 85] == RECORD_LIVE) chosen.push_back(n);
+  for (uint32_t n : chosen) data[first_record + (n - 1) * 85] = 0x07;
   put_bytes("CUST.DAT", data);
   k1[k1.size() - 512 + 13] ^= 0x40;  // the last leaf's first record number
   put_bytes("CUST.K01", k1);
@@ -156,8 +161,10 @@ TEST_F(VerifyTest, EveryProblemIsListed) {
       damaged.push_back(p.record);
     if (p.file == "CUST.K01" && p.what.find("leaf page") != std::string::npos) key_named = true;
   }
-  EXPECT_EQ(damaged, (std::vector<uint32_t>{10, 20, 30, 40, 50}));
-  EXPECT_TRUE(key_named);
+  EXPECT_EQ(damaged, chosen);
+  std::string listed;
+  for (const VerifyProblem& p : all.problems()) listed += p.file + " " + std::to_string(p.record) + " " + p.what + "\n";
+  EXPECT_TRUE(key_named) << listed;
   EXPECT_FALSE(all.ok());
   EXPECT_EQ(all.left_out(), 0u);
 
@@ -166,7 +173,7 @@ TEST_F(VerifyTest, EveryProblemIsListed) {
   EXPECT_EQ(two.problems().size(), 2u);
   EXPECT_EQ(two.found(), all.found());
   EXPECT_EQ(two.left_out(), all.found() - 2);
-  EXPECT_EQ(two.problems()[0].record, 10u);
+  EXPECT_EQ(two.problems()[0].record, chosen[0]);
 }
 
 }  // namespace

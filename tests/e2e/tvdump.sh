@@ -45,10 +45,10 @@ check "no file named"             2 "usage" "" -- "$D"
 check "two files"                 2 "one file at a time" "" -- "$D" "$work/CUST.DAT" "$work/CUST.DAT"
 check "version"                   0 "^tvdump 2\.1$" "" -- "$D" --version
 check "created date and time"     0 "^Created       [0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9] (date [1-9][0-9]* time [1-9][0-9]*)$" "" -- "$D" --header "$work/CUST.DAT"
-check "header has no records"     0 "^Arrays (1)" "CUS:PRICE  " -- "$D" --header "$work/CUST.DAT"
+check "header has no records"     0 "^Arrays (1)" "^Records$" -- "$D" --header "$work/CUST.DAT"
 check "header json has no records" 0 '"arrays"' '"records"' -- "$D" --header --json "$work/CUST.DAT"
 # --records: the numbers shown, and nothing else; out of range is empty.
-records() { "$D" "$@" "$work/CUST.DAT" | grep -o '^  #[0-9]*' | tr -d ' #' | tr '\n' ' '; }
+records() { "$D" "$@" "$work/CUST.DAT" | grep -o '^  #[0-9][0-9]*' | tr -d ' #' | tr '\n' ' '; }
 for c in "--records=2-4|2 3 4 " "--records=5|5 " "--records=11-99|11 12 " "--records=13-20|" "--records=99|"; do
   got=$(records "${c%%|*}"); rc=$?
   if [ "$got" = "${c#*|}" ]; then echo "ok   ${c%%|*}"; else echo "FAIL ${c%%|*}: records '$got', wanted '${c#*|}'"; failures=$((failures + 1)); fi

@@ -44,7 +44,11 @@ check "missing file, verify"      2 "cannot be opened" "" -- "$D" --verify --jso
 check "no file named"             2 "usage" "" -- "$D"
 check "two files"                 2 "one file at a time" "" -- "$D" "$work/CUST.DAT" "$work/CUST.DAT"
 check "version"                   0 "^tvdump 2\.1$" "" -- "$D" --version
-check "created date and time"     0 "^Created       [0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9] (date [1-9][0-9]* time [1-9][0-9]*)$" "" -- "$D" --header "$work/CUST.DAT"
+# The fixture was made on day 80000 at time 360001: 9 January 2020, one o'clock.
+check "created date and time"     0 "^Created       2020-01-09 01:00:00\.00 (date 80000 time 360001)$" "" -- "$D" --header "$work/CUST.DAT"
+check "created in json"           0 '"created_on": "2020-01-09", "created_at": "01:00:00.00"' "" -- "$D" --header --json "$work/CUST.DAT"
+check "decimal as declared"       0 "CUS:PRICE        DECIMAL(5,2) " "" -- "$D" --header "$work/CUST.DAT"
+check "decimal declared in json"  0 '"declared": "DECIMAL(5,2)"' "" -- "$D" --header --json "$work/CUST.DAT"
 check "header has no records"     0 "^Arrays (1)" "^Records$" -- "$D" --header "$work/CUST.DAT"
 check "header json has no records" 0 '"arrays"' '"records"' -- "$D" --header --json "$work/CUST.DAT"
 # --records: the numbers shown, and nothing else; out of range is empty.

@@ -38,7 +38,7 @@ uint8_t upper_byte(uint8_t c) {
 // What one pass over the records learns: each record's status byte and link
 // (the next deleted record, or a live record's first memo block).
 struct RecordScan {
-  bool sound = false;  // the records could be read; the rest is filled
+  bool sound = false;           // the records could be read; the rest is filled
   std::vector<uint8_t> status;  // [n], 1-based
   std::vector<uint32_t> link;
 };
@@ -49,8 +49,8 @@ bool records_readable(const FileControl& file, const std::string& me, VerifyRepo
   const DataFileHeader& h = file.header;
   const uint32_t area = HEADER_SIZE + descriptor_area_size(file);
   if (h.data_offset != area) {
-    report.add(me, "data offset " + num(h.data_offset) + " differs from the end of the descriptors " +
-                       num(area));
+    report.add(me, "data offset " + num(h.data_offset) +
+                       " differs from the end of the descriptors " + num(area));
     return false;
   }
   const uint64_t expected = h.data_offset + static_cast<uint64_t>(h.record_count) * h.record_length;
@@ -154,7 +154,8 @@ void check_scanned_memos(const FileControl& file, const RecordScan& scan, Verify
       report.add(memo_name, "block " + num(first) + " cannot be read");
       return;
     }
-    for (uint32_t i = 0; i < want; ++i) next[first + i] = get_u32(buffer.data() + i * MEMO_BLOCK_SIZE);
+    for (uint32_t i = 0; i < want; ++i)
+      next[first + i] = get_u32(buffer.data() + i * MEMO_BLOCK_SIZE);
   }
   std::vector<uint32_t> owner(blocks + 1, 0);  // record that uses a block; UINT32_MAX: free chain
   auto follow = [&](uint32_t first, uint32_t who, const std::string& what, uint32_t record) {
@@ -165,7 +166,8 @@ void check_scanned_memos(const FileControl& file, const RecordScan& scan, Verify
         return;
       }
       if (owner[b] != 0) {
-        report.add(memo_name, what + (owner[b] == who ? " loops at block " : " shares block ") + num(b),
+        report.add(memo_name,
+                   what + (owner[b] == who ? " loops at block " : " shares block ") + num(b),
                    record);
         return;
       }
@@ -188,7 +190,7 @@ struct KeyCheck {
   size_t number = 0;  // 0-based place among the key descriptors
   const KeyDescriptor* key = nullptr;
   const KeyPart* parts = nullptr;
-  std::string name;  // DOS name of the key file
+  std::string name;             // DOS name of the key file
   std::vector<uint8_t> values;  // record n's value at (n - 1) * key_length
   std::vector<uint8_t> state;   // [n], 1-based
   uint32_t wanted = 0;
@@ -216,7 +218,8 @@ void collect_key_values(const FileControl& file, std::vector<KeyCheck*>& checks,
         c.state[n] = NO_ENTRY_NULL;
         continue;
       }
-      shapes[i].build(data, data_length, c.values.data() + static_cast<size_t>(n - 1) * c.key->key_length);
+      shapes[i].build(data, data_length,
+                      c.values.data() + static_cast<size_t>(n - 1) * c.key->key_length);
       c.state[n] = WANTS_ENTRY;
       ++c.wanted;
     }
@@ -248,8 +251,8 @@ void check_key_file(const FileControl& file, KeyCheck& c, VerifyReport& report) 
   if (kh.key_flags != key.key_flags || kh.part_count != key.part_count)
     return report.add(me, "key flags or part count differ from the key");
   if (kh.entry_count != c.wanted)
-    return report.add(me, "holds " + num(kh.entry_count) + " entries, the records call for " +
-                              num(c.wanted));
+    return report.add(
+        me, "holds " + num(kh.entry_count) + " entries, the records call for " + num(c.wanted));
   const std::vector<uint32_t> levels = plan_key_levels(kh.entry_count, per_page);
   uint32_t total = 0;
   for (uint32_t p : levels) total += p;
@@ -282,7 +285,8 @@ void check_key_file(const FileControl& file, KeyCheck& c, VerifyReport& report) 
   for (uint32_t first = 1; first <= total; first += pages_per_read) {
     const uint32_t pages = std::min(pages_per_read, total - first + 1);
     if (read_fully(kf, buffer.data(), pages * KEY_PAGE_SIZE,
-                   static_cast<int64_t>(first) * KEY_PAGE_SIZE) != static_cast<int64_t>(pages) * KEY_PAGE_SIZE)
+                   static_cast<int64_t>(first) * KEY_PAGE_SIZE) !=
+        static_cast<int64_t>(pages) * KEY_PAGE_SIZE)
       return report.add(me, "page " + num(first) + " short");
     for (uint32_t i = 0; i < pages; ++i) {
       const uint32_t p = first + i;
@@ -335,12 +339,14 @@ void check_key_file(const FileControl& file, KeyCheck& c, VerifyReport& report) 
                      number);
         } else {
           state = HAS_ENTRY;
-          if (std::memcmp(value, c.values.data() + static_cast<size_t>(number - 1) * length, length) != 0)
+          if (std::memcmp(value, c.values.data() + static_cast<size_t>(number - 1) * length,
+                          length) != 0)
             report.add(me, where() + " key differs from record " + num(number), number);
         }
       }
       if (entries > 0) {
-        const uint8_t* last = page + KEY_PAGE_HEADER_SIZE + (entries - 1) * entry_size + KEY_ENTRY_NUMBER_SIZE;
+        const uint8_t* last =
+            page + KEY_PAGE_HEADER_SIZE + (entries - 1) * entry_size + KEY_ENTRY_NUMBER_SIZE;
         last_keys[l].insert(last_keys[l].end(), last, last + length);
       } else {
         last_keys[l].resize(last_keys[l].size() + length, 0);
@@ -357,11 +363,12 @@ void check_key_file(const FileControl& file, KeyCheck& c, VerifyReport& report) 
     for (size_t i = 0; i < children[u].size(); ++i) {
       const uint32_t child = children[u][i];
       if (child != level_first[u + 1] + i) {
-        report.add(me, "upper entry " + num(i + 1) + " of level " + num(u + 1) + " names a wrong child");
+        report.add(
+            me, "upper entry " + num(i + 1) + " of level " + num(u + 1) + " names a wrong child");
         continue;
       }
-      if (i >= known || std::memcmp(upper_keys[u].data() + i * length, last_keys[u + 1].data() + i * length,
-                                    length) != 0)
+      if (i >= known || std::memcmp(upper_keys[u].data() + i * length,
+                                    last_keys[u + 1].data() + i * length, length) != 0)
         report.add(me, "upper entry for page " + num(child) + " differs from its last key");
     }
   }
@@ -369,7 +376,8 @@ void check_key_file(const FileControl& file, KeyCheck& c, VerifyReport& report) 
     if (c.state[n] == WANTS_ENTRY) report.add(me, "no entry for record " + num(n), n);
   if (kh.first_record != leaf_first_number || kh.last_record != leaf_last_number)
     report.add(me, "header's first or last record differs from the key order");
-  if (kh.last_leaf_page != total) report.add(me, "header's last leaf page is not page " + num(total));
+  if (kh.last_leaf_page != total)
+    report.add(me, "header's last leaf page is not page " + num(total));
 }
 
 void check_keys(const FileControl& file, bool records_sound, VerifyReport& report) {
@@ -385,7 +393,8 @@ void check_keys(const FileControl& file, bool records_sound, VerifyReport& repor
     const size_t part_at = first_part;
     first_part += key.part_count;
     if ((key.key_flags & KEY_KIND_MASK) != 0) continue;  // INDEX: no key file
-    const std::string name = family_name(file.name, "." + key_file_extension(static_cast<unsigned>(k + 1)));
+    const std::string name =
+        family_name(file.name, "." + key_file_extension(static_cast<unsigned>(k + 1)));
     if (part_at + key.part_count > parts.size()) {
       report.add(name_part(name), "key parts past the part list");
       continue;
@@ -429,8 +438,9 @@ void check_journal(const FileControl& file, VerifyReport& report) {
   if (journal == JournalState::damaged)
     report.add(journal_name, damaged_journal_text(journal_name, "open", me));
   else if (journal != JournalState::none)
-    report.add(journal_name, "unfinished replacement: the rename journal " + journal_name +
-                                 " waits (opening the file for a conversion puts the new files in place)");
+    report.add(journal_name,
+               "unfinished replacement: the rename journal " + journal_name +
+                   " waits (opening the file for a conversion puts the new files in place)");
 }
 
 std::string first_problem(const VerifyReport& report) {

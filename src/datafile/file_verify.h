@@ -14,7 +14,7 @@
 namespace tvor {
 
 struct VerifyProblem {
-  std::string file;     // the family member it is in: "CUST.DAT", "CUST.K01", ...
+  std::string file;  // the family member it is in: "CUST.DAT", "CUST.K01", ...
   std::string what;
   uint32_t record = 0;  // the record it concerns, 0 when none
 };

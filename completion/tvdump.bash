@@ -3,7 +3,8 @@ _tvdump() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--json --verify" -- "$cur"))
+    COMPREPLY=($(compgen -W "--json --verify --header --records= --version --help" -- "$cur"))
+    [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi
   compopt -o filenames 2>/dev/null

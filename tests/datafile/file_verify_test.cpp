@@ -131,5 +131,50 @@ TEST_F(VerifyTest, DamageIsFoundAndNamed) {
   }
 }
 
+// The checks go on past a problem: damage in several records and in a key
+// file is all found, each problem naming its file and record; past the
+// report's limit the problems are only counted.
+TEST_F(VerifyTest, EveryProblemIsListed) {
+  make_sound_file(1000);
+  auto data = bytes_of("CUST.DAT");
+  auto k1 = bytes_of("CUST.K01");
+  const uint32_t first_record = get_u32(data.data() + 21);
+  // Five live records get a status byte with the deleted bit still clear:
+  // the deleted chain and the key files still hold for the rest.
+  std::vector<uint32_t> chosen;
+  for (uint32_t n = 10; chosen.size() < 5; n += 10)
+    if (data[first_record + (n - 1) * 85] == RECORD_LIVE) chosen.push_back(n);
+  for (uint32_t n : chosen) data[first_record + (n - 1) * 85] = 0x07;
+  put_bytes("CUST.DAT", data);
+  k1[k1.size() - 512 + 13] ^= 0x40;  // the last leaf's first record number
+  put_bytes("CUST.K01", k1);
+  FileControl file;
+  file.name = "CUST.DAT";
+  ASSERT_EQ(open_data_file(file, OPEN_READ), STATUS_GOOD);
+
+  VerifyReport all;
+  verify_family(file, all);
+  std::vector<uint32_t> damaged;
+  bool key_named = false;
+  for (const VerifyProblem& p : all.problems()) {
+    if (p.file == "CUST.DAT" && p.what.find("status byte 0x07") != std::string::npos)
+      damaged.push_back(p.record);
+    if (p.file == "CUST.K01" && p.what.find("leaf page") != std::string::npos) key_named = true;
+  }
+  EXPECT_EQ(damaged, chosen);
+  std::string listed;
+  for (const VerifyProblem& p : all.problems()) listed += p.file + " " + std::to_string(p.record) + " " + p.what + "\n";
+  EXPECT_TRUE(key_named) << listed;
+  EXPECT_FALSE(all.ok());
+  EXPECT_EQ(all.left_out(), 0u);
+
+  VerifyReport two(2);
+  verify_family(file, two);
+  EXPECT_EQ(two.problems().size(), 2u);
+  EXPECT_EQ(two.found(), all.found());
+  EXPECT_EQ(two.left_out(), all.found() - 2);
+  EXPECT_EQ(two.problems()[0].record, chosen[0]);
+}
+
 }  // namespace
 }  // namespace tvor

@@ -86,9 +86,9 @@ still_fifo REPORT.TXT
 
 fresh; mkfifo PIPE.DAT
 timeout 10 "$TVDUMP_BIN" PIPE.DAT >/dev/null 2>err.txt; rc=$?
-[ "$rc" = 1 ] && grep -q "cannot be opened" err.txt && ok "tvdump on a FIFO" || { fail "tvdump on a FIFO: exit $rc"; cat err.txt; }
+[ "$rc" = 2 ] && grep -q "cannot be opened" err.txt && ok "tvdump on a FIFO" || { fail "tvdump on a FIFO: exit $rc"; cat err.txt; }
 timeout 10 "$TVDUMP_BIN" --verify PIPE.DAT >/dev/null 2>&1; rc=$?
-[ "$rc" = 1 ] && ok "tvdump --verify on a FIFO" || fail "tvdump --verify on a FIFO: exit $rc"
+[ "$rc" = 2 ] && ok "tvdump --verify on a FIFO" || fail "tvdump --verify on a FIFO: exit $rc"
 
 echo "$failures failed"
 [ "$failures" = 0 ]

@@ -10,6 +10,7 @@
 #include "datafile/record_access.h"
 #include "platform/codepage437.h"
 #include "platform/coding.h"
+#include "values/dates.h"
 #include "values/decimal.h"
 #include "values/numbers.h"
 
@@ -20,6 +21,13 @@ const char* type_name(uint8_t type) {
   static const char* names[] = {"?", "LONG", "REAL", "STRING", "PICTURE", "BYTE", "SHORT", "GROUP", "DECIMAL"};
   uint8_t t = type & 0x0F;
   return t <= 8 ? names[t] : "?";
+}
+
+// The type as the declaration writes it: a DECIMAL with its total digits and
+// places (the descriptor keeps the digits before the point).
+std::string declared_type(const FieldDescriptor& f) {
+  if ((f.field_type & 0x0F) != FT_DECIMAL) return type_name(f.field_type);
+  return "DECIMAL(" + std::to_string(f.int_digits + f.decimal_places) + "," + std::to_string(f.decimal_places) + ")";
 }
 
 // Text fields show as stored up to their last non-blank; control bytes as '.'.
@@ -43,6 +51,24 @@ std::string shown(const std::string& bytes) {
   return out;
 }
 
+// A packed DECIMAL digit by digit, with all its decimal places: exact where
+// a double would round the long ones. A damaged nibble above 9 shows as '?'.
+std::string decimal_value(const uint8_t* p, unsigned int_digits, unsigned places) {
+  auto digit = [&](unsigned k) {
+    const uint8_t byte = p[(k + 1) / 2];
+    const unsigned n = (k + 1) % 2 ? byte & 0x0F : byte >> 4;
+    return n <= 9 ? static_cast<char>('0' + n) : '?';
+  };
+  std::string whole, fraction;
+  for (unsigned k = 0; k < int_digits; ++k)
+    if (!whole.empty() || digit(k) != '0') whole += digit(k);
+  for (unsigned k = int_digits; k < int_digits + places; ++k) fraction += digit(k);
+  if (whole.empty()) whole = "0";
+  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  std::string text = (p[0] & 0x80) && !zero ? "-" + whole : whole;
+  return places ? text + "." + fraction : text;
+}
+
 std::string field_value(const FieldDescriptor& f, const uint8_t* p) {
   switch (f.field_type & 0x0F) {
     case FT_LONG:
@@ -53,11 +79,8 @@ std::string field_value(const FieldDescriptor& f, const uint8_t* p) {
       return std::to_string(p[0]);
     case FT_REAL:
       return real_to_text(get_f64(p));
-    case FT_DECIMAL: {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.*f", f.decimal_places, unpack_decimal(p, f.int_digits, f.decimal_places));
-      return buffer;
-    }
+    case FT_DECIMAL:
+      return decimal_value(p, f.int_digits, f.decimal_places);
     default:
       return text_value(p, f.field_length);
   }
@@ -98,7 +121,9 @@ bool json_number(const std::string& v) {
          v[0] != '.';
 }
 
-std::string json_string(const std::string& s) {
+}  // namespace
+
+std::string json_text(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
@@ -115,6 +140,32 @@ std::string json_string(const std::string& s) {
     }
   }
   return out + "\"";
+}
+
+std::string date_text(uint32_t date) {
+  int month, day, year;
+  if (date == 0 || date > static_cast<uint32_t>(LAST_DATE) ||
+      date_to_parts(static_cast<int32_t>(date), month, day, year) != 0)
+    return "";
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", year, month, day);
+  return b;
+}
+
+std::string time_text(uint32_t time) {
+  int hours, minutes, seconds, hundredths;
+  if (time == 0 || time > static_cast<uint32_t>(LAST_TIME) ||
+      time_to_parts(static_cast<int32_t>(time), hours, minutes, seconds, hundredths) != 0)
+    return "";
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d:%02d:%02d.%02d", hours, minutes, seconds, hundredths);
+  return b;
+}
+
+namespace {
+
+std::string json_string(const std::string& s) {
+  return json_text(s);
 }
 
 std::string memo_text(const FileControl& file, const uint8_t* record, bool& failed) {
@@ -143,7 +194,7 @@ std::string flag_names(uint16_t flags) {
 
 }  // namespace
 
-void dump_text(const FileControl& file, std::FILE* out) {
+void dump_text(const FileControl& file, const DumpRange& range, std::FILE* out) {
   const DataFileHeader& h = file.header;
   std::fprintf(out, "Data file     %s\n", file.name.c_str());
   std::fprintf(out, "Flags         0x%04X %s\n", h.file_flags, flag_names(h.file_flags).c_str());
@@ -154,17 +205,17 @@ void dump_text(const FileControl& file, std::FILE* out) {
                shown(fixed_text(h.record_label, 12)).c_str(), shown(fixed_text(h.memo_label, 12)).c_str(),
                shown(fixed_text(h.file_prefix, 3)).c_str(), shown(fixed_text(h.record_prefix, 3)).c_str());
   std::fprintf(out, "Memo size     %u\n", h.memo_size);
-  std::fprintf(out, "Created       date %u time %u\n\n", h.created_date, h.created_time);
+  const std::string date = date_text(h.created_date), time = time_text(h.created_time);
+  std::fprintf(out, "Created       %s %s (date %u time %u)\n\n", date.empty() ? "-" : date.c_str(),
+               time.empty() ? "-" : time.c_str(), h.created_date, h.created_time);
 
   const auto fields = field_descriptors(file);
-  std::fprintf(out, "Fields (%zu)\n  %-3s %-16s %-8s %6s %6s %4s %4s %4s\n", fields.size(), "#", "name", "type",
-               "offset", "length", "dig", "dim", "pic");
+  std::fprintf(out, "Fields (%zu)\n  %-3s %-16s %-14s %6s %6s %4s %4s\n", fields.size(), "#", "name", "type",
+               "offset", "length", "dim", "pic");
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDescriptor& f = fields[i];
-    char digits[16] = "";
-    if ((f.field_type & 0x0F) == FT_DECIMAL) std::snprintf(digits, sizeof digits, "%u,%u", f.int_digits, f.decimal_places);
-    std::fprintf(out, "  %-3zu %-16s %-8s %6u %6u %4s %4u %4u\n", i + 1, shown(fixed_text(f.name, 16)).c_str(),
-                 type_name(f.field_type), f.field_offset, f.field_length, digits, f.dim_index, f.picture_number);
+    std::fprintf(out, "  %-3zu %-16s %-14s %6u %6u %4u %4u\n", i + 1, shown(fixed_text(f.name, 16)).c_str(),
+                 declared_type(f).c_str(), f.field_offset, f.field_length, f.dim_index, f.picture_number);
   }
   const auto keys = key_descriptors(file);
   const auto parts = key_parts(file);
@@ -192,9 +243,13 @@ void dump_text(const FileControl& file, std::FILE* out) {
     for (uint32_t d = 0; d < a.total_dims; ++d) std::fprintf(out, " [%u x %u]", a.dims[d].count, a.dims[d].stride);
     std::fprintf(out, "\n");
   }
+  if (!range.records) return;
   std::fprintf(out, "\nRecords\n");
-  RecordReader reader(file);
-  while (const uint8_t* r = reader.next()) {
+  if (range.first > h.record_count) return;
+  RecordReader reader(file, range.first);
+  while (reader.number() < range.last) {
+    const uint8_t* r = reader.next();
+    if (!r) break;
     RecordPrefix prefix = decode_record_prefix(r);
     std::fprintf(out, "  #%u%s link %u\n", reader.number(), record_is_deleted(r) ? " DELETED" : "", prefix.link);
     for (const FieldDescriptor& f : fields) {
@@ -211,25 +266,29 @@ void dump_text(const FileControl& file, std::FILE* out) {
   if (reader.failed()) std::fprintf(out, "  <record %u cannot be read>\n", reader.number() + 1);
 }
 
-void dump_json(const FileControl& file, std::FILE* out) {
+void dump_json(const FileControl& file, const DumpRange& range, std::FILE* out) {
   const DataFileHeader& h = file.header;
   std::fprintf(out, "{\n  \"header\": {\"file_flags\": %u, \"key_count\": %u, \"record_count\": %u, "
                "\"deleted_count\": %u, \"field_count\": %u, \"picture_count\": %u, \"array_count\": %u, "
                "\"record_length\": %u, \"data_offset\": %u, \"last_live\": %u, \"first_live\": %u, "
                "\"deleted_head\": %u, \"record_label\": %s, \"memo_label\": %s, \"file_prefix\": %s, "
-               "\"record_prefix\": %s, \"memo_size\": %u, \"created_time\": %u, \"created_date\": %u},\n",
+               "\"record_prefix\": %s, \"memo_size\": %u, \"created_time\": %u, \"created_date\": %u, "
+               "\"created_on\": %s, \"created_at\": %s},\n",
                h.file_flags, h.key_count, h.record_count, h.deleted_count, h.field_count, h.picture_count,
                h.array_count, h.record_length, h.data_offset, h.last_live, h.first_live, h.deleted_head,
                json_string(fixed_text(h.record_label, 12)).c_str(), json_string(fixed_text(h.memo_label, 12)).c_str(),
                json_string(fixed_text(h.file_prefix, 3)).c_str(), json_string(fixed_text(h.record_prefix, 3)).c_str(),
-               h.memo_size, h.created_time, h.created_date);
+               h.memo_size, h.created_time, h.created_date,
+               date_text(h.created_date).empty() ? "null" : json_string(date_text(h.created_date)).c_str(),
+               time_text(h.created_time).empty() ? "null" : json_string(time_text(h.created_time)).c_str());
   const auto fields = field_descriptors(file);
   std::fprintf(out, "  \"fields\": [");
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDescriptor& f = fields[i];
-    std::fprintf(out, "%s\n    {\"name\": %s, \"type\": \"%s\", \"offset\": %u, \"length\": %u, \"int_digits\": %u, "
-                 "\"decimal_places\": %u, \"dim_index\": %u, \"picture_number\": %u}",
-                 i ? "," : "", json_string(fixed_text(f.name, 16)).c_str(), type_name(f.field_type), f.field_offset,
+    std::fprintf(out, "%s\n    {\"name\": %s, \"type\": \"%s\", \"declared\": \"%s\", \"offset\": %u, \"length\": %u, "
+                 "\"int_digits\": %u, \"decimal_places\": %u, \"dim_index\": %u, \"picture_number\": %u}",
+                 i ? "," : "", json_string(fixed_text(f.name, 16)).c_str(), type_name(f.field_type),
+                 declared_type(f).c_str(), f.field_offset,
                  f.field_length, f.int_digits, f.decimal_places, f.dim_index, f.picture_number);
   }
   const auto keys = key_descriptors(file);
@@ -261,10 +320,16 @@ void dump_json(const FileControl& file, std::FILE* out) {
       std::fprintf(out, "%s{\"count\": %u, \"stride\": %u}", d ? ", " : "", a.dims[d].count, a.dims[d].stride);
     std::fprintf(out, "]}");
   }
+  if (!range.records) {
+    std::fprintf(out, "\n  ]\n}\n");
+    return;
+  }
   std::fprintf(out, "\n  ],\n  \"records\": [");
-  RecordReader reader(file);
+  RecordReader reader(file, range.first);
   bool first = true;
-  while (const uint8_t* r = reader.next()) {
+  while (range.first <= h.record_count && reader.number() < range.last) {
+    const uint8_t* r = reader.next();
+    if (!r) break;
     std::fprintf(out, "%s\n    {\"number\": %u, \"deleted\": %s, \"link\": %u, \"fields\": {", first ? "" : ",",
                  reader.number(), record_is_deleted(r) ? "true" : "false", decode_record_prefix(r).link);
     first = false;

@@ -1,9 +1,13 @@
 // tvdump: shows and checks a data file with its memo and key files.
 //
-//   tvdump [--json] [--verify] FILE.DAT
+//   tvdump [--json] [--header | --records=A[-B] | --verify] FILE.DAT
+//   tvdump --version
 //
-// --verify also notes files of the family that are not part of its layout
-// (left by a restructure) and work files of a run that did not finish.
+// --verify lists every problem it finds (the first 100, then how many more)
+// and notes files of the family that are not part of its layout (left by a
+// restructure) and work files of a run that did not finish.
+// Exit status: 0 shown or sound, 1 problems found, 2 bad usage or the file
+// cannot be opened.
 //
 // The owner ID of a scrambled file comes from TVOR_OWNER_ID or, on a terminal,
 // from a prompt that does not echo; it is never taken from the command line
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "datafile/data_file_open.h"
 #include "datafile/family_leftovers.h"
@@ -28,7 +33,10 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_PROBLEMS = 1;
+constexpr int EXIT_USAGE = 2;  // also: the file cannot be opened
+constexpr size_t PROBLEM_LIMIT = 100;
+constexpr const char* USAGE = "usage: tvdump [--json] [--header | --records=A[-B] | --verify] FILE.DAT\n";
 
 std::string read_hidden_owner_id(const std::string& file_name) {
   if (!isatty(STDIN_FILENO)) return "";
@@ -71,19 +79,92 @@ const char* status_text(int status) {
   }
 }
 
+// Open failures that say the family is damaged count as problems found; the
+// rest (no such file, no owner ID, a format this program does not read) mean
+// the file could not be looked at.
+int exit_for_status(int status) {
+  switch (status) {
+    case tvor::STATUS_INVALID:
+    case tvor::STATUS_NO_MEMO_FILE:
+    case tvor::STATUS_INVALID_MEMO:
+    case tvor::STATUS_LOG_FOUND: return EXIT_PROBLEMS;
+    default: return EXIT_USAGE;
+  }
+}
+
 // Files beside a verified data file that belong to its family's past: key
 // and memo files a restructure left because the new layout no longer uses
 // them (kept on purpose), and work files of a run that did not finish.
 // Notes only: the family itself may still be sound.
-void print_family_notes(const tvor::FileControl& file) {
+std::vector<std::string> family_notes(const tvor::FileControl& file) {
+  std::vector<std::string> notes;
   std::string name = file.name;
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   const bool has_memo = (file.header.file_flags & tvor::FILE_MEMO) != 0;
   for (const std::string& left : tvor::family_members_left(name, tvor::key_descriptors(file), has_memo))
-    std::printf("note: %s is not part of this file's layout (left by a restructure)\n", left.c_str());
+    notes.push_back(left + " is not part of this file's layout (left by a restructure)");
   for (const std::string& work : tvor::family_work_files_left(name))
-    std::printf("note: work file %s of an unfinished or failed run\n", work.c_str());
+    notes.push_back("work file " + work + " of an unfinished or failed run");
+  return notes;
+}
+
+// "A-B" or "A", 1-based; false when it is not that.
+bool parse_range(const std::string& text, uint32_t& first, uint32_t& last) {
+  auto number = [](const std::string& t, uint32_t& out) {
+    if (t.empty() || t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long long v = std::stoull(t);
+    if (v == 0 || v > UINT32_MAX) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+  };
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos) {
+    if (!number(text, first)) return false;
+    last = first;
+    return true;
+  }
+  return number(text.substr(0, dash), first) && number(text.substr(dash + 1), last) && first <= last;
+}
+
+// The verdict of --verify: each problem on standard error, or one JSON
+// document on standard output.
+int print_verdict(const std::string& path, const tvor::FileControl* file, const tvor::VerifyReport& report,
+                  const std::vector<std::string>& notes, bool json) {
+  const uint32_t records = file ? file->header.record_count : 0;
+  const uint32_t deleted = file ? file->header.deleted_count : 0;
+  if (json) {
+    std::string out = "{\"file\": " + tvor::json_text(path) + ", \"ok\": " + (report.ok() ? "true" : "false") +
+                      ", \"records\": " + (file ? std::to_string(records) : "null") +
+                      ", \"deleted\": " + (file ? std::to_string(deleted) : "null") + ", \"problems\": [";
+    for (size_t i = 0; i < report.problems().size(); ++i) {
+      const tvor::VerifyProblem& p = report.problems()[i];
+      out += std::string(i ? ", " : "") + "{\"what\": " + tvor::json_text(p.what) +
+             ", \"record\": " + (p.record ? std::to_string(p.record) : "null") +
+             ", \"file\": " + tvor::json_text(p.file) + "}";
+    }
+    out += "], \"more\": " + std::to_string(report.left_out()) + ", \"notes\": [";
+    for (size_t i = 0; i < notes.size(); ++i) out += (i ? ", " : "") + tvor::json_text(notes[i]);
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+  } else {
+    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+    std::fflush(stdout);  // before the problems on standard error
+    for (const tvor::VerifyProblem& p : report.problems()) {
+      if (p.record)
+        std::fprintf(stderr, "tvdump: %s: record %u: %s\n", p.file.c_str(), p.record, p.what.c_str());
+      else
+        std::fprintf(stderr, "tvdump: %s: %s\n", p.file.c_str(), p.what.c_str());
+    }
+    if (report.left_out())
+      std::fprintf(stderr, "tvdump: ... and %llu more\n", static_cast<unsigned long long>(report.left_out()));
+    if (report.ok())
+      std::printf("%s: OK (%u records, %u deleted)\n", path.c_str(), records, deleted);
+    else
+      std::fprintf(stderr, "tvdump: %s: %llu problem%s found\n", path.c_str(),
+                   static_cast<unsigned long long>(report.found()), report.found() == 1 ? "" : "s");
+  }
+  return std::fflush(stdout) == 0 && report.ok() ? 0 : EXIT_PROBLEMS;
 }
 
 }  // namespace
@@ -93,13 +174,26 @@ int main(int argc, char** argv) {
   const auto env_id = tvor::take_secret_env("TVOR_OWNER_ID");
   bool json = false;
   bool verify = false;
+  bool header_only = false;
+  bool ranged = false;
+  tvor::DumpRange range;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") json = true;
     else if (arg == "--verify") verify = true;
-    else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: tvdump [--json] [--verify] FILE.DAT\n");
+    else if (arg == "--header") header_only = true;
+    else if (arg.rfind("--records=", 0) == 0) {
+      if (!parse_range(arg.substr(10), range.first, range.last)) {
+        std::fprintf(stderr, "tvdump: --records takes A-B or A (record numbers from 1, A not above B)\n");
+        return EXIT_USAGE;
+      }
+      ranged = true;
+    } else if (arg == "--version") {
+      std::printf("tvdump %s\n", TVOR_VERSION_TEXT);
+      return 0;
+    } else if (arg == "--help" || arg == "-h") {
+      std::printf("%s", USAGE);
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "tvdump: unknown option %s\n", arg.c_str());
@@ -111,9 +205,14 @@ int main(int argc, char** argv) {
     }
   }
   if (path.empty()) {
-    std::fprintf(stderr, "usage: tvdump [--json] [--verify] FILE.DAT\n");
+    std::fprintf(stderr, "%s", USAGE);
     return EXIT_USAGE;
   }
+  if (verify + header_only + ranged > 1) {
+    std::fprintf(stderr, "tvdump: --header, --records and --verify do not go together\n");
+    return EXIT_USAGE;
+  }
+  range.records = !header_only;
   // The file's folder becomes drive C: so that its family is found by DOS name.
   std::filesystem::path host(path);
   std::error_code ec;
@@ -142,29 +241,29 @@ int main(int argc, char** argv) {
     if (!memo_missing) status = tvor::STATUS_NO_MEMO_FILE;
   }
   if (status != tvor::STATUS_GOOD) {
+    const int code = exit_for_status(status);
+    if (verify && json && code == EXIT_PROBLEMS) {
+      // The family was reached and found damaged: that is a verdict too.
+      tvor::VerifyReport report;
+      report.add(host.filename().string(), status_text(status));
+      return print_verdict(path, nullptr, report, {}, true);
+    }
     std::fprintf(stderr, "tvdump: %s: %s (status %d)\n", path.c_str(), status_text(status), status);
-    return 1;
+    return code;
   }
   std::string problem;
+  if (verify) {
+    tvor::VerifyReport report(PROBLEM_LIMIT);
+    tvor::verify_family(file, report);
+    return print_verdict(path, &file, report, family_notes(file), json);
+  }
   if (!tvor::verify_header(file, problem)) {
     // Nothing past a damaged header can be shown: its memo text has no room.
     std::fprintf(stderr, "tvdump: %s: %s\n", path.c_str(), problem.c_str());
-    return 1;
-  }
-  if (verify) {
-    print_family_notes(file);
-    std::fflush(stdout);  // before a problem on standard error
-    if (!tvor::verify_records(file, problem) || !tvor::verify_memos(file, problem) ||
-        !tvor::verify_key_files(file, problem)) {
-      std::fprintf(stderr, "tvdump: %s: %s\n", path.c_str(), problem.c_str());
-      return 1;
-    }
-    std::printf("%s: OK (%u records, %u deleted)\n", path.c_str(), file.header.record_count,
-                file.header.deleted_count);
-    return 0;
+    return EXIT_PROBLEMS;
   }
   if (memo_missing) std::fprintf(stderr, "tvdump: %s: the memo file cannot be opened; memos are not shown\n", path.c_str());
-  if (json) tvor::dump_json(file, stdout);
-  else tvor::dump_text(file, stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (json) tvor::dump_json(file, range, stdout);
+  else tvor::dump_text(file, range, stdout);
+  return std::fflush(stdout) == 0 ? 0 : EXIT_PROBLEMS;
 }

@@ -1,17 +1,11 @@
 #include "datafile/block_worker.h"
 
-#include <system_error>
-
-#include "runtime/file_services.h"
+#include "runtime/worker_thread.h"
 
 namespace tvor {
 
 int BlockWorker::start() {
-  try {
-    worker_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    return -1;
-  }
+  if (start_worker(worker_, [this] { work(); }) != 0) return -1;
   started_ = true;
   return 0;
 }
@@ -26,8 +20,6 @@ int BlockWorker::finish() {
 }
 
 void BlockWorker::work() {
-  // No dialog can be answered from here: a device error fails the call.
-  decline_critical_errors_on_this_thread();
   int result = 0;
   BlockPipe::Block block;
   while (pipe_.next(block)) {

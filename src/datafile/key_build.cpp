@@ -112,7 +112,7 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
 
   const KeyShape shape(key, parts, key_collation(settings));
   KeySorter sorter(key.key_length + KEY_ENTRY_NUMBER_SIZE, std::string(temp_name),
-                   settings.sort_area_limit);
+                   {.area_limit = settings.sort_area_limit});
   int result = -1;
   if (sorter.start() == 0 && collect_entries(source, key, shape, sorter, settings) == 0 &&
       sorter.finish() == 0) {

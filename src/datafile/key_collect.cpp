@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
 
 #include "datafile/family_replacement.h"
 #include "datafile/key_file_format.h"
+#include "datafile/key_file_handoff.h"
 #include "datafile/key_walk.h"
 #include "datafile/owner_key.h"
 #include "runtime/far_pool.h"
@@ -61,10 +59,11 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     const uint64_t share = budget * uint64_t{KeySorter::area_bytes_per_entry(size)} / weights;
     const uint32_t area =
         static_cast<uint32_t>(std::min<uint64_t>(share, settings.sort_area_limit));
-    key.sorter = std::make_unique<KeySorter>(size, temp_name_, area);
-    key.sorter->share_spill_file(&spill_);
-    key.sorter->merge_in_sort_area();
-    key.sorter->spill_in_background();
+    key.sorter = std::make_unique<KeySorter>(size, temp_name_,
+                                             KeySorterOptions{.area_limit = area,
+                                                              .shared_spill = &spill_,
+                                                              .merge_in_sort_area = true,
+                                                              .spill_in_background = true});
     if (key.sorter->start() != 0) {
       release();
       return -1;
@@ -109,80 +108,38 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
     handles[i].reset(create_file(create_names.back(), 0));
     if (!handles[i].is_open()) result = -1;
   }
-  std::vector<int> written(keys_.size(), -1);
-  // Set by the first key that fails (on either thread): neither thread then
-  // begins another key, and a key being written stops at its next page.
-  std::atomic<bool> stop{false};
+  std::vector<bool> dup_keys(keys_.size());
+  for (size_t i = 0; i < keys_.size(); ++i)
+    dup_keys[i] = (keys_[i].descriptor.key_flags & KEY_DUP) != 0;
+  // Keys with DUP write nothing to the report: a helper may write them
+  // while this thread writes the others in key order.
+  KeyFileHandoff handoff(std::move(dup_keys));
   if (result == 0) {
-    // This thread goes through the keys in key order, announcing each and
-    // writing every one the helper has not taken; the helper takes keys with
-    // DUP from the last one back (they report nothing, so the report keeps
-    // its sections in key order), and this thread waits for those it meets.
-    enum : uint8_t { FREE, TAKEN, DONE };
-    std::vector<uint8_t> state(keys_.size(), FREE);
-    std::mutex mutex;
-    std::condition_variable changed;
-    auto take = [&](size_t i) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (state[i] != FREE) return false;
-      state[i] = TAKEN;
-      return true;
-    };
-    auto write_one = [&](size_t i) {
+    KeyFileHandoff::Steps steps;
+    steps.write = [&](size_t i, const std::atomic<bool>& stop) {
       Key& key = keys_[i];
       int r = -1;
-      if (!stop.load() && key.sorter->finish() == 0)
+      if (key.sorter->finish() == 0)
         r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop);
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
-      if (r != 0) stop.store(true);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        written[i] = r;
-        state[i] = DONE;
-      }
-      changed.notify_all();
+      return r;
     };
-    bool helper_flushed = true;
-    std::thread helper;
-    try {
-      helper = std::thread([&] {
-        decline_critical_errors_on_this_thread();
-        // The new data file goes to the disk while the key files are made.
-        if (flush_first != NO_FILE && flush_file(flush_first) != 0) {
-          helper_flushed = false;
-          stop.store(true);
-        }
-        for (size_t i = keys_.size(); i-- > 0 && !stop.load();)
-          if ((keys_[i].descriptor.key_flags & KEY_DUP) && take(i)) write_one(i);
-      });
-    } catch (const std::system_error&) {
-      // No second thread: every key is written here.
-    }
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      if (settings.stop && settings.stop()) {
-        stop.store(true);
-        break;
-      }
+    steps.stop_asked = settings.stop;
+    steps.on_start = [&](size_t i) {
       if (settings.on_key_start) settings.on_key_start(keys_[i].number, real_keys_ == 1);
-      if (take(i)) {
-        write_one(i);
-      } else {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return state[i] == DONE; });
-      }
-      if (written[i] != 0) break;
+    };
+    steps.on_written = [&](size_t) {
       if (settings.on_records) settings.on_records(records_seen_, records_seen_);
-    }
-    // Gone before anything it uses is: a failure stopped it at its next key
-    // or page.
-    if (helper.joinable()) helper.join();
-    if (!helper_flushed || stop.load()) result = -1;
+    };
+    // The new data file goes to the disk while the key files are made.
+    if (flush_first != NO_FILE) steps.helper_first = [&] { return flush_file(flush_first); };
+    result = handoff.run(steps);
   }
   std::vector<std::string> finished;
   for (size_t i = 0; i < keys_.size(); ++i) {
     keys_[i].sorter->release();
     if (!handles[i].is_open()) continue;
-    if (close_key_file(handles[i], create_names[i], result == 0 ? written[i] : -1) != 0)
+    if (close_key_file(handles[i], create_names[i], result == 0 ? handoff.written(i) : -1) != 0)
       result = -1;
     else
       finished.push_back(create_names[i]);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <system_error>
 
 #include "platform/coding.h"
+#include "runtime/worker_thread.h"
 
 namespace tvor {
 namespace {
@@ -123,8 +123,13 @@ uint32_t pool_room(uint32_t limit) {
 
 }  // namespace
 
-KeySorter::KeySorter(uint32_t entry_size, std::string temp_name, uint32_t area_limit)
-    : entry_size_(entry_size), temp_name_(std::move(temp_name)), area_limit_(area_limit) {}
+KeySorter::KeySorter(uint32_t entry_size, std::string temp_name, const KeySorterOptions& options)
+    : entry_size_(entry_size),
+      temp_name_(std::move(temp_name)),
+      area_limit_(options.area_limit),
+      shared_(options.shared_spill),
+      background_(options.spill_in_background),
+      merge_in_area_(options.merge_in_sort_area) {}
 
 KeySorter::~KeySorter() {
   release();
@@ -295,16 +300,10 @@ int KeySorter::hand_off() {
   spilled_ = {shared_ ? shared_->end.fetch_add(run_bytes) : temp_end_, 0, nullptr, 0, 0};
   if (!shared_) temp_end_ += run_bytes;
   if (background_) {
-    try {
-      spiller_ = std::thread([this, full] {
-        // No dialog can be answered from here: a device error fails the call.
-        decline_critical_errors_on_this_thread();
-        spill_result_ = write_run(halves_[full], spilled_);
-      });
+    if (start_worker(spiller_,
+                     [this, full] { spill_result_ = write_run(halves_[full], spilled_); }) == 0)
       return 0;
-    } catch (const std::system_error&) {
-      // No thread: the run is written here.
-    }
+    // No thread: the run is written here.
   }
   spill_result_ = write_run(halves_[full], spilled_);
   return collect_spill();

@@ -51,11 +51,29 @@ struct SpillFile {
   std::atomic<int64_t> end{0};
 };
 
+// How a sorter works, fixed when it is made.
+struct KeySorterOptions {
+  // Upper bound of the sort area.
+  uint32_t area_limit = DEFAULT_SORT_AREA_LIMIT;
+  // Runs go to this file (open, owned by the caller) instead of a temporary
+  // file of the sorter's own.
+  SpillFile* shared_spill = nullptr;
+  // The read buffers of the merge are cut from the sort area instead of a
+  // new pool block: sorters holding their areas side by side stay within
+  // their sum, and finish() no longer touches the pool (it may then run on a
+  // worker thread while another thread uses the pool).
+  bool merge_in_sort_area = false;
+  // A full half is sorted and written on a thread of its own while entries
+  // go on into the other half (without a thread to be had, here). The
+  // thread touches only that half and the temporary file.
+  bool spill_in_background = false;
+};
+
 class KeySorter {
  public:
-  // temp_name: the DOS name of the temporary file, created on first spill.
-  KeySorter(uint32_t entry_size, std::string temp_name,
-            uint32_t area_limit = DEFAULT_SORT_AREA_LIMIT);
+  // temp_name: the DOS name of the temporary file, created on first spill
+  // (unless the runs go to a shared file).
+  KeySorter(uint32_t entry_size, std::string temp_name, const KeySorterOptions& options = {});
   ~KeySorter();  // release()
   KeySorter(const KeySorter&) = delete;
   KeySorter& operator=(const KeySorter&) = delete;
@@ -63,19 +81,6 @@ class KeySorter {
   // Takes the sort area: the largest free pool block less 12 bytes, at most
   // the area limit. 0, or -1 when it holds fewer than two entries.
   int start();
-  // Runs go to `file` (open, owned by the caller) instead of a temporary
-  // file of the sorter's own. Before the first add.
-  void share_spill_file(SpillFile* file) { shared_ = file; }
-  // The read buffers of the merge are cut from the sort area instead of a
-  // new pool block: sorters holding their areas side by side stay within
-  // their sum, and finish() no longer touches the pool (it may then run on a
-  // worker thread while another thread uses the pool). Before finish.
-  void merge_in_sort_area() { merge_in_area_ = true; }
-  // A full half is sorted and written on a thread of its own while entries
-  // go on into the other half (without a thread to be had, here). The
-  // thread touches only that half and the temporary file. Before the first
-  // add.
-  void spill_in_background() { background_ = true; }
   // Sort area bytes one entry of entry_size takes.
   static uint32_t area_bytes_per_entry(uint32_t entry_size) {
     return entry_size <= COMPACT_ENTRY_MAX ? 8 : entry_size + SORT_SLOT_SIZE;

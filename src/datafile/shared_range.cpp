@@ -1,8 +1,9 @@
 #include "datafile/shared_range.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
+
+#include "runtime/worker_thread.h"
 
 namespace tvor {
 
@@ -16,12 +17,7 @@ SharedRange::~SharedRange() {
 }
 
 int SharedRange::start() {
-  try {
-    helper_ = std::thread([this] { help(); });
-  } catch (const std::system_error&) {
-    return -1;
-  }
-  return 0;
+  return start_worker(helper_, [this] { help(); });
 }
 
 void SharedRange::take_chunks(const Work& work, uint32_t count, unsigned worker) {

@@ -45,8 +45,9 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
       }
     }
     std::vector<std::vector<uint8_t>> expected;
-    KeySorter sorter(size, "SORT.KTP", c.area_limit ? c.area_limit : DEFAULT_SORT_AREA_LIMIT);
-    if (c.background) sorter.spill_in_background();
+    KeySorter sorter(size, "SORT.KTP",
+                     {.area_limit = c.area_limit ? c.area_limit : DEFAULT_SORT_AREA_LIMIT,
+                      .spill_in_background = c.background});
     ASSERT_EQ(sorter.start(), 0) << c.what;
     for (uint32_t n = 1; n <= c.entries; ++n) {
       std::vector<uint8_t> e = values[random() % c.distinct];

@@ -68,11 +68,4 @@ void convert_value(const FieldConversion& plan, const uint8_t* in_value, uint8_t
 // zero; false when the file has no such picture.
 bool picture_text(const FileControl& file, uint16_t number, std::string& text);
 
-// One value from a field of `in_file` into a field of `out_file` (their
-// picture lists give the pictures). Prepares and converts in one call: for
-// record-by-record work prepare once and use convert_value.
-void convert_field(const FileControl& in_file, const FileControl& out_file,
-                   const FieldDescriptor& in, const FieldDescriptor& out, const uint8_t* in_value,
-                   uint8_t* out_value);
-
 }  // namespace tvor

@@ -329,20 +329,6 @@ bool picture_text(const FileControl& file, uint16_t number, std::string& text) {
   return true;
 }
 
-void convert_field(const FileControl& in_file, const FileControl& out_file,
-                   const FieldDescriptor& in, const FieldDescriptor& out, const uint8_t* in_value,
-                   uint8_t* out_value) {
-  std::string in_text, out_text;
-  const bool has_in =
-      (in.field_type & 0x0F) == FT_PICTURE && picture_text(in_file, in.picture_number, in_text);
-  const bool has_out =
-      (out.field_type & 0x0F) == FT_PICTURE && picture_text(out_file, out.picture_number, out_text);
-  FieldConversion plan;
-  prepare_field_conversion(in, has_in ? &in_text : nullptr, out, has_out ? &out_text : nullptr,
-                           plan);
-  convert_value(plan, in_value, out_value);
-}
-
 int convert_records(FileControl& input, FileControl& output, const FixedList& mapping,
                     RecordConversion& run) {
   run.memos_handled = 0;

@@ -18,9 +18,6 @@
 namespace tvor {
 namespace {
 
-
-uint8_t g_pending_options = 0;  // FieldFlags for the next call
-
 struct Editor {
   int row = 0;
   int column = 0;
@@ -298,9 +295,7 @@ void convert_case(Editor& e) {
   }
 }
 
-int edit(int row, int column, int width, std::string& text, int n, bool hidden) {
-  uint8_t options = g_pending_options;
-  g_pending_options = 0;
+int edit(int row, int column, int width, std::string& text, int n, uint8_t options, bool hidden) {
   Editor e;
   e.row = row;
   e.column = column;
@@ -335,16 +330,12 @@ int edit(int row, int column, int width, std::string& text, int n, bool hidden) 
 
 }  // namespace
 
-void set_editor_options(uint8_t field_flags) {
-  g_pending_options = field_flags;
+int edit_line(int row, int column, int width, std::string& text, int n, uint8_t field_flags) {
+  return edit(row, column, width, text, n, field_flags, false);
 }
 
-int edit_line(int row, int column, int width, std::string& text, int n) {
-  return edit(row, column, width, text, n, false);
-}
-
-int edit_hidden(int row, int column, int width, std::string& text, int n) {
-  return edit(row, column, width, text, n, true);
+int edit_hidden(int row, int column, int width, std::string& text, int n, uint8_t field_flags) {
+  return edit(row, column, width, text, n, field_flags, true);
 }
 
 }  // namespace tvor

@@ -245,8 +245,7 @@ int run_form() {
         r = run_button(f, n);
       }
     } else {
-      set_editor_options(f.flags);
-      r = edit_line(f.row, f.column, f.width, *f.value, n);
+      r = edit_line(f.row, f.column, f.width, *f.value, n, f.flags);
       if (r >= n + 1 || r == FORM_COMPLETED) {
         if ((f.flags & FF_REQUIRED) && is_blank(*f.value)) {
           field_alarm(f.row, f.column, f.width);

@@ -34,8 +34,9 @@ void define_text_field(int row, int column, int width, std::string* value, uint8
                        std::string_view name);
 
 // Appends a button field showing `text` (copied); a button without text (or
-// only blanks) counts as left forwards as soon as it is reached. `width` is kept
-// but unused.
+// only blanks) counts as left forwards as soon as it is reached. `width` is
+// not drawn with: it is the field anchor's width while the button is current
+// (help and pop-ups place themselves by it).
 void define_button_field(int row, int column, std::string_view text, int width, uint8_t flags,
                          std::string_view name);
 

@@ -25,9 +25,9 @@ constexpr uint8_t ARROW_DOWN = 0x19;
 constexpr uint8_t EDGE_TOP = 0xDC;     // lower half block
 constexpr uint8_t EDGE_BOTTOM = 0xDF;  // upper half block
 constexpr int PRINT_WIDTH = 80;
-constexpr size_t COLOUR_LIST_LINE = 17;  // ColourSettings: a list line
-constexpr size_t COLOUR_LIST_CURRENT =
-    18;  // the current element's line  // the shell block's ColourSettings (its window style first)
+// Bytes of the ColourSettings (the shell block's, its window style first).
+constexpr size_t COLOUR_LIST_LINE = 17;     // a list line
+constexpr size_t COLOUR_LIST_CURRENT = 18;  // the current element's line
 
 // The display state of one list box call.
 struct ListView {

@@ -59,7 +59,6 @@ int owner_id_prompt(FileControl& file, ScreenPlace place) {
   set_anchor(row + 3, column + 12, OWNER_ENTRY_WIDTH, "OWNER");
   // The owner ID is never shown: the hidden entry shows a dot per character.
   std::string owner(OWNER_ID_MAX, ' ');
-  set_editor_options(0);
   int result;
   {
     // With nobody to answer (input ended), the prompt is left as with Esc.

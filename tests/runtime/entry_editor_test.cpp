@@ -174,8 +174,7 @@ TEST_F(EntryEditorTest, KeysChangeTheTextAsTheTableSays) {
     runtime_settings().insert_mode = c.insert;
     for (uint16_t k : c.keys) script_keys({k});
     std::string text = c.text;
-    set_editor_options(c.flags);
-    EXPECT_EQ(edit_line(3, 10, 20, text, 5), c.result);
+    EXPECT_EQ(edit_line(3, 10, 20, text, 5, c.flags), c.result);
     EXPECT_EQ(text, c.expect);
     EXPECT_EQ(tones(), c.tones);
     EXPECT_TRUE(snapshots().empty()) << "keys left over or missing";
@@ -192,9 +191,8 @@ TEST_F(EntryEditorTest, TabMovesToMultiplesOfEight) {
 
 TEST_F(EntryEditorTest, OptionsLastOneCall) {
   std::string text = "ab";
-  set_editor_options(FF_UPPER);
   script_keys({KEY_ENTER});
-  edit_line(1, 1, 2, text, 1);
+  edit_line(1, 1, 2, text, 1, FF_UPPER);
   EXPECT_EQ(text, "AB");
   text = "cd";
   script_keys({KEY_ENTER});

@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t POOL_BLOCK_OVERHEAD = 12;
 constexpr uint32_t WRITE_CHUNK = 256 * 1024;
 
-
 uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
   if (size >= 8) return get_u64_be(entry);
   if (size == 0) return 0;  // nothing left after a shared head
@@ -123,6 +122,24 @@ uint32_t pool_room(uint32_t limit) {
 
 }  // namespace
 
+SortHalves sort_halves(uint32_t usable, uint32_t bytes_per_entry) {
+  constexpr uint32_t ALIGN = alignof(uint64_t);
+  SortHalves cut;
+  cut.halves = usable / 2 / bytes_per_entry >= 2 ? 2 : 1;
+  cut.half_bytes = usable / cut.halves / ALIGN * ALIGN;
+  cut.capacity = cut.half_bytes / bytes_per_entry;
+  return cut;
+}
+
+uint64_t sort_file_bytes(uint32_t entry_size, uint64_t entries, uint32_t area_bytes) {
+  const SortHalves cut = sort_halves(area_bytes, KeySorter::area_bytes_per_entry(entry_size));
+  if (cut.capacity < 2 || entries <= cut.capacity) return 0;
+  // A full half is written when the next entry arrives for it.
+  const uint64_t runs = (entries - 1) / cut.capacity;
+  const bool last_in_memory = cut.halves == 2 && cut.half_bytes / entry_size / runs > 0;
+  return (last_in_memory ? runs * cut.capacity : entries) * entry_size;
+}
+
 KeySorter::KeySorter(uint32_t entry_size, std::string temp_name, const KeySorterOptions& options)
     : entry_size_(entry_size),
       temp_name_(std::move(temp_name)),
@@ -148,10 +165,10 @@ int KeySorter::start() {
   constexpr uint32_t ALIGN = alignof(uint64_t);
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % ALIGN;
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(ALIGN - misalign);
-  const uint32_t usable = area_bytes_ - skip;
-  halves_used_ = usable / 2 / bytes_per_entry() >= 2 ? 2 : 1;
-  half_bytes_ = usable / halves_used_ / ALIGN * ALIGN;
-  capacity_ = half_bytes_ / bytes_per_entry();
+  const SortHalves cut = sort_halves(area_bytes_ - skip, bytes_per_entry());
+  halves_used_ = cut.halves;
+  half_bytes_ = cut.half_bytes;
+  capacity_ = cut.capacity;
   if (capacity_ < 2) {
     release();
     return -1;

@@ -51,6 +51,23 @@ struct SpillFile {
   std::atomic<int64_t> end{0};
 };
 
+// How a sort area of `usable` bytes is cut for entries taking
+// `bytes_per_entry` bytes of it: two halves when each holds at least two
+// entries, otherwise one.
+struct SortHalves {
+  unsigned halves = 0;
+  uint32_t half_bytes = 0;  // 8-byte multiple
+  uint32_t capacity = 0;    // entries a half holds
+};
+SortHalves sort_halves(uint32_t usable, uint32_t bytes_per_entry);
+
+// Bytes a sorter of `entry_size` entries with a sort area of `area_bytes`
+// writes to its ".KTP" file for `entries` entries: every half that fills
+// before the last entry is a run on disk; the last half stays in memory
+// unless the runs are too many for their read buffers in half the area
+// (then every entry is written).
+uint64_t sort_file_bytes(uint32_t entry_size, uint64_t entries, uint32_t area_bytes);
+
 // How a sorter works, fixed when it is made.
 struct KeySorterOptions {
   // Upper bound of the sort area.

@@ -34,9 +34,10 @@ void add_key_space(PlanCounts& counts) {
     uint64_t pages = 1;  // the header page
     for (uint32_t n : levels) pages += n;
     counts.space.key_files += pages * KEY_PAGE_SIZE;
-    // Entries that do not fit the sort area spill to the sort file.
-    if (key.entries * (entry_size + SORT_SLOT_SIZE) > DEFAULT_SORT_AREA_LIMIT)
-      largest_sort = std::max<uint64_t>(largest_sort, key.entries * entry_size);
+    // The halves of the sort area that fill before the last entry spill to
+    // the sort file; the keys are built one at a time.
+    largest_sort =
+        std::max(largest_sort, sort_file_bytes(entry_size, key.entries, DEFAULT_SORT_AREA_LIMIT));
   }
   counts.space.sort_file = largest_sort;
 }
@@ -146,7 +147,8 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
           counter.memo_unreadable(number);
         } else {
           counter.memo_read(number, memo.text(), memos.in_size, memos.out_size);
-          if (memos.write) memo_blocks += memo_blocks_needed(memo.text(), memos.in_size, memos.out_size);
+          if (memos.write)
+            memo_blocks += memo_blocks_needed(memo.text(), memos.in_size, memos.out_size);
         }
       }
     }

@@ -4,6 +4,8 @@
 // refused new blocks and the rest are only given back; the write-behind
 // writer puts each block at its offset and fails the same way on a write
 // error.
+#include "datafile/block_worker.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +15,6 @@
 
 #include "data_file_fixture.h"
 #include "datafile/block_pipe.h"
-#include "datafile/block_worker.h"
 #include "datafile/block_writer.h"
 #include "platform/host_io.h"
 #include "ruled_host_io.h"
@@ -124,7 +125,8 @@ TEST_F(BackgroundBlockWriterTest, EveryBlockLandsAtItsOffset) {
   EXPECT_EQ(writer.finish(), 0);
   file.close();
   std::vector<uint8_t> expected;
-  for (uint32_t n = 1; n <= 40; ++n) expected.insert(expected.end(), RECORD, static_cast<uint8_t>(n));
+  for (uint32_t n = 1; n <= 40; ++n)
+    expected.insert(expected.end(), RECORD, static_cast<uint8_t>(n));
   EXPECT_EQ(bytes_of("BLOCKS.DAT"), expected);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "key_test_support.h"
@@ -68,6 +69,46 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     EXPECT_TRUE(got == expected) << c.what;
     sorter.release();
     EXPECT_FALSE(exists("SORT.KTP")) << c.what;
+  }
+}
+
+// The sort file the plan expects is the one the sorter writes: halves that
+// fill before the last entry go to disk, the last stays in memory, unless
+// the runs are too many for their read buffers (then all are written).
+TEST_F(KeySort, WritesTheSortFileItsEstimateGives) {
+  struct Case {
+    const char* what;
+    uint32_t key_length;
+    uint32_t entries;
+    uint32_t area_limit;
+    uint64_t bytes;  // written, worked out by hand
+  } cases[] = {
+      {"fits one half: nothing written", 4, 400, 1000 * 8, 0},
+      {"exactly one half: nothing written", 4, 500, 1000 * 8, 0},
+      {"one entry past a half: one run", 4, 501, 1000 * 8, 500 * 8},
+      {"compact entries, several runs", 4, 20000, 1000 * 8, 39 * 500 * 8},
+      // 24-byte entries take 36 bytes: 250 to a half.
+      {"full entries, several runs", 20, 30000, 500 * 36, 119 * 250 * 24},
+      // 8 to a half, whose 288 bytes hold one 24-byte read buffer each for at
+      // most 12 runs; 200 entries make 24.
+      {"more runs than read buffers in a half: all written", 20, 200, 16 * 36, 200 * 24},
+      {"too small for two halves: all written", 20, 50, 3 * 36, 50 * 24},
+  };
+  for (const Case& c : cases) {
+    const uint32_t size = c.key_length + 4;
+    KeySorter sorter(size, "SORT.KTP", {.area_limit = c.area_limit});
+    ASSERT_EQ(sorter.start(), 0) << c.what;
+    std::vector<uint8_t> e(size);
+    for (uint32_t n = 1; n <= c.entries; ++n) {
+      for (uint32_t i = 0; i < size; ++i)
+        e[i] = static_cast<uint8_t>((n * 2654435761u) >> (i % 4 * 8));
+      ASSERT_EQ(sorter.add(e.data()), 0) << c.what;
+    }
+    ASSERT_EQ(sorter.finish(), 0) << c.what;
+    const uint64_t written = exists("SORT.KTP") ? std::filesystem::file_size(host("SORT.KTP")) : 0;
+    EXPECT_EQ(written, c.bytes) << c.what;
+    EXPECT_EQ(sort_file_bytes(size, c.entries, c.area_limit), c.bytes) << c.what;
+    sorter.release();
   }
 }
 

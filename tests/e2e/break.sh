@@ -48,12 +48,17 @@ same_family() {  # same_family DIR: data, memo and key files as in DIR
 
 # Waits until the program has its break handlers (SIGTERM caught, as the
 # kernel shows it), so that a signal sent later meets tvor, not its start-up.
+# The shell's own child catches SIGTERM too, before it runs tvor: the
+# process must be tvor itself first.
+tvor_exe=$(readlink -f "$TVOR_BIN")
 wait_for_handlers() {
   local caught i
   for ((i = 0; i < 500; i++)); do
-    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return
-    [ -n "$caught" ] || return
-    (( (16#$caught & 0x4000) != 0 )) && return
+    [ -e "/proc/$1" ] || return
+    if [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$tvor_exe" ]; then
+      caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+      [ -n "$caught" ] && (( (16#$caught & 0x4000) != 0 )) && return
+    fi
     sleep 0.01
   done
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/family_lock.h"
-#include "datafile/family_replacement.h"
-#include "datafile/file_control.h"
+#include "datafile/family/family_lock.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/file_control.h"
 #include "datafile/prompts.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

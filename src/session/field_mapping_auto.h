@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/field_mapping.h"
-#include "runtime/record_list.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/convert/field_mapping.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -1,10 +1,10 @@
 #include "session/final_conversion.h"
 
-#include "datafile/block_writer.h"
-#include "datafile/family_extensions.h"
+#include "datafile/pipeline/block_writer.h"
+#include "datafile/family/family_extensions.h"
 #include "platform/cpu_count.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 #include "session/session_driver.h"
 
 namespace tvor {

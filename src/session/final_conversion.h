@@ -9,12 +9,12 @@
 
 #include <memory>
 
-#include "datafile/duplicate_report.h"
-#include "datafile/file_control.h"
-#include "datafile/key_build.h"
-#include "datafile/key_collect.h"
-#include "datafile/record_convert.h"
-#include "runtime/record_list.h"
+#include "datafile/keys/duplicate_report.h"
+#include "datafile/format/file_control.h"
+#include "datafile/keys/key_build.h"
+#include "datafile/keys/key_collect.h"
+#include "datafile/convert/record_convert.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

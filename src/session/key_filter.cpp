@@ -1,7 +1,7 @@
 #include "session/key_filter.h"
 
-#include "runtime/help.h"
-#include "runtime/key_codes.h"
+#include "runtime/help/help.h"
+#include "runtime/screen/key_codes.h"
 #include "session/shell_handover.h"
 
 namespace tvor {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "compiler/compiler.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
-#include "runtime/record_list.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
+#include "runtime/memory/record_list.h"
 #include "session/session_driver.h"
 
 namespace tvor {

@@ -1,8 +1,8 @@
 #include "session/main_form.h"
 
-#include "runtime/field_flags.h"
-#include "runtime/form.h"
-#include "runtime/text_ops.h"
+#include "runtime/widgets/field_flags.h"
+#include "runtime/widgets/form.h"
+#include "runtime/text/text_ops.h"
 #include "session/main_window.h"
 
 namespace tvor {

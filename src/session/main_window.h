@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 

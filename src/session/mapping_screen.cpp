@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/field_mapping.h"
-#include "runtime/colour_settings.h"
-#include "runtime/form.h"
-#include "runtime/key_codes.h"
-#include "runtime/pick_list.h"
-#include "runtime/screen.h"
+#include "datafile/convert/field_mapping.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/widgets/form.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/widgets/pick_list.h"
+#include "runtime/screen/screen.h"
 #include "session/field_mapping_auto.h"
 
 namespace tvor {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "runtime/record_list.h"
+#include "datafile/format/data_file_format.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -1,11 +1,11 @@
 #include "session/mapping_screen_loop.h"
 
-#include "runtime/colour_settings.h"
-#include "runtime/form.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/widgets/form.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
 #include "session/main_window.h"
 
 namespace tvor {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "runtime/colour_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
 
 namespace tvor {
 

@@ -1,11 +1,11 @@
 #include "session/plan_facts.h"
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_leftovers.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/family/family_leftovers.h"
 
-#include "datafile/field_convert.h"
-#include "datafile/key_build.h"
-#include "runtime/text_ops.h"
+#include "datafile/convert/field_convert.h"
+#include "datafile/keys/key_build.h"
+#include "runtime/text/text_ops.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
 

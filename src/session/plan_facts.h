@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/change_count.h"
-#include "datafile/duplicate_scan.h"
+#include "datafile/plan/change_count.h"
+#include "datafile/keys/duplicate_scan.h"
 #include "datafile/file_steps.h"
-#include "datafile/layout_flags.h"
-#include "datafile/plan_pass.h"
+#include "datafile/convert/layout_flags.h"
+#include "datafile/plan/plan_pass.h"
 
 namespace tvor {
 

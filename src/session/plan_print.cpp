@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "platform/codepage437.h"
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 #include "session/layout_compare.h"
 #include "session/message_line.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

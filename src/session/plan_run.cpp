@@ -5,7 +5,7 @@
 #include "platform/host_io.h"
 #include "platform/host_text_file.h"
 #include "platform/terminal.h"
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 #include "session/plan_print.h"
 #include "session/plan_steps.h"
 #include "session/session_driver.h"

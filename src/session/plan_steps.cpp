@@ -2,8 +2,8 @@
 
 #include "platform/cpu_count.h"
 #include "platform/disk_space.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

@@ -5,7 +5,7 @@
 #include "session/host_paths.h"
 #include "platform/signals.h"
 #include "platform/secret_wipe.h"
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 namespace {

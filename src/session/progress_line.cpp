@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "datafile/messages.h"
 #include "platform/signals.h"
-#include "runtime/exit_handler.h"
-#include "runtime/file_select.h"
-#include "runtime/file_services.h"
-#include "runtime/form.h"
-#include "runtime/text_ops.h"
+#include "runtime/startup/exit_handler.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/widgets/form.h"
+#include "runtime/text/text_ops.h"
 #include "session/main_window.h"
 #include "session/mapping_screen.h"
 

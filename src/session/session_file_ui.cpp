@@ -3,12 +3,12 @@
 #include <cerrno>
 
 #include "datafile/messages.h"
-#include "runtime/text_ops.h"
-#include "runtime/file_list.h"
-#include "runtime/file_select.h"
-#include "runtime/file_services.h"
-#include "runtime/form.h"
-#include "runtime/runtime_settings.h"
+#include "runtime/text/text_ops.h"
+#include "runtime/widgets/file_list.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/widgets/form.h"
+#include "runtime/startup/runtime_settings.h"
 #include "session/main_window.h"
 #include "session/session_prompts.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 #include "session/main_window.h"
 
 namespace tvor {

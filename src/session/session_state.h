@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/duplicate_report.h"
-#include "datafile/layout_flags.h"
+#include "datafile/keys/duplicate_report.h"
+#include "datafile/convert/layout_flags.h"
 #include "session/message_line.h"
 
 namespace tvor {

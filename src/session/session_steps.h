@@ -9,7 +9,7 @@
 
 #include "datafile/file_steps.h"
 #include "datafile/prompts.h"
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 #include "session/command_line.h"
 #include "session/final_conversion.h"
 #include "session/main_form.h"

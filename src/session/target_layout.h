@@ -6,7 +6,7 @@
 #include <string>
 
 #include "compiler/decl_tables.h"
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "key_feeder.h"
-#include "runtime/help_context.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/help/help_context.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
 
 namespace tvor {
 namespace {

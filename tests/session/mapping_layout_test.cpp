@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 #include "session/field_mapping_auto.h"
 #include "session/layout_compare.h"
 

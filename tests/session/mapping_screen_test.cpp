@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "datafile/field_mapping.h"
+#include "datafile/convert/field_mapping.h"
 #include "key_feeder.h"
-#include "runtime/colour_settings.h"
-#include "runtime/far_pool.h"
-#include "runtime/key_codes.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
 #include "session/field_mapping_auto.h"
 
 namespace tvor {

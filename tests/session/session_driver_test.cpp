@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/colour_settings.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
 #include "session/main_window.h"
 
 namespace tvor {

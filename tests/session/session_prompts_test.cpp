@@ -7,10 +7,10 @@
 #include <string>
 
 #include "key_feeder.h"
-#include "runtime/colour_settings.h"
-#include "runtime/key_codes.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
 #include "session/main_window.h"
 
 namespace tvor {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace tvor {
 namespace {

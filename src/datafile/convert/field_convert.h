@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datafile/data_file_format.h"
+#include "datafile/format/data_file_format.h"
 #include "values/picture.h"
 
 namespace tvor {

@@ -1,4 +1,4 @@
-#include "datafile/field_mapping.h"
+#include "datafile/convert/field_mapping.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "datafile/memo_decision.h"
+#include "datafile/convert/memo_decision.h"
 
 #include <algorithm>
 
-#include "datafile/memo_file.h"
-#include "datafile/memo_format.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/memo_format.h"
 
 namespace tvor {
 

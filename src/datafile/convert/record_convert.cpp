@@ -1,4 +1,4 @@
-#include "datafile/record_convert.h"
+#include "datafile/convert/record_convert.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "datafile/block_pipe.h"
-#include "datafile/field_convert.h"
-#include "datafile/field_mapping.h"
-#include "datafile/file_control.h"
-#include "datafile/memo_decision.h"
-#include "datafile/memo_file.h"
-#include "datafile/record_access.h"
-#include "datafile/shared_range.h"
+#include "datafile/pipeline/block_pipe.h"
+#include "datafile/convert/field_convert.h"
+#include "datafile/convert/field_mapping.h"
+#include "datafile/format/file_control.h"
+#include "datafile/convert/memo_decision.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/record_access.h"
+#include "datafile/pipeline/shared_range.h"
 #include "platform/coding.h"
 
 namespace tvor {

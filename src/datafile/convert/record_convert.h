@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/field_convert.h"
-#include "datafile/layout_flags.h"
-#include "runtime/file_services.h"
-#include "runtime/record_list.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/convert/field_convert.h"
+#include "datafile/convert/layout_flags.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

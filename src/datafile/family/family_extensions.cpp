@@ -1,7 +1,7 @@
-#include "datafile/family_extensions.h"
+#include "datafile/family/family_extensions.h"
 
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

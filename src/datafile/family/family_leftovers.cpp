@@ -1,13 +1,13 @@
-#include "datafile/family_leftovers.h"
+#include "datafile/family/family_leftovers.h"
 
 #include <algorithm>
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_extensions.h"
-#include "datafile/family_replacement.h"
-#include "datafile/key_walk.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/family/family_extensions.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/keys/key_walk.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_file_format.h"
+#include "datafile/format/data_file_format.h"
 
 namespace tvor {
 

@@ -1,10 +1,10 @@
-#include "datafile/family_lock.h"
+#include "datafile/family/family_lock.h"
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_extensions.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/family/family_extensions.h"
 #include "datafile/messages.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/file_lock.h"
+#include "runtime/dos/file_lock.h"
 
 namespace tvor {
 

@@ -1,15 +1,15 @@
-#include "datafile/family_replacement.h"
+#include "datafile/family/family_replacement.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "datafile/data_file_format.h"
-#include "datafile/family_extensions.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/family/family_extensions.h"
 #include "platform/ascii_case.h"
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

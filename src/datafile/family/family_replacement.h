@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/rename_journal.h"
+#include "datafile/family/rename_journal.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "datafile/rename_journal.h"
+#include "datafile/family/rename_journal.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "datafile/data_file_format.h"
+#include "datafile/format/data_file_format.h"
 
 #include <cstring>
 
 #include "platform/coding.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

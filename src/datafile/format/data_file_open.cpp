@@ -1,11 +1,11 @@
-#include "datafile/data_file_open.h"
+#include "datafile/format/data_file_open.h"
 
-#include "datafile/family_extensions.h"
-#include "datafile/family_replacement.h"
-#include "datafile/memo_file.h"
+#include "datafile/family/family_extensions.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/memo_file.h"
 #include "platform/coding.h"
-#include "runtime/owned_file.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

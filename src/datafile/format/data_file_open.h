@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

@@ -1,9 +1,9 @@
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/owner_key.h"
+#include "datafile/format/owner_key.h"
 #include "platform/coding.h"
 #include "values/dates.h"
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/memo_format.h"
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
-#include "runtime/record_list.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/format/memo_format.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

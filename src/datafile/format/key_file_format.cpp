@@ -1,4 +1,4 @@
-#include "datafile/key_file_format.h"
+#include "datafile/format/key_file_format.h"
 
 #include <algorithm>
 #include <cstring>

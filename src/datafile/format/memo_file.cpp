@@ -1,11 +1,11 @@
-#include "datafile/memo_file.h"
+#include "datafile/format/memo_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/owner_key.h"
+#include "datafile/format/owner_key.h"
 #include "platform/coding.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "datafile/memo_format.h"
+#include "datafile/format/memo_format.h"
 
 #include "platform/coding.h"
 

@@ -1,4 +1,4 @@
-#include "datafile/owner_key.h"
+#include "datafile/format/owner_key.h"
 
 #include <cerrno>
 #include <cstdlib>

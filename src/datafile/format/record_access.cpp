@@ -1,9 +1,9 @@
-#include "datafile/record_access.h"
+#include "datafile/format/record_access.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/owner_key.h"
+#include "datafile/format/owner_key.h"
 
 namespace tvor {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

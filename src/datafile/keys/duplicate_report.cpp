@@ -1,7 +1,7 @@
-#include "datafile/duplicate_report.h"
+#include "datafile/keys/duplicate_report.h"
 
-#include "datafile/family_extensions.h"
-#include "runtime/text_ops.h"
+#include "datafile/family/family_extensions.h"
+#include "runtime/text/text_ops.h"
 namespace tvor {
 namespace {
 

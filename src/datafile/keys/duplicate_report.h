@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 

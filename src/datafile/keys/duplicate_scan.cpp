@@ -1,9 +1,9 @@
-#include "datafile/duplicate_scan.h"
+#include "datafile/keys/duplicate_scan.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/key_walk.h"
+#include "datafile/keys/key_walk.h"
 #include "platform/coding.h"
 
 namespace tvor {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/key_value.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/keys/key_value.h"
 
 namespace tvor {
 

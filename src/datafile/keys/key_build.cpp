@@ -1,20 +1,20 @@
-#include "datafile/key_build.h"
+#include "datafile/keys/key_build.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/family_extensions.h"
-#include "datafile/family_replacement.h"
-#include "datafile/file_control.h"
-#include "datafile/key_file_format.h"
-#include "datafile/key_tree_writer.h"
-#include "datafile/key_value.h"
-#include "datafile/key_walk.h"
-#include "datafile/owner_key.h"
-#include "datafile/record_access.h"
+#include "datafile/family/family_extensions.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/file_control.h"
+#include "datafile/format/key_file_format.h"
+#include "datafile/keys/key_tree_writer.h"
+#include "datafile/keys/key_value.h"
+#include "datafile/keys/key_walk.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/format/record_access.h"
 #include "platform/coding.h"
-#include "runtime/owned_file.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/text/text_ops.h"
 #include "values/text_utils.h"
 
 namespace tvor {

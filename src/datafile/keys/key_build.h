@@ -19,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/duplicate_report.h"
-#include "datafile/key_sort.h"
-#include "datafile/key_value.h"
-#include "datafile/record_access.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/keys/duplicate_report.h"
+#include "datafile/keys/key_sort.h"
+#include "datafile/keys/key_value.h"
+#include "datafile/format/record_access.h"
 #include "platform/coding.h"
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "datafile/key_collect.h"
+#include "datafile/keys/key_collect.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,11 +6,11 @@
 #include <mutex>
 #include <system_error>
 
-#include "datafile/family_replacement.h"
-#include "datafile/key_file_format.h"
-#include "datafile/key_walk.h"
-#include "datafile/owner_key.h"
-#include "runtime/far_pool.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/key_file_format.h"
+#include "datafile/keys/key_walk.h"
+#include "datafile/format/owner_key.h"
+#include "runtime/memory/far_pool.h"
 
 namespace tvor {
 KeyCollection::~KeyCollection() {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/block_worker.h"
-#include "datafile/key_build.h"
+#include "datafile/pipeline/block_worker.h"
+#include "datafile/keys/key_build.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "datafile/key_sort.h"
+#include "datafile/keys/key_sort.h"
 
 #include <algorithm>
 #include <cstring>

@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/far_pool.h"
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "datafile/key_tree_writer.h"
+#include "datafile/keys/key_tree_writer.h"
 
 #include <algorithm>
 #include <cstring>

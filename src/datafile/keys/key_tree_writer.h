@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/key_file_format.h"
-#include "runtime/file_services.h"
+#include "datafile/format/key_file_format.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 

@@ -1,10 +1,10 @@
-#include "datafile/key_value.h"
+#include "datafile/keys/key_value.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/coding.h"
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 #include "values/text_utils.h"
 
 namespace tvor {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/data_file_format.h"
+#include "datafile/format/data_file_format.h"
 
 namespace tvor {
 

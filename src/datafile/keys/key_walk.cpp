@@ -1,4 +1,4 @@
-#include "datafile/key_walk.h"
+#include "datafile/keys/key_walk.h"
 
 namespace tvor {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "datafile/data_file_format.h"
+#include "datafile/format/data_file_format.h"
 
 namespace tvor {
 

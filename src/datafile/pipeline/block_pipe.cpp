@@ -1,4 +1,4 @@
-#include "datafile/block_pipe.h"
+#include "datafile/pipeline/block_pipe.h"
 
 namespace tvor {
 

@@ -1,8 +1,8 @@
-#include "datafile/block_worker.h"
+#include "datafile/pipeline/block_worker.h"
 
 #include <system_error>
 
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "datafile/block_pipe.h"
+#include "datafile/pipeline/block_pipe.h"
 
 namespace tvor {
 

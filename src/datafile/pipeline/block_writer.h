@@ -5,8 +5,8 @@
 // has the second core to itself otherwise).
 #pragma once
 
-#include "datafile/block_worker.h"
-#include "runtime/file_services.h"
+#include "datafile/pipeline/block_worker.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "datafile/shared_range.h"
+#include "datafile/pipeline/shared_range.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,6 +1,6 @@
-#include "datafile/change_count.h"
+#include "datafile/plan/change_count.h"
 
-#include "datafile/memo_file.h"
+#include "datafile/format/memo_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/field_convert.h"
-#include "datafile/record_convert.h"
+#include "datafile/convert/field_convert.h"
+#include "datafile/convert/record_convert.h"
 
 namespace tvor {
 

@@ -1,19 +1,19 @@
-#include "datafile/plan_pass.h"
+#include "datafile/plan/plan_pass.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/field_mapping.h"
-#include "datafile/file_control.h"
-#include "datafile/key_file_format.h"
-#include "datafile/key_sort.h"
-#include "datafile/memo_decision.h"
-#include "datafile/memo_file.h"
-#include "datafile/memo_format.h"
-#include "datafile/owner_key.h"
-#include "datafile/record_access.h"
-#include "datafile/record_convert.h"
-#include "datafile/shared_range.h"
+#include "datafile/convert/field_mapping.h"
+#include "datafile/format/file_control.h"
+#include "datafile/format/key_file_format.h"
+#include "datafile/keys/key_sort.h"
+#include "datafile/convert/memo_decision.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/memo_format.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/format/record_access.h"
+#include "datafile/convert/record_convert.h"
+#include "datafile/pipeline/shared_range.h"
 #include "platform/coding.h"
 
 namespace tvor {

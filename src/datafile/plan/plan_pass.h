@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "datafile/change_count.h"
-#include "datafile/duplicate_scan.h"
-#include "datafile/layout_flags.h"
-#include "runtime/record_list.h"
+#include "datafile/plan/change_count.h"
+#include "datafile/keys/duplicate_scan.h"
+#include "datafile/convert/layout_flags.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "runtime/critical_error.h"
+#include "runtime/dos/critical_error.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "platform/terminal.h"
-#include "runtime/colour_settings.h"
-#include "runtime/keyboard.h"
-#include "runtime/options_block.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/screen/window.h"
 
 namespace tvor {
 

@@ -3,9 +3,9 @@
 #include "platform/ascii_case.h"
 #include "platform/host_env.h"
 #include "platform/host_io.h"
-#include "runtime/file_services.h"
-#include "runtime/file_services_internal.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/file_services_internal.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

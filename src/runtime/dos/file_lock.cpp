@@ -1,11 +1,11 @@
-#include "runtime/file_lock.h"
+#include "runtime/dos/file_lock.h"
 
 #include <cerrno>
 #include <string>
 
-#include "runtime/file_services.h"
-#include "runtime/file_services_internal.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/file_services_internal.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

@@ -10,8 +10,8 @@
 
 #include "platform/ascii_case.h"
 #include "platform/host_io.h"
-#include "runtime/file_services.h"
-#include "runtime/file_services_internal.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/file_services_internal.h"
 
 namespace tvor {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/dos_namespace.h"
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -3,8 +3,8 @@
 
 #include "platform/host_env.h"
 #include "platform/host_io.h"
-#include "runtime/file_services.h"
-#include "runtime/file_services_internal.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/file_services_internal.h"
 
 namespace tvor {
 namespace {

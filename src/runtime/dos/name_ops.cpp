@@ -2,8 +2,8 @@
 // and completing extensions.
 #include "platform/ascii_case.h"
 #include "platform/dos_namespace.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

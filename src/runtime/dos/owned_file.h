@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 

@@ -1,5 +1,5 @@
 // Binary search over a sorted record list.
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace tvor {
 namespace {

@@ -1,24 +1,24 @@
-#include "runtime/help.h"
+#include "runtime/help/help.h"
 
 #include <cstring>
 #include <memory>
 
 #include "platform/ascii_case.h"
-#include "runtime/colour_settings.h"
-#include "runtime/far_pool.h"
-#include "runtime/file_services.h"
-#include "runtime/help_context.h"
-#include "runtime/help_reader.h"
-#include "runtime/help_window.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/options_block.h"
-#include "runtime/record_list.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
-#include "runtime/text_ops.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/help/help_context.h"
+#include "runtime/help/help_reader.h"
+#include "runtime/help/help_window.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/memory/record_list.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/text/text_ops.h"
+#include "runtime/screen/window.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "runtime/help_context.h"
+#include "runtime/help/help_context.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "runtime/help_file_format.h"
+#include "runtime/help/help_file_format.h"
 
 #include <cstring>
 

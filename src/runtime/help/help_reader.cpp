@@ -1,10 +1,10 @@
-#include "runtime/help_reader.h"
+#include "runtime/help/help_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/help_streams.h"
-#include "runtime/screen.h"
+#include "runtime/help/help_streams.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "runtime/help_streams.h"
+#include "runtime/help/help_streams.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "runtime/help_window.h"
+#include "runtime/help/help_window.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/ascii_case.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/help_reader.h"
+#include "runtime/help/help_reader.h"
 
 namespace tvor {
 

@@ -2,7 +2,7 @@
 // nodes carry the largest block size of their subtree, so first fit, coalescing
 // and "largest free" cost O(log n) instead of a walk over every free block.
 // The blocks chosen are exactly those of a first-fit walk from the lowest address.
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 #include <cstdlib>
 #include <random>

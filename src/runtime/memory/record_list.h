@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace tvor {
 

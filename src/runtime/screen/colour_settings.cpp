@@ -1,4 +1,4 @@
-#include "runtime/colour_settings.h"
+#include "runtime/screen/colour_settings.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
-#include "runtime/keyboard.h"
+#include "runtime/screen/keyboard.h"
 
 #include <cstdlib>
 #include <deque>
 
 #include "platform/codepage437.h"
 #include "platform/terminal.h"
-#include "runtime/exit_handler.h"
-#include "runtime/far_pool.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/startup/exit_handler.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
 
 namespace tvor {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
-#include "runtime/key_codes.h"
-#include "runtime/runtime_settings.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include "platform/coding.h"
 #include "platform/presenter.h"
 #include "platform/terminal.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

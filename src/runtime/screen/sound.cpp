@@ -1,11 +1,11 @@
-#include "runtime/sound.h"
+#include "runtime/screen/sound.h"
 
 #include <chrono>
 #include <thread>
 
 #include "platform/terminal.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 

@@ -1,9 +1,9 @@
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 
 #include <vector>
 
-#include "runtime/colour_settings.h"
-#include "runtime/runtime_settings.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

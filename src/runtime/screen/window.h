@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 

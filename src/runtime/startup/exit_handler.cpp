@@ -1,14 +1,14 @@
-#include "runtime/exit_handler.h"
+#include "runtime/startup/exit_handler.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "platform/shell_block.h"
 #include "platform/terminal.h"
-#include "runtime/colour_settings.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace tvor {
 

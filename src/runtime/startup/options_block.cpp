@@ -1,4 +1,4 @@
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 
 #include <algorithm>
 #include <cstring>

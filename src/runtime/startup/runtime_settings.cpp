@@ -1,4 +1,4 @@
-#include "runtime/runtime_settings.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

@@ -1,9 +1,9 @@
-#include "runtime/letter_case.h"
+#include "runtime/text/letter_case.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 
 namespace tvor {
 namespace {

@@ -1,5 +1,5 @@
 // Text operations for fixed-width, blank-padded fields.
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

@@ -1,19 +1,19 @@
 // The entry editor: one line edited in place, scrolling sideways inside its
 // window. The state of one call lives in Editor; editor_key changes it for one
 // key, draw_editor shows it.
-#include "runtime/entry_editor.h"
+#include "runtime/widgets/entry_editor.h"
 
 #include <algorithm>
 
 #include "platform/secret_wipe.h"
 #include "platform/shell_block.h"
-#include "runtime/colour_settings.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/letter_case.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/text/letter_case.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
 
 namespace tvor {
 namespace {

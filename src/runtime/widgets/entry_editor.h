@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/field_flags.h"
+#include "runtime/widgets/field_flags.h"
 
 namespace tvor {
 

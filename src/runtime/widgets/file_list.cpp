@@ -1,6 +1,6 @@
 // The file selection list: the directory list of the current directory in a
 // window beside the field, walking into directories until a file is chosen.
-#include "runtime/file_list.h"
+#include "runtime/widgets/file_list.h"
 
 #include <algorithm>
 #include <array>
@@ -9,13 +9,13 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_namespace.h"
-#include "runtime/colour_settings.h"
-#include "runtime/file_select.h"
-#include "runtime/file_services.h"
-#include "runtime/help_context.h"
-#include "runtime/options_block.h"
-#include "runtime/pick_list.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/help/help_context.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/widgets/pick_list.h"
+#include "runtime/screen/window.h"
 
 namespace tvor {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

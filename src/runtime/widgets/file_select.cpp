@@ -1,11 +1,11 @@
 // Completing and checking a typed file name for the file selection dialog.
-#include "runtime/file_select.h"
+#include "runtime/widgets/file_select.h"
 
 #include <vector>
 
 #include "platform/ascii_case.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

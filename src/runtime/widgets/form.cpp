@@ -1,21 +1,21 @@
 // The one form: its fields in a record list of the far-memory pool, the
 // navigation between them, and the field kinds (text through the entry
 // editor, buttons through wait_button).
-#include "runtime/form.h"
+#include "runtime/widgets/form.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "runtime/colour_settings.h"
-#include "runtime/entry_editor.h"
-#include "runtime/help_context.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/record_list.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
-#include "runtime/text_ops.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/widgets/entry_editor.h"
+#include "runtime/help/help_context.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/memory/record_list.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

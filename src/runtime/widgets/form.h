@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/field_flags.h"
+#include "runtime/widgets/field_flags.h"
 
 namespace tvor {
 

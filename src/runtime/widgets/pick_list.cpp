@@ -1,6 +1,6 @@
 // Pick lists: the list box (state in ListView, keys in list_key, drawing in
 // draw_list) and the anchored pick list the session uses.
-#include "runtime/pick_list.h"
+#include "runtime/widgets/pick_list.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,14 +8,14 @@
 #include "platform/host_env.h"
 #include "platform/printer.h"
 #include "platform/shell_block.h"
-#include "runtime/colour_settings.h"
-#include "runtime/far_pool.h"
-#include "runtime/help_context.h"
-#include "runtime/key_codes.h"
-#include "runtime/letter_case.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/sound.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/help/help_context.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/text/letter_case.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/screen/sound.h"
+#include "runtime/screen/window.h"
 
 namespace tvor {
 namespace {

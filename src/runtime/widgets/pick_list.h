@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/keyboard.h"
-#include "runtime/record_list.h"
-#include "runtime/screen.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/memory/record_list.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 

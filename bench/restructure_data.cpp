@@ -30,8 +30,8 @@
 #include "platform/host_env.h"
 #include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
-#include "session/field_mapping_auto.h"
-#include "session/target_layout.h"
+#include "session/steps/field_mapping_auto.h"
+#include "session/steps/target_layout.h"
 
 using namespace tvor;
 

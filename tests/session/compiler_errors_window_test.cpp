@@ -1,5 +1,5 @@
 // The Compiler Errors window: its keys as a table, and the window on the grid.
-#include "session/compiler_errors_window.h"
+#include "session/screens/compiler_errors_window.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "platform/host_io.h"
 #include "runtime/memory/far_pool.h"
 #include "runtime/startup/runtime_settings.h"
-#include "session/session_state.h"
-#include "session/session_steps.h"
+#include "session/steps/session_state.h"
+#include "session/steps/session_steps.h"
 
 namespace tvor {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/memory/far_pool.h"
-#include "session/field_mapping_auto.h"
-#include "session/layout_compare.h"
+#include "session/steps/field_mapping_auto.h"
+#include "session/steps/layout_compare.h"
 
 namespace tvor {
 namespace {

@@ -14,10 +14,10 @@
 #include "runtime/screen/key_codes.h"
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
-#include "session/main_window.h"
-#include "session/mapping_screen.h"
-#include "session/session_state.h"
-#include "session/session_steps.h"
+#include "session/screens/main_window.h"
+#include "session/screens/mapping_screen.h"
+#include "session/steps/session_state.h"
+#include "session/steps/session_steps.h"
 
 namespace tvor {
 namespace {

@@ -1,6 +1,6 @@
 // The field-mapping screen: its keys on the list position, the list drawn on
 // the grid, and the change of an entry through the input-field pick list.
-#include "session/mapping_screen.h"
+#include "session/screens/mapping_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "runtime/screen/key_codes.h"
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
-#include "session/field_mapping_auto.h"
+#include "session/steps/field_mapping_auto.h"
 
 namespace tvor {
 namespace {

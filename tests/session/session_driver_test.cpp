@@ -1,5 +1,5 @@
 // The session driver's control flow and exit codes, driven with fake steps.
-#include "session/session_driver.h"
+#include "session/steps/session_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

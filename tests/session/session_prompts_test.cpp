@@ -1,6 +1,6 @@
 // The session's prompts on the grid: the memo-loss prompt, the duplicate-key
 // notice and the owner-ID prompt (dots only, nothing left on the screen).
-#include "session/session_prompts.h"
+#include "session/screens/session_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "runtime/screen/key_codes.h"
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

@@ -1,7 +1,7 @@
 // The ShellBlock hand-overs with an in-process block and callback: F2 to F10
 // to the shell's callback, the names after a compile, the hand-over after
 // compile errors; without a block nothing is touched.
-#include "session/shell_handover.h"
+#include "session/entry/shell_handover.h"
 
 #include <gtest/gtest.h>
 

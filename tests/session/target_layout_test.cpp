@@ -1,6 +1,6 @@
 // The target layout built from a declaration: header, descriptors, pictures,
 // arrays and keys, and the descriptor area size in data_offset.
-#include "session/target_layout.h"
+#include "session/steps/target_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -45,7 +45,7 @@ struct RecordConversion {
   BlockPipe* blocks = nullptr;
   // When set (and `blocks` is not), the blocks of output records go into
   // this pipe instead of being written here: its consumer writes each at
-  // the block's offset (datafile/block_writer.h).
+  // the block's offset (datafile/pipeline/block_writer.h).
   BlockPipe* write_behind = nullptr;
   // When set, a helper thread converts part of every block's records (worth
   // it with a second usable core).

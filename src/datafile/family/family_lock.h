@@ -5,7 +5,7 @@
 // takes the family on (the input in step 3, the output in step 4, a new data
 // file as it is created) until the pass's clean-up, after the last rename and
 // key file; another run or plan meeting the family in that time refuses at
-// once and writes nothing. The locks are host locks (runtime/file_lock.h):
+// once and writes nothing. The locks are host locks (runtime/dos/file_lock.h):
 // they die with the process and leave no file behind.
 //
 // What is locked is the inode the data file's name names, and that of its

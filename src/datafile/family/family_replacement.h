@@ -6,7 +6,7 @@
 // the data file's own stem: the data file as NAME.T00 and the memo file as
 // NAME.M00 when they replace existing files, key n as NAME.Wnn (n in two
 // base-36 digits, as in NAME.Knn), the report as NAME.WBL, and the rename
-// journal (datafile/rename_journal.h) as NAME.WRJ. The letter is V in place
+// journal (datafile/family/rename_journal.h) as NAME.WRJ. The letter is V in place
 // of W when the data file's own extension begins with W, so no work name is
 // ever the name of a family member, and none is another's.
 //

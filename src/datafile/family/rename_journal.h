@@ -2,7 +2,7 @@
 // (data file, memo file, key files, duplicate report), written and flushed
 // beside the data file before the first of them. A stop between the renames
 // leaves the journal, and the next opening or conversion of the file does
-// the rest of them (datafile/family_replacement.h).
+// the rest of them (datafile/family/family_replacement.h).
 //
 // Layout (little-endian):
 //   offset        size  field

@@ -4,8 +4,8 @@
 // number) the builder reads every live record, makes its key value, leaves out
 // all-null values of OPT keys, sorts the entries by key bytes then record
 // number (spilling sorted runs to the ".KTP" file when the sort area is full),
-// reports equal keys of keys without DUP (datafile/duplicate_report.h) and
-// writes the tree (datafile/key_tree_writer.h).
+// reports equal keys of keys without DUP (datafile/keys/duplicate_report.h) and
+// writes the tree (datafile/keys/key_tree_writer.h).
 //
 // A build either leaves complete key files or none: on every failure the
 // partly written key file and the temporary file are deleted, and a build of
@@ -79,7 +79,7 @@ struct KeyBuildSettings {
   // When set, the final name of the data file whose new family the keys
   // belong to: build_key_files writes each key file under its work name
   // (key_work_name) and the report under report_work_name, to be put in
-  // place with the rest of the family (datafile/family_replacement.h). The
+  // place with the rest of the family (datafile/family/family_replacement.h). The
   // report still names the key files by their final names.
   std::string family_work_names;
   // Called while a key's records are read: records read so far and the
@@ -119,7 +119,7 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
                     DuplicateReport& report, const KeyBuildSettings& settings = {});
 
 // The pieces of a build, shared with the key collection
-// (datafile/key_collect.h).
+// (datafile/keys/key_collect.h).
 //
 // The collation of the settings (the runtime's table when none is given).
 KeyCollation key_collation(const KeyBuildSettings& settings);

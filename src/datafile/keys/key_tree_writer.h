@@ -1,6 +1,6 @@
 // Writing a key file's tree from entries that arrive in key order.
 //
-// The level plan is fixed by the entry count (datafile/key_file_format.h):
+// The level plan is fixed by the entry count (datafile/format/key_file_format.h):
 // leaf level ceil(N / K) pages, each level above ceil(below / K), numbered from
 // the root (page 1) down, the leaves last. Every level is written front to back
 // through a buffer of its own: a page is finished when it holds K entries (or

@@ -1,6 +1,6 @@
 // DOS file and path services: the program's thin layer over files, folders
 // and drives. The small text operations that names and fixed-width fields
-// need are in runtime/text_ops.h.
+// need are in runtime/text/text_ops.h.
 //
 // Every operation that touches the host sets the `last DOS error` to 0 first
 // and, on failure, to the DOS error code (platform/dos_namespace.h: 2 file not

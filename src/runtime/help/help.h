@@ -27,7 +27,7 @@ const std::string& help_file_name();
 // "RETURN" shows nothing.
 int show_help(int row, int column, int width, std::string_view topic);
 
-// F1: help for the help context (runtime/help_context.h): its topic, or the
+// F1: help for the help context (runtime/help/help_context.h): its topic, or the
 // form's name when the topic is empty. Returns what show_help returns.
 int show_context_help();
 

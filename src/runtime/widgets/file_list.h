@@ -1,7 +1,7 @@
 // The file selection list: the directories and matching files of the current
 // directory in a window placed by the field anchor; the user walks into
 // directories and up through ".." and picks a file. select_file
-// (runtime/file_select.h) prepares the name and calls show_file_list.
+// (runtime/widgets/file_select.h) prepares the name and calls show_file_list.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The command line: tokenising the tail and filling the six slots.
-#include "session/command_line.h"
+#include "session/entry/command_line.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "session/host_paths.h"
+#include "session/entry/host_paths.h"
 
 #include <filesystem>
 #include <system_error>

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "session/command_line.h"
+#include "session/entry/command_line.h"
 
 namespace tvor {
 

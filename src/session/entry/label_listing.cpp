@@ -1,4 +1,4 @@
-#include "session/label_listing.h"
+#include "session/entry/label_listing.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
 #include "runtime/memory/record_list.h"
-#include "session/session_driver.h"
+#include "session/steps/session_driver.h"
 
 namespace tvor {
 

@@ -1,8 +1,8 @@
 // The program's entry: command line, version query, run mode, exit codes.
-#include "session/program_entry.h"
+#include "session/entry/program_entry.h"
 
 #include "platform/host_env.h"
-#include "session/host_paths.h"
+#include "session/entry/host_paths.h"
 #include "platform/signals.h"
 #include "platform/secret_wipe.h"
 #include "runtime/dos/file_services.h"

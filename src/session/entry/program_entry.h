@@ -1,8 +1,8 @@
 // The program's entry: command line, run mode, exit codes.
 #pragma once
 
-#include "session/command_line.h"
-#include "session/run_options.h"
+#include "session/entry/command_line.h"
+#include "session/entry/run_options.h"
 
 namespace tvor {
 
@@ -15,7 +15,7 @@ int program_main(int argc, char** argv);
 int run_session(StartValues& start, const RunOptions& options = {});
 
 // `tvor SOURCE --labels`: starts the runtime with the screen off and lists
-// the FILE labels of `source` (session/label_listing.h). The exit code.
+// the FILE labels of `source` (session/entry/label_listing.h). The exit code.
 int run_label_listing(const std::string& source);
 
 }  // namespace tvor

@@ -1,4 +1,4 @@
-#include "session/run_options.h"
+#include "session/entry/run_options.h"
 
 #include <cstring>
 #include <string_view>

@@ -13,13 +13,13 @@
 #include "runtime/screen/keyboard.h"
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/startup/startup.h"
-#include "session/key_filter.h"
-#include "session/label_listing.h"
-#include "session/main_window.h"
-#include "session/program_entry.h"
-#include "session/session_driver.h"
-#include "session/plan_run.h"
-#include "session/session_steps.h"
+#include "session/screens/key_filter.h"
+#include "session/entry/label_listing.h"
+#include "session/screens/main_window.h"
+#include "session/entry/program_entry.h"
+#include "session/steps/session_driver.h"
+#include "session/plan/plan_run.h"
+#include "session/steps/session_steps.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "session/shell_handover.h"
+#include "session/entry/shell_handover.h"
 
 #include <cstdlib>
 #include <cstring>

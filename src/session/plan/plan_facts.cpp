@@ -1,4 +1,4 @@
-#include "session/plan_facts.h"
+#include "session/plan/plan_facts.h"
 
 #include "datafile/format/data_file_open.h"
 #include "datafile/family/family_leftovers.h"
@@ -6,8 +6,8 @@
 #include "datafile/convert/field_convert.h"
 #include "datafile/keys/key_build.h"
 #include "runtime/text/text_ops.h"
-#include "session/field_mapping_auto.h"
-#include "session/layout_compare.h"
+#include "session/steps/field_mapping_auto.h"
+#include "session/steps/layout_compare.h"
 
 namespace tvor {
 namespace {

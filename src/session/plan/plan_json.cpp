@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/plan_print.h"
+#include "session/plan/plan_print.h"
 
 namespace tvor {
 namespace {

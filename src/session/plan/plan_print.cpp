@@ -1,11 +1,11 @@
-#include "session/plan_print.h"
+#include "session/plan/plan_print.h"
 
 #include <cstdio>
 
 #include "platform/codepage437.h"
 #include "runtime/dos/file_services.h"
-#include "session/layout_compare.h"
-#include "session/message_line.h"
+#include "session/steps/layout_compare.h"
+#include "session/screens/message_line.h"
 #include "runtime/text/text_ops.h"
 
 namespace tvor {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "session/plan_facts.h"
+#include "session/plan/plan_facts.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "session/plan_run.h"
+#include "session/plan/plan_run.h"
 
 #include <memory>
 
@@ -6,9 +6,9 @@
 #include "platform/host_text_file.h"
 #include "platform/terminal.h"
 #include "runtime/dos/file_services.h"
-#include "session/plan_print.h"
-#include "session/plan_steps.h"
-#include "session/session_driver.h"
+#include "session/plan/plan_print.h"
+#include "session/plan/plan_steps.h"
+#include "session/steps/session_driver.h"
 
 namespace tvor {
 namespace {

@@ -2,9 +2,9 @@
 // run with a report (--report=FILE) or progress (--progress).
 #pragma once
 
-#include "session/command_line.h"
-#include "session/run_options.h"
-#include "session/session_state.h"
+#include "session/entry/command_line.h"
+#include "session/entry/run_options.h"
+#include "session/steps/session_state.h"
 
 namespace tvor {
 

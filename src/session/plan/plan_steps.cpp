@@ -1,4 +1,4 @@
-#include "session/plan_steps.h"
+#include "session/plan/plan_steps.h"
 
 #include "platform/cpu_count.h"
 #include "platform/disk_space.h"

@@ -5,8 +5,8 @@
 // real final stage, so the report counts what the run does.
 #pragma once
 
-#include "session/plan_facts.h"
-#include "session/session_steps.h"
+#include "session/plan/plan_facts.h"
+#include "session/steps/session_steps.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "session/progress_line.h"
+#include "session/plan/progress_line.h"
 
 #include <cstdio>
 

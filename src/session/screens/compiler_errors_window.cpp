@@ -1,4 +1,4 @@
-#include "session/compiler_errors_window.h"
+#include "session/screens/compiler_errors_window.h"
 
 #include <algorithm>
 

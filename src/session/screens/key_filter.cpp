@@ -1,8 +1,8 @@
-#include "session/key_filter.h"
+#include "session/screens/key_filter.h"
 
 #include "runtime/help/help.h"
 #include "runtime/screen/key_codes.h"
-#include "session/shell_handover.h"
+#include "session/entry/shell_handover.h"
 
 namespace tvor {
 

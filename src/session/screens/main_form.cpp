@@ -1,9 +1,9 @@
-#include "session/main_form.h"
+#include "session/screens/main_form.h"
 
 #include "runtime/widgets/field_flags.h"
 #include "runtime/widgets/form.h"
 #include "runtime/text/text_ops.h"
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

@@ -1,4 +1,4 @@
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 #include "runtime/screen/colour_settings.h"
 #include "runtime/dos/file_services.h"

@@ -1,4 +1,4 @@
-#include "session/mapping_screen.h"
+#include "session/screens/mapping_screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "runtime/screen/key_codes.h"
 #include "runtime/widgets/pick_list.h"
 #include "runtime/screen/screen.h"
-#include "session/field_mapping_auto.h"
+#include "session/steps/field_mapping_auto.h"
 
 namespace tvor {
 namespace {

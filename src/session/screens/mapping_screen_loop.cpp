@@ -1,4 +1,4 @@
-#include "session/mapping_screen_loop.h"
+#include "session/screens/mapping_screen_loop.h"
 
 #include "runtime/screen/colour_settings.h"
 #include "runtime/widgets/form.h"
@@ -6,7 +6,7 @@
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

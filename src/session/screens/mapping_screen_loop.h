@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "session/mapping_screen.h"
-#include "session/session_state.h"
+#include "session/screens/mapping_screen.h"
+#include "session/steps/session_state.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "session/message_line.h"
+#include "session/screens/message_line.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "session/session_file_ui.h"
+#include "session/screens/session_file_ui.h"
 
 #include <cerrno>
 
@@ -9,8 +9,8 @@
 #include "runtime/dos/file_services.h"
 #include "runtime/widgets/form.h"
 #include "runtime/startup/runtime_settings.h"
-#include "session/main_window.h"
-#include "session/session_prompts.h"
+#include "session/screens/main_window.h"
+#include "session/screens/session_prompts.h"
 
 namespace tvor {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "datafile/prompts.h"
-#include "session/session_state.h"
+#include "session/steps/session_state.h"
 
 namespace tvor {
 
@@ -22,7 +22,7 @@ std::string host_failure_reason(uint64_t space_needed);
 
 // The file selection dialog for a form field: "FILSEL" is the help topic
 // while it runs, "VOREN" after. With the screen off no list can be shown.
-// The codes of select_file (runtime/file_select.h).
+// The codes of select_file (runtime/widgets/file_select.h).
 int select_for_field(std::string& name, std::string_view default_ext, int field);
 
 class SessionFileUi final : public DataFileUi {

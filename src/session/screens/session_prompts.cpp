@@ -1,4 +1,4 @@
-#include "session/session_prompts.h"
+#include "session/screens/session_prompts.h"
 
 #include "datafile/family/family_extensions.h"
 #include "datafile/messages.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "datafile/format/file_control.h"
-#include "session/main_window.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "session/field_mapping_auto.h"
+#include "session/steps/field_mapping_auto.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "session/final_conversion.h"
+#include "session/steps/final_conversion.h"
 
 #include "datafile/pipeline/block_writer.h"
 #include "datafile/family/family_extensions.h"
 #include "platform/cpu_count.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
-#include "session/session_driver.h"
+#include "session/steps/session_driver.h"
 
 namespace tvor {
 namespace {

@@ -1,6 +1,6 @@
-#include "session/layout_compare.h"
+#include "session/steps/layout_compare.h"
 
-#include "session/message_line.h"
+#include "session/screens/message_line.h"
 
 namespace tvor {
 namespace {

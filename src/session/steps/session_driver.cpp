@@ -1,4 +1,4 @@
-#include "session/session_driver.h"
+#include "session/steps/session_driver.h"
 
 #include "datafile/messages.h"
 #include "platform/signals.h"
@@ -7,8 +7,8 @@
 #include "runtime/dos/file_services.h"
 #include "runtime/widgets/form.h"
 #include "runtime/text/text_ops.h"
-#include "session/main_window.h"
-#include "session/mapping_screen.h"
+#include "session/screens/main_window.h"
+#include "session/screens/mapping_screen.h"
 
 namespace tvor {
 namespace {

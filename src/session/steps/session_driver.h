@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "datafile/file_steps.h"
-#include "session/session_state.h"
+#include "session/steps/session_state.h"
 
 namespace tvor {
 
@@ -59,12 +59,12 @@ class SessionSteps {
   virtual void build_form(SessionState&) {}
   // The interactive main form: SOURCE_FIELD..GO_FIELD the field left
   // forwards, FORM_COMPLETED Ctrl-Enter in the Input or Output File field,
-  // FORM_LEFT the user left, FORM_EMPTY out of memory (runtime/form.h). A
+  // FORM_LEFT the user left, FORM_EMPTY out of memory (runtime/widgets/form.h). A
   // `cursor_field` of SOURCE_FIELD to GO_FIELD puts the cursor on that field
   // first; 0 leaves it where the form has it.
   virtual int run_form(SessionState& state, int cursor_field) = 0;
   // Step 1: the file selection dialog on the source name (default ".TAL").
-  // Its SELECT_ codes (runtime/file_select.h): SELECT_CHOSEN or
+  // Its SELECT_ codes (runtime/widgets/file_select.h): SELECT_CHOSEN or
   // SELECT_CHOSEN_CTRL accept the source.
   virtual int check_source(SessionState& state) = 0;
   // Step 2: compile and build the target layout: one of the COMPILE_ codes.
@@ -86,7 +86,7 @@ class SessionSteps {
   virtual int automatic_mapping(SessionState& state) = 0;
   // Step 5: compares the layouts (sets state.layout_flags, shows the verdict)
   // and runs the mapping screen: MAPPING_END_PROGRAM, MAPPING_BACK (to the
-  // Output File field) or MAPPING_CONVERT (session/mapping_screen.h). With
+  // Output File field) or MAPPING_CONVERT (session/screens/mapping_screen.h). With
   // run-through it answers MAPPING_CONVERT at once.
   virtual int mapping_screen(SessionState& state) = 0;
   // Final stage. create_output_files: CREATE_DONE, CREATE_FAILED, or

@@ -12,7 +12,7 @@
 
 #include "datafile/keys/duplicate_report.h"
 #include "datafile/convert/layout_flags.h"
-#include "session/message_line.h"
+#include "session/screens/message_line.h"
 
 namespace tvor {
 

@@ -1,4 +1,4 @@
-#include "session/session_steps.h"
+#include "session/steps/session_steps.h"
 
 #include <cstring>
 
@@ -26,14 +26,14 @@
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
 #include "runtime/text/text_ops.h"
-#include "session/compiler_errors_window.h"
-#include "session/field_mapping_auto.h"
-#include "session/layout_compare.h"
-#include "session/main_window.h"
-#include "session/mapping_screen_loop.h"
-#include "session/session_prompts.h"
-#include "session/shell_handover.h"
-#include "session/target_layout.h"
+#include "session/screens/compiler_errors_window.h"
+#include "session/steps/field_mapping_auto.h"
+#include "session/steps/layout_compare.h"
+#include "session/screens/main_window.h"
+#include "session/screens/mapping_screen_loop.h"
+#include "session/screens/session_prompts.h"
+#include "session/entry/shell_handover.h"
+#include "session/steps/target_layout.h"
 
 namespace tvor {
 namespace {

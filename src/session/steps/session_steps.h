@@ -10,13 +10,13 @@
 #include "datafile/file_steps.h"
 #include "datafile/prompts.h"
 #include "runtime/memory/record_list.h"
-#include "session/command_line.h"
-#include "session/final_conversion.h"
-#include "session/main_form.h"
-#include "session/mapping_screen.h"
-#include "session/progress_line.h"
-#include "session/session_driver.h"
-#include "session/session_file_ui.h"
+#include "session/entry/command_line.h"
+#include "session/steps/final_conversion.h"
+#include "session/screens/main_form.h"
+#include "session/screens/mapping_screen.h"
+#include "session/plan/progress_line.h"
+#include "session/steps/session_driver.h"
+#include "session/screens/session_file_ui.h"
 
 namespace tvor {
 

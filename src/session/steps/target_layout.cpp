@@ -1,4 +1,4 @@
-#include "session/target_layout.h"
+#include "session/steps/target_layout.h"
 
 #include <algorithm>
 #include <cstring>

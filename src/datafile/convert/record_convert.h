@@ -1,3 +1,6 @@
+// datafile/convert: Converting records from the input layout to the output
+// layout: field values, the field mapping, the layout flags, the memo decision.
+//
 // The record conversion: every record of the input data file is written to
 // the output data file under the same record number. Live records get their
 // fields converted through the field mapping (or their data copied when the

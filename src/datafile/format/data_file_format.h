@@ -1,3 +1,7 @@
+// datafile/format: The file formats of a data file family and their reading and
+// writing: data file header and records, key file pages, memo blocks, the
+// FileControl, opening, record access, owner key.
+//
 // The data file: header, descriptor area and records.
 //
 // File order: DataFileHeader (85 bytes at 0); field_count FieldDescriptors;

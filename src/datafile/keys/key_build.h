@@ -1,3 +1,6 @@
+// datafile/keys: Key files: key values, the walk over the keys, sorting,
+// collecting and writing entries, the duplicate scan and report.
+//
 // Building the key files of a data file from its records.
 //
 // For each KEY (INDEX declarations get no file but count for the name's

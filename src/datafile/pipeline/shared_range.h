@@ -1,3 +1,6 @@
+// datafile/pipeline: Work on more than one thread: the block pipe, its worker
+// and writer, and one range shared by two threads.
+//
 // A second thread sharing out the work of one range: both threads take
 // chunks of the range from one counter until none is left, so that neither
 // waits for the other however the cores are shared out. The work for each

@@ -1,3 +1,6 @@
+// datafile/plan: A plan's counting pass: what a conversion would do to every
+// record, nothing written.
+//
 // Counting what a conversion does to the values of a data file, record by
 // record: per output field the records whose value would not come back when
 // converted to the input field's type again, per input field left out of the

@@ -1,3 +1,6 @@
+// runtime/dos: The DOS file services: files, folders, names, searches, locks,
+// owned handles, the critical-error dialog.
+//
 // DOS file and path services: the program's thin layer over files, folders
 // and drives. The small text operations that names and fixed-width fields
 // need are in runtime/text/text_ops.h.

@@ -1,3 +1,6 @@
+// runtime/help: Context help: the help file format and reader, help contexts,
+// the help window.
+//
 // Context help: the stay in help, from F1 to Esc. Finds and loads the help
 // file (help_reader.h), shows topics in their windows (help_window.h), walks
 // hotspots and keeps the history of visited topics. Its only messages are

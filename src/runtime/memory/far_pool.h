@@ -1,3 +1,6 @@
+// runtime/memory: Memory: the far-memory pool and the record lists that live in
+// it.
+//
 // The far-memory pool: one block taken at start-up, handed out first fit from
 // an address-ordered free list, with coalescing on free.
 //

@@ -1,3 +1,6 @@
+// runtime/screen: The screen and the keyboard: the cell grid, windows, colours,
+// key codes, sound.
+//
 // The 80x25 text screen: a grid of (code page 437 character, attribute) cells
 // that every screen operation writes and reads, mirrored onto the terminal by
 // the presenter. Rows and columns are 1-based. While `screen_off` is set, the

@@ -1,3 +1,6 @@
+// runtime/startup: Start and end of the program: the runtime settings, the
+// national-language block, start-up and the exit handler.
+//
 // start_runtime: the first thing the program does. Reads OPTIONS.CTL and
 // COLORS.CTL (or the parent shell's colours), registers the exit handler,
 // finds the shell's block, learns the display class from the terminal, sizes

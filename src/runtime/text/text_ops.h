@@ -1,3 +1,6 @@
+// runtime/text: Text of fixed-width fields: trimming, padding, scanning, letter
+// case.
+//
 // Text operations for fixed-width, blank-padded fields and the names they
 // hold: trimming, padding, centring and scanning. Case conversion through the
 // national alphabets is in values/text_utils.h, plain ASCII case in

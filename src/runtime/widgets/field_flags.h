@@ -1,3 +1,6 @@
+// runtime/widgets: The widgets: forms, the entry editor, pick lists, the file
+// selection list and dialog.
+//
 // FieldFlags: the option bits of a form field, shared by the form and the
 // entry editor (which takes the upper, lower, numeric and Ctrl-Enter bits).
 #pragma once

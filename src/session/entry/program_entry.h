@@ -1,3 +1,6 @@
+// session/entry: The program's entry: the command line, the long options, host
+// paths, the hand-over to and from a parent shell, the label listing.
+//
 // The program's entry: command line, run mode, exit codes.
 #pragma once
 

@@ -1,3 +1,6 @@
+// session/plan: Batch plans and reports: their facts, text and JSON, the plan's
+// final stage, the progress line.
+//
 // Silent batch runs with the long options: a plan (--plan, --json), and a real
 // run with a report (--report=FILE) or progress (--progress).
 #pragma once

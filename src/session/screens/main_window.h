@@ -1,3 +1,7 @@
+// session/screens: The session's screens: the main window and form, the message
+// line, the mapping screen, the compiler errors window, prompts, the key
+// filter.
+//
 // The session's main window: a framed window of 23 rows and 54 columns at
 // row 2, column 14, titled "The TALVORA Voren", over the desktop, with a
 // single-line separator across row 9 and the four field texts on rows 5 to 8.

@@ -1,3 +1,6 @@
+// session/steps: The steps of a session: the driver and its state, the target
+// layout, comparing layouts, the automatic mapping, the final conversion.
+//
 // The session driver: the five steps of a restructuring session (source file,
 // label and compile, input file, output file, go) and the final stage that
 // creates, converts, renames and indexes the data file, for the automatic run

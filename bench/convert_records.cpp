@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "datafile/convert/field_mapping.h"
+#include "datafile/convert/record_convert.h"
 #include "datafile/format/file_control.h"
 #include "datafile/format/owner_key.h"
 #include "datafile/format/record_access.h"
-#include "datafile/convert/record_convert.h"
 #include "platform/coding.h"
 #include "platform/dos_namespace.h"
 #include "runtime/memory/far_pool.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/format/file_control.h"
 #include "datafile/format/data_file_open.h"
+#include "datafile/format/file_control.h"
 #include "datafile/format/record_access.h"
 #include "platform/dos_namespace.h"
 #include "runtime/memory/far_pool.h"

@@ -15,11 +15,11 @@
 
 #include "platform/dos_namespace.h"
 #include "runtime/memory/far_pool.h"
-#include "runtime/widgets/file_select.h"
-#include "runtime/widgets/form.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/startup/runtime_settings.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/form.h"
 
 namespace {
 

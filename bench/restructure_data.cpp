@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "datafile/keys/duplicate_report.h"
 #include "datafile/convert/field_convert.h"
-#include "datafile/keys/key_build.h"
 #include "datafile/format/memo_file.h"
 #include "datafile/format/record_access.h"
+#include "datafile/keys/duplicate_report.h"
+#include "datafile/keys/key_build.h"
 #include "platform/host_env.h"
-#include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
+#include "runtime/memory/far_pool.h"
 #include "session/steps/field_mapping_auto.h"
 #include "session/steps/target_layout.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/file_verify.h"
+#include "datafile/format/data_file_open.h"
 #include "datafile/format/record_access.h"
 #include "platform/dos_namespace.h"
 #include "runtime/memory/far_pool.h"

@@ -10,9 +10,9 @@
 #include "compiler/messages.h"
 #include "compiler/symbols.h"
 #include "compiler/token.h"
-#include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/dos/owned_file.h"
+#include "runtime/memory/far_pool.h"
 #include "runtime/memory/record_list.h"
 
 namespace tvor {

@@ -1,14 +1,14 @@
 #include "datafile/file_steps.h"
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/family/family_extensions.h"
-#include "datafile/keys/key_walk.h"
+#include "datafile/format/data_file_open.h"
 #include "datafile/format/memo_file.h"
-#include "datafile/messages.h"
 #include "datafile/format/owner_key.h"
-#include "runtime/widgets/file_select.h"
+#include "datafile/keys/key_walk.h"
+#include "datafile/messages.h"
 #include "runtime/dos/owned_file.h"
 #include "runtime/text/text_ops.h"
+#include "runtime/widgets/file_select.h"
 
 namespace tvor {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/family/family_extensions.h"
+#include "datafile/format/data_file_open.h"
 #include "datafile/format/file_control.h"
 #include "datafile/format/memo_file.h"
 #include "datafile/format/owner_key.h"

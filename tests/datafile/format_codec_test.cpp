@@ -7,9 +7,9 @@
 
 #include "datafile/format/data_file_format.h"
 #include "datafile/format/key_file_format.h"
-#include "datafile/keys/key_value.h"
 #include "datafile/format/memo_format.h"
 #include "datafile/format/owner_key.h"
+#include "datafile/keys/key_value.h"
 
 namespace tvor {
 namespace {

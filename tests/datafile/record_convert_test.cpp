@@ -1,8 +1,8 @@
 // The record conversion on real files in a temporary drive. Outputs are
 // checked from the raw file bytes (header, records, scrambling undone here),
 // not through the converter's own code path.
-#include "datafile/family/family_extensions.h"
 #include "datafile/convert/record_convert.h"
+#include "datafile/family/family_extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "datafile/convert/field_mapping.h"
 #include "datafile/format/memo_file.h"
 #include "datafile/format/owner_key.h"
-#include "datafile/plan/plan_pass.h"
 #include "datafile/format/record_access.h"
+#include "datafile/plan/plan_pass.h"
 #include "platform/coding.h"
 #include "platform/host_io.h"
 

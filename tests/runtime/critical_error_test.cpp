@@ -6,8 +6,8 @@
 
 #include "runtime/dos/critical_error.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

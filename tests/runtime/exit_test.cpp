@@ -3,9 +3,9 @@
 
 #include "platform/shell_area.h"
 #include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
 #include "runtime/startup/exit_handler.h"
 #include "runtime/startup/runtime_settings.h"
-#include "runtime/screen/screen.h"
 
 namespace tvor {
 namespace {

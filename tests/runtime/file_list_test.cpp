@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "../platform/temp_tree.h"
-#include "runtime/widgets/file_select.h"
 #include "runtime/dos/file_services.h"
-#include "runtime/widgets/form.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/text/text_ops.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/form.h"
 #include "widget_test_support.h"
 
 namespace tvor {

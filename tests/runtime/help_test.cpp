@@ -11,13 +11,13 @@
 
 #include "../platform/temp_tree.h"
 #include "help_files.h"
-#include "runtime/memory/far_pool.h"
 #include "runtime/help/help_context.h"
+#include "runtime/memory/far_pool.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

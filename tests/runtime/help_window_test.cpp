@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

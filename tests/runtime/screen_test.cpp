@@ -5,9 +5,9 @@
 #include <string>
 
 #include "runtime/screen/colour_settings.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
+#include "runtime/memory/far_pool.h"
 #include "runtime/memory/record_list.h"
 
 namespace tvor {

@@ -10,9 +10,9 @@
 #include "runtime/help/help_context.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

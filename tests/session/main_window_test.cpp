@@ -1,8 +1,8 @@
 // The main window as drawn at start.
 #include <gtest/gtest.h>
 
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 #include "session/screens/main_window.h"
 
 namespace tvor {

@@ -10,11 +10,11 @@
 
 #include "datafile/convert/field_mapping.h"
 #include "key_feeder.h"
-#include "runtime/screen/colour_settings.h"
 #include "runtime/memory/far_pool.h"
+#include "runtime/screen/colour_settings.h"
 #include "runtime/screen/key_codes.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 #include "session/steps/field_mapping_auto.h"
 
 namespace tvor {

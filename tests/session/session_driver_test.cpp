@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/screen/colour_settings.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
 #include "session/screens/main_window.h"
 
 namespace tvor {

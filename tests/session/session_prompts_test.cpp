@@ -9,8 +9,8 @@
 #include "key_feeder.h"
 #include "runtime/screen/colour_settings.h"
 #include "runtime/screen/key_codes.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 #include "session/screens/main_window.h"
 
 namespace tvor {

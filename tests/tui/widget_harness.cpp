@@ -6,12 +6,12 @@
 #include <string>
 
 #include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
+#include "runtime/startup/startup.h"
 #include "runtime/widgets/file_list.h"
 #include "runtime/widgets/file_select.h"
 #include "runtime/widgets/form.h"
-#include "runtime/screen/screen.h"
-#include "runtime/startup/startup.h"
-#include "runtime/screen/window.h"
 
 namespace {
 

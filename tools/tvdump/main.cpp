@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/family/family_leftovers.h"
 #include "datafile/file_verify.h"
+#include "datafile/format/data_file_open.h"
 #include "datafile/format/owner_key.h"
 #include "dump.h"
 #include "platform/dos_namespace.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/format/file_control.h"
 #include "datafile/convert/layout_flags.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

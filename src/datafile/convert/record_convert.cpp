@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "datafile/pipeline/block_pipe.h"
 #include "datafile/convert/field_convert.h"
 #include "datafile/convert/field_mapping.h"
-#include "datafile/format/file_control.h"
 #include "datafile/convert/memo_decision.h"
+#include "datafile/format/file_control.h"
 #include "datafile/format/memo_file.h"
 #include "datafile/format/record_access.h"
+#include "datafile/pipeline/block_pipe.h"
 #include "datafile/pipeline/shared_range.h"
 #include "platform/coding.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/format/data_file_format.h"
 #include "datafile/convert/field_convert.h"
 #include "datafile/convert/layout_flags.h"
+#include "datafile/format/data_file_format.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/memory/record_list.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/family/family_extensions.h"
 #include "datafile/family/family_replacement.h"
+#include "datafile/format/data_file_open.h"
 #include "datafile/keys/key_walk.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"

@@ -1,7 +1,7 @@
 #include "datafile/family/family_lock.h"
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/family/family_extensions.h"
+#include "datafile/format/data_file_open.h"
 #include "datafile/messages.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"

@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "datafile/format/data_file_format.h"
 #include "datafile/family/family_extensions.h"
+#include "datafile/format/data_file_format.h"
 #include "platform/ascii_case.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/dos/owned_file.h"

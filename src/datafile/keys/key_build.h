@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "datafile/format/data_file_format.h"
+#include "datafile/format/record_access.h"
 #include "datafile/keys/duplicate_report.h"
 #include "datafile/keys/key_sort.h"
 #include "datafile/keys/key_value.h"
-#include "datafile/format/record_access.h"
 #include "platform/coding.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/dos/owned_file.h"

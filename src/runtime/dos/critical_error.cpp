@@ -8,11 +8,11 @@
 #include "platform/terminal.h"
 #include "runtime/screen/colour_settings.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/startup/options_block.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
 #include "runtime/screen/window.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

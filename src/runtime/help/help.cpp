@@ -4,21 +4,21 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
-#include "runtime/screen/colour_settings.h"
-#include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/help/help_context.h"
 #include "runtime/help/help_reader.h"
 #include "runtime/help/help_window.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/memory/record_list.h"
+#include "runtime/screen/colour_settings.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/startup/options_block.h"
-#include "runtime/memory/record_list.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
-#include "runtime/text/text_ops.h"
 #include "runtime/screen/window.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

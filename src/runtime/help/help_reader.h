@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/help/help_file_format.h"
 #include "runtime/dos/owned_file.h"
+#include "runtime/help/help_file_format.h"
 
 namespace tvor {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

@@ -5,10 +5,10 @@
 
 #include "platform/codepage437.h"
 #include "platform/terminal.h"
-#include "runtime/startup/exit_handler.h"
 #include "runtime/memory/far_pool.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
+#include "runtime/startup/exit_handler.h"
 
 namespace tvor {
 

@@ -6,9 +6,9 @@
 #include "platform/shell_block.h"
 #include "platform/terminal.h"
 #include "runtime/screen/colour_settings.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

@@ -10,16 +10,16 @@
 #include "platform/shell_area.h"
 #include "platform/shell_block.h"
 #include "platform/terminal.h"
-#include "runtime/screen/colour_settings.h"
 #include "runtime/dos/critical_error.h"
-#include "runtime/startup/exit_handler.h"
-#include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
-#include "runtime/screen/keyboard.h"
-#include "runtime/startup/options_block.h"
 #include "runtime/dos/owned_file.h"
-#include "runtime/startup/runtime_settings.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/exit_handler.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

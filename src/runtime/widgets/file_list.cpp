@@ -9,13 +9,13 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_namespace.h"
-#include "runtime/screen/colour_settings.h"
-#include "runtime/widgets/file_select.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/help/help_context.h"
-#include "runtime/startup/options_block.h"
-#include "runtime/widgets/pick_list.h"
+#include "runtime/screen/colour_settings.h"
 #include "runtime/screen/window.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/pick_list.h"
 
 namespace tvor {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "compiler/compiler.h"
 #include "runtime/dos/file_services.h"
-#include "runtime/text/text_ops.h"
 #include "runtime/memory/record_list.h"
+#include "runtime/text/text_ops.h"
 #include "session/steps/session_driver.h"
 
 namespace tvor {

@@ -2,10 +2,10 @@
 #include "session/entry/program_entry.h"
 
 #include "platform/host_env.h"
-#include "session/entry/host_paths.h"
-#include "platform/signals.h"
 #include "platform/secret_wipe.h"
+#include "platform/signals.h"
 #include "runtime/dos/file_services.h"
+#include "session/entry/host_paths.h"
 
 namespace tvor {
 namespace {

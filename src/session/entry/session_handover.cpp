@@ -5,20 +5,20 @@
 #include <string>
 
 #include "platform/host_env.h"
+#include "platform/host_io.h"
 #include "platform/shell_block.h"
 #include "platform/signals.h"
-#include "platform/host_io.h"
-#include "runtime/startup/exit_handler.h"
 #include "runtime/help/help.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/startup/exit_handler.h"
 #include "runtime/startup/runtime_settings.h"
 #include "runtime/startup/startup.h"
-#include "session/screens/key_filter.h"
 #include "session/entry/label_listing.h"
-#include "session/screens/main_window.h"
 #include "session/entry/program_entry.h"
-#include "session/steps/session_driver.h"
 #include "session/plan/plan_run.h"
+#include "session/screens/key_filter.h"
+#include "session/screens/main_window.h"
+#include "session/steps/session_driver.h"
 #include "session/steps/session_steps.h"
 
 namespace tvor {

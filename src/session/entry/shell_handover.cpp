@@ -5,8 +5,8 @@
 
 #include "platform/coding.h"
 #include "platform/shell_area.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

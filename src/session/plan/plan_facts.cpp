@@ -1,7 +1,7 @@
 #include "session/plan/plan_facts.h"
 
-#include "datafile/format/data_file_open.h"
 #include "datafile/family/family_leftovers.h"
+#include "datafile/format/data_file_open.h"
 
 #include "datafile/convert/field_convert.h"
 #include "datafile/keys/key_build.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile/plan/change_count.h"
-#include "datafile/keys/duplicate_scan.h"
-#include "datafile/file_steps.h"
 #include "datafile/convert/layout_flags.h"
+#include "datafile/file_steps.h"
+#include "datafile/keys/duplicate_scan.h"
+#include "datafile/plan/change_count.h"
 #include "datafile/plan/plan_pass.h"
 
 namespace tvor {

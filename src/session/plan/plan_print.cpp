@@ -4,9 +4,9 @@
 
 #include "platform/codepage437.h"
 #include "runtime/dos/file_services.h"
-#include "session/steps/layout_compare.h"
-#include "session/screens/message_line.h"
 #include "runtime/text/text_ops.h"
+#include "session/screens/message_line.h"
+#include "session/steps/layout_compare.h"
 
 namespace tvor {
 

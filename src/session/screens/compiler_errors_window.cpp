@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "compiler/compiler.h"
-#include "runtime/screen/colour_settings.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/help/help_context.h"
+#include "runtime/screen/colour_settings.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/startup/runtime_settings.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
-#include "runtime/text/text_ops.h"
 #include "runtime/screen/window.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

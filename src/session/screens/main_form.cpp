@@ -1,8 +1,8 @@
 #include "session/screens/main_form.h"
 
+#include "runtime/text/text_ops.h"
 #include "runtime/widgets/field_flags.h"
 #include "runtime/widgets/form.h"
-#include "runtime/text/text_ops.h"
 #include "session/screens/main_window.h"
 
 namespace tvor {

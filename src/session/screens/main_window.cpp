@@ -1,10 +1,10 @@
 #include "session/screens/main_window.h"
 
-#include "runtime/screen/colour_settings.h"
 #include "runtime/dos/file_services.h"
+#include "runtime/screen/colour_settings.h"
 #include "runtime/screen/screen.h"
-#include "runtime/text/text_ops.h"
 #include "runtime/screen/window.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

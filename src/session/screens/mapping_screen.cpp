@@ -5,10 +5,10 @@
 
 #include "datafile/convert/field_mapping.h"
 #include "runtime/screen/colour_settings.h"
-#include "runtime/widgets/form.h"
 #include "runtime/screen/key_codes.h"
-#include "runtime/widgets/pick_list.h"
 #include "runtime/screen/screen.h"
+#include "runtime/widgets/form.h"
+#include "runtime/widgets/pick_list.h"
 #include "session/steps/field_mapping_auto.h"
 
 namespace tvor {

@@ -1,11 +1,11 @@
 #include "session/screens/mapping_screen_loop.h"
 
 #include "runtime/screen/colour_settings.h"
-#include "runtime/widgets/form.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
+#include "runtime/widgets/form.h"
 #include "session/screens/main_window.h"
 
 namespace tvor {

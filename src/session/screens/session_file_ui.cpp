@@ -3,12 +3,12 @@
 #include <cerrno>
 
 #include "datafile/messages.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/startup/runtime_settings.h"
 #include "runtime/text/text_ops.h"
 #include "runtime/widgets/file_list.h"
 #include "runtime/widgets/file_select.h"
-#include "runtime/dos/file_services.h"
 #include "runtime/widgets/form.h"
-#include "runtime/startup/runtime_settings.h"
 #include "session/screens/main_window.h"
 #include "session/screens/session_prompts.h"
 

@@ -1,19 +1,19 @@
 #include "session/screens/session_prompts.h"
 
 #include "datafile/family/family_extensions.h"
-#include "datafile/messages.h"
 #include "datafile/format/owner_key.h"
-#include "runtime/screen/colour_settings.h"
-#include "runtime/widgets/entry_editor.h"
+#include "datafile/messages.h"
 #include "runtime/dos/file_services.h"
-#include "runtime/widgets/form.h"
 #include "runtime/help/help_context.h"
+#include "runtime/screen/colour_settings.h"
 #include "runtime/screen/key_codes.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/sound.h"
-#include "runtime/text/text_ops.h"
 #include "runtime/screen/window.h"
+#include "runtime/text/text_ops.h"
+#include "runtime/widgets/entry_editor.h"
+#include "runtime/widgets/form.h"
 
 namespace tvor {
 namespace {

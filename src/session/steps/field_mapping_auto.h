@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/format/data_file_format.h"
 #include "datafile/convert/field_mapping.h"
+#include "datafile/format/data_file_format.h"
 #include "runtime/memory/record_list.h"
 
 namespace tvor {

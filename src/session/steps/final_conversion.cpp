@@ -1,7 +1,7 @@
 #include "session/steps/final_conversion.h"
 
-#include "datafile/pipeline/block_writer.h"
 #include "datafile/family/family_extensions.h"
+#include "datafile/pipeline/block_writer.h"
 #include "platform/cpu_count.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"

@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "datafile/keys/duplicate_report.h"
+#include "datafile/convert/record_convert.h"
 #include "datafile/format/file_control.h"
+#include "datafile/keys/duplicate_report.h"
 #include "datafile/keys/key_build.h"
 #include "datafile/keys/key_collect.h"
-#include "datafile/convert/record_convert.h"
 #include "runtime/memory/record_list.h"
 
 namespace tvor {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/format/data_file_format.h"
 #include "datafile/convert/field_mapping.h"
 #include "datafile/convert/layout_flags.h"
+#include "datafile/format/data_file_format.h"
 
 namespace tvor {
 

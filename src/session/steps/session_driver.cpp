@@ -2,11 +2,11 @@
 
 #include "datafile/messages.h"
 #include "platform/signals.h"
-#include "runtime/startup/exit_handler.h"
-#include "runtime/widgets/file_select.h"
 #include "runtime/dos/file_services.h"
-#include "runtime/widgets/form.h"
+#include "runtime/startup/exit_handler.h"
 #include "runtime/text/text_ops.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/form.h"
 #include "session/screens/main_window.h"
 #include "session/screens/mapping_screen.h"
 

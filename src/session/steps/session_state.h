@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/keys/duplicate_report.h"
 #include "datafile/convert/layout_flags.h"
+#include "datafile/keys/duplicate_report.h"
 #include "session/screens/message_line.h"
 
 namespace tvor {

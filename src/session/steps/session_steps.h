@@ -11,12 +11,12 @@
 #include "datafile/prompts.h"
 #include "runtime/memory/record_list.h"
 #include "session/entry/command_line.h"
-#include "session/steps/final_conversion.h"
+#include "session/plan/progress_line.h"
 #include "session/screens/main_form.h"
 #include "session/screens/mapping_screen.h"
-#include "session/plan/progress_line.h"
-#include "session/steps/session_driver.h"
 #include "session/screens/session_file_ui.h"
+#include "session/steps/final_conversion.h"
+#include "session/steps/session_driver.h"
 
 namespace tvor {
 

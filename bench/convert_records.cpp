@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "datafile/field_mapping.h"
-#include "datafile/file_control.h"
-#include "datafile/owner_key.h"
-#include "datafile/record_access.h"
-#include "datafile/record_convert.h"
+#include "datafile/convert/field_mapping.h"
+#include "datafile/convert/record_convert.h"
+#include "datafile/format/file_control.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/format/record_access.h"
 #include "platform/coding.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 using namespace tvor;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/file_control.h"
-#include "datafile/data_file_open.h"
-#include "datafile/record_access.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/format/file_control.h"
+#include "datafile/format/record_access.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 using namespace tvor;
 

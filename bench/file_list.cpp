@@ -2,7 +2,7 @@
 // list built (find_first/find_next, sorting, the record list) and the list
 // drawn, against a bare readdir and stat of the same folder.
 // Usage: bench_file_list <host folder> <files>
-#include "runtime/file_list.h"
+#include "runtime/widgets/file_list.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -14,12 +14,12 @@
 #include <string>
 
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
-#include "runtime/file_select.h"
-#include "runtime/form.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/startup/runtime_settings.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/form.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos_namespace.h"
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace {
 

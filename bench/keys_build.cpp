@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/key_build.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/keys/key_build.h"
 #include "platform/dos_namespace.h"
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 namespace {
 

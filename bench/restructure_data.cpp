@@ -22,16 +22,16 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "datafile/duplicate_report.h"
-#include "datafile/field_convert.h"
-#include "datafile/key_build.h"
-#include "datafile/memo_file.h"
-#include "datafile/record_access.h"
+#include "datafile/convert/field_convert.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/record_access.h"
+#include "datafile/keys/duplicate_report.h"
+#include "datafile/keys/key_build.h"
 #include "platform/host_env.h"
-#include "runtime/far_pool.h"
-#include "runtime/file_services.h"
-#include "session/field_mapping_auto.h"
-#include "session/target_layout.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/memory/far_pool.h"
+#include "session/steps/field_mapping_auto.h"
+#include "session/steps/target_layout.h"
 
 using namespace tvor;
 

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "platform/terminal.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 # tvor_add_layer(<target> <folder> [deps...])
-# A layer is a static library of every .cpp in its folder. A folder that holds
+# A layer is a static library of every .cpp in its folder and the sub-folders
+# that group its parts ("datafile/keys/key_sort.h"). A folder that holds
 # no .cpp yet becomes an interface library, so the build works while layers grow.
 #
 # Each layer compiles against an include tree of its own: a folder in the
@@ -26,7 +27,7 @@ function(tvor_add_layer target dir)
     file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${_name}" "${_tree}/${_name}" SYMBOLIC)
   endforeach()
 
-  file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
   if(_srcs)
     set(_scope PUBLIC)
     add_library(${target} STATIC ${_srcs})

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "session/command_line.h"
+#include "session/entry/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string tail(reinterpret_cast<const char*>(data), size);

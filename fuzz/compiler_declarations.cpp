@@ -11,7 +11,7 @@
 #include "compiler/compiler.h"
 #include "compiler_fuzz_folder.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "compiler/compiler.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 inline const std::string& compiler_fuzz_folder() {
   static const std::string folder = [] {

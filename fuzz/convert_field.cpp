@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/field_convert.h"
+#include "datafile/convert/field_convert.h"
 
 using namespace tvor;
 

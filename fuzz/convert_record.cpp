@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "datafile/record_convert.h"
+#include "datafile/convert/record_convert.h"
 
 using namespace tvor;
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "datafile/data_file_open.h"
 #include "datafile/file_verify.h"
-#include "datafile/record_access.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/format/record_access.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace {
 

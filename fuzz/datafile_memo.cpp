@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile/memo_file.h"
+#include "datafile/format/memo_file.h"
 #include "platform/coding.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/dos_namespace.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace {
 

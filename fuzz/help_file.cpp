@@ -10,14 +10,14 @@
 #include <string>
 
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
-#include "runtime/help.h"
-#include "runtime/help_reader.h"
-#include "runtime/help_window.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/help/help.h"
+#include "runtime/help/help_reader.h"
+#include "runtime/help/help_window.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/key_build.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/keys/key_build.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
-#include "runtime/keyboard.h"
+#include "runtime/screen/keyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

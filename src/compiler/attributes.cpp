@@ -3,7 +3,7 @@
 #include "compiler/file_compiler.h"
 #include "compiler/names.h"
 #include "compiler/string_constant.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

@@ -10,10 +10,10 @@
 #include "compiler/messages.h"
 #include "compiler/symbols.h"
 #include "compiler/token.h"
-#include "runtime/far_pool.h"
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
-#include "runtime/record_list.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -53,7 +53,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 #include "values/field_types.h"
 
 namespace tvor {

@@ -5,7 +5,7 @@
 
 #include "compiler/file_compiler.h"
 #include "platform/coding.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

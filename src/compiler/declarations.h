@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "compiler/token.h"
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

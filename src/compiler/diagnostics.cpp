@@ -4,7 +4,7 @@
 
 #include "compiler/compile_state.h"
 #include "platform/clock.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

@@ -8,7 +8,7 @@
 #include "compiler/names.h"
 #include "compiler/string_constant.h"
 #include "platform/coding.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 

@@ -4,7 +4,7 @@
 
 #include "compiler/decl_tables.h"
 #include "platform/coding.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

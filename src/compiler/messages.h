@@ -18,7 +18,7 @@
 
 #include "compiler/message_numbers.h"
 #include "compiler/token.h"
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compiler/compile_state.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

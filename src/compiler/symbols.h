@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 

@@ -1,14 +1,14 @@
 #include "datafile/file_steps.h"
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_extensions.h"
-#include "datafile/key_walk.h"
-#include "datafile/memo_file.h"
+#include "datafile/family/family_extensions.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/keys/key_walk.h"
 #include "datafile/messages.h"
-#include "datafile/owner_key.h"
-#include "runtime/file_select.h"
-#include "runtime/owned_file.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/text/text_ops.h"
+#include "runtime/widgets/file_select.h"
 
 namespace tvor {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/family_lock.h"
-#include "datafile/family_replacement.h"
-#include "datafile/file_control.h"
+#include "datafile/family/family_lock.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/file_control.h"
 #include "datafile/prompts.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 
@@ -46,7 +46,7 @@ struct FileSteps {
   bool last_flush_failed = false;
   // Work files the clean-up could not delete, for the session to report.
   std::vector<std::string> left_behind;
-  // Host locks (datafile/family_lock.h), exclusive for a run and shared for a
+  // Host locks (datafile/family/family_lock.h), exclusive for a run and shared for a
   // plan: the input family from step 3, the output family from step 4 and
   // the new data file from its creation, held until clean_up_files.
   FamilyLock input_lock;
@@ -99,7 +99,7 @@ constexpr int IN_PLACE_FAILED = -1;
 // Final stage, after the conversion and the key build: the memo-loss prompt,
 // then the whole new family (data file, memo file, key files and duplicate
 // report, each flushed) put in place together through the rename journal
-// (datafile/family_replacement.h), the folder flushed. The output files are
+// (datafile/family/family_replacement.h), the folder flushed. The output files are
 // closed. IN_PLACE_DONE; IN_PLACE_ABORTED (the new data and memo files stay
 // under their work names, the key work files are deleted); IN_PLACE_FAILED,
 // the family could not be put in place.

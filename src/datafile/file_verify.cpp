@@ -5,18 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_extensions.h"
-#include "datafile/key_walk.h"
-#include "datafile/family_replacement.h"
-#include "datafile/key_file_format.h"
-#include "datafile/key_value.h"
-#include "datafile/memo_file.h"
+#include "datafile/family/family_extensions.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/format/key_file_format.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/record_access.h"
+#include "datafile/keys/key_value.h"
+#include "datafile/keys/key_walk.h"
 #include "datafile/messages.h"
-#include "datafile/record_access.h"
 #include "platform/coding.h"
-#include "runtime/options_block.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/owned_file.h"
+#include "runtime/startup/options_block.h"
 #include "values/text_utils.h"
 
 namespace tvor {

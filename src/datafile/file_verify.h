@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

@@ -1,6 +1,6 @@
 #include "datafile/prompts.h"
 
-#include "runtime/file_select.h"
+#include "runtime/widgets/file_select.h"
 
 namespace tvor {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 
@@ -27,7 +27,7 @@ class DataFileUi {
   virtual void show_status(std::string_view text) = 0;
   virtual void clear_message() = 0;
   // The file selection dialog for the input or the output file's name:
-  // completes `name`; returns the codes of select_file (runtime/file_select.h).
+  // completes `name`; returns the codes of select_file (runtime/widgets/file_select.h).
   virtual int select_file(std::string& name, std::string_view default_ext, NameField field) = 0;
   // Owner-ID prompt for the input file: 0 when an owner ID was entered (the
   // owner key is then prepared in `file`), -1 when the user left it.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 #include "values/dates.h"
 #include "values/number_text.h"
 #include "values/numbers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 
 namespace tvor {
 

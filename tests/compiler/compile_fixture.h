@@ -12,7 +12,7 @@
 #include "compiler/compiler.h"
 #include "compiler/messages.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace tvor {
 

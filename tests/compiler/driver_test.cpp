@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 namespace {

@@ -4,7 +4,7 @@
 // refused new blocks and the rest are only given back; the write-behind
 // writer puts each block at its offset and fails the same way on a write
 // error.
-#include "datafile/block_worker.h"
+#include "datafile/pipeline/block_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "data_file_fixture.h"
-#include "datafile/block_pipe.h"
-#include "datafile/block_writer.h"
+#include "datafile/pipeline/block_pipe.h"
+#include "datafile/pipeline/block_writer.h"
 #include "platform/host_io.h"
 #include "ruled_host_io.h"
-#include "runtime/owned_file.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 namespace {

@@ -1,6 +1,6 @@
 // Counting what a conversion does to values: each pair of field types on
 // values that survive and values that do not, through the real record plan.
-#include "datafile/change_count.h"
+#include "datafile/plan/change_count.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "data_file_fixture.h"
-#include "datafile/family_replacement.h"
+#include "datafile/family/family_replacement.h"
 #include "datafile/file_steps.h"
 #include "datafile/file_verify.h"
-#include "datafile/key_build.h"
+#include "datafile/keys/key_build.h"
 #include "key_collect_support.h"
 #include "platform/host_io.h"
 

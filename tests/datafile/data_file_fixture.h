@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_extensions.h"
-#include "datafile/file_control.h"
-#include "datafile/memo_file.h"
-#include "datafile/owner_key.h"
-#include "datafile/record_access.h"
+#include "datafile/family/family_extensions.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/format/file_control.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/format/record_access.h"
 #include "platform/dos_namespace.h"
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace tvor::testing {
 

@@ -1,11 +1,11 @@
 // The duplicate key report, line for line, as the key builder writes it.
-#include "datafile/duplicate_report.h"
+#include "datafile/keys/duplicate_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "datafile/key_build.h"
+#include "datafile/keys/key_build.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"
 

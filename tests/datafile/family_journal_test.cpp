@@ -8,7 +8,7 @@
 #include <map>
 
 #include "data_file_fixture.h"
-#include "datafile/family_replacement.h"
+#include "datafile/family/family_replacement.h"
 #include "datafile/file_steps.h"
 #include "datafile/messages.h"
 

@@ -2,7 +2,7 @@
 // (a lock taken here on its own open file description conflicts as another
 // process's does) is refused with nothing written, and a pass holds its
 // families until its clean-up.
-#include "datafile/family_lock.h"
+#include "datafile/family/family_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <map>
 
 #include "data_file_fixture.h"
-#include "datafile/family_replacement.h"
+#include "datafile/family/family_replacement.h"
 #include "datafile/file_steps.h"
 #include "datafile/messages.h"
 #include "platform/host_lock.h"

@@ -1,4 +1,4 @@
-#include "datafile/field_convert.h"
+#include "datafile/convert/field_convert.h"
 
 #include <gtest/gtest.h>
 

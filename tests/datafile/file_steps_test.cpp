@@ -6,7 +6,7 @@
 
 #include "data_file_fixture.h"
 #include "datafile/messages.h"
-#include "runtime/text_ops.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

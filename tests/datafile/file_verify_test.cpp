@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "data_file_fixture.h"
-#include "datafile/family_replacement.h"
-#include "datafile/key_build.h"
-#include "datafile/key_file_format.h"
+#include "datafile/family/family_replacement.h"
+#include "datafile/format/key_file_format.h"
+#include "datafile/keys/key_build.h"
 #include "platform/coding.h"
 
 namespace tvor {

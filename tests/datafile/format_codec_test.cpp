@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "datafile/data_file_format.h"
-#include "datafile/key_file_format.h"
-#include "datafile/key_value.h"
-#include "datafile/memo_format.h"
-#include "datafile/owner_key.h"
+#include "datafile/format/data_file_format.h"
+#include "datafile/format/key_file_format.h"
+#include "datafile/format/memo_format.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/keys/key_value.h"
 
 namespace tvor {
 namespace {

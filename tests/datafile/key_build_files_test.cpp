@@ -9,7 +9,7 @@
 
 #include "data_file_fixture.h"
 #include "datafile/file_verify.h"
-#include "datafile/key_build.h"
+#include "datafile/keys/key_build.h"
 #include "key_collect_support.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"

@@ -1,5 +1,5 @@
 // Key file building, checked by decoding the written pages independently.
-#include "datafile/key_build.h"
+#include "datafile/keys/key_build.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "key_test_support.h"
 #include "platform/host_io.h"
 #include "ruled_host_io.h"
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 
 namespace tvor {
 namespace {

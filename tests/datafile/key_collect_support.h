@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "datafile/file_control.h"
-#include "datafile/key_collect.h"
-#include "runtime/text_ops.h"
+#include "datafile/format/file_control.h"
+#include "datafile/keys/key_collect.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor::keytest {
 

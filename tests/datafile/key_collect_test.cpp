@@ -11,8 +11,8 @@
 #include <set>
 
 #include "data_file_fixture.h"
-#include "datafile/key_build.h"
-#include "datafile/record_convert.h"
+#include "datafile/convert/record_convert.h"
+#include "datafile/keys/key_build.h"
 #include "key_collect_support.h"
 #include "key_test_support.h"
 #include "platform/host_io.h"

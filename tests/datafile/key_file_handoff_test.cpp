@@ -3,7 +3,7 @@
 // marked keys ever on the helper; the first failure (a key, the helper's
 // first step, a stop asked for) fails the run, stops a write in progress
 // and keeps this thread from beginning the keys after it.
-#include "datafile/key_file_handoff.h"
+#include "datafile/keys/key_file_handoff.h"
 
 #include <gtest/gtest.h>
 

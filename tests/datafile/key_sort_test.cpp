@@ -1,7 +1,7 @@
 // The key sorter against a plain sort of the same entries: the radix
 // partitioning, its comparison finish and the merge of spilled runs must all
 // give the entries' byte order exactly.
-#include "datafile/key_sort.h"
+#include "datafile/keys/key_sort.h"
 
 #include <gtest/gtest.h>
 

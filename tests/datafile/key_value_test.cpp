@@ -1,5 +1,5 @@
 // Key value bytes for each component type, against hand-worked values.
-#include "datafile/key_value.h"
+#include "datafile/keys/key_value.h"
 
 #include <gtest/gtest.h>
 

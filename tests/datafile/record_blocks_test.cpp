@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "data_file_fixture.h"
-#include "datafile/key_walk.h"
-#include "runtime/file_services.h"
-#include "runtime/owned_file.h"
+#include "datafile/keys/key_walk.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/dos/owned_file.h"
 
 namespace tvor {
 namespace {

@@ -1,8 +1,8 @@
 // The record conversion on real files in a temporary drive. Outputs are
 // checked from the raw file bytes (header, records, scrambling undone here),
 // not through the converter's own code path.
-#include "datafile/family_extensions.h"
-#include "datafile/record_convert.h"
+#include "datafile/convert/record_convert.h"
+#include "datafile/family/family_extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "data_file_fixture.h"
-#include "datafile/field_mapping.h"
-#include "datafile/memo_file.h"
-#include "datafile/owner_key.h"
-#include "datafile/plan_pass.h"
-#include "datafile/record_access.h"
+#include "datafile/convert/field_mapping.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/owner_key.h"
+#include "datafile/format/record_access.h"
+#include "datafile/plan/plan_pass.h"
 #include "platform/coding.h"
 #include "platform/host_io.h"
 

@@ -2,7 +2,7 @@
 // thrown by a chunk's work, on either thread, reaches the caller of run()
 // only after the helper is done with the range, with no chunk started after
 // it; the range can be shared again afterwards.
-#include "datafile/shared_range.h"
+#include "datafile/pipeline/shared_range.h"
 
 #include <gtest/gtest.h>
 

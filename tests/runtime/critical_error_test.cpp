@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/critical_error.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/dos/critical_error.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

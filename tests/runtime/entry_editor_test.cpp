@@ -1,10 +1,10 @@
 // The entry editor driven by scripted keys: the text it leaves, its result,
 // the tones it sounds and what the field shows on the grid.
-#include "runtime/entry_editor.h"
+#include "runtime/widgets/entry_editor.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/key_codes.h"
+#include "runtime/screen/key_codes.h"
 #include "widget_test_support.h"
 
 namespace tvor {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell_area.h"
-#include "runtime/colour_settings.h"
-#include "runtime/exit_handler.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/exit_handler.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

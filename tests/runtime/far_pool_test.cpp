@@ -1,4 +1,4 @@
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The file selection list on a temporary drive C:, driven by scripted keys.
-#include "runtime/file_list.h"
+#include "runtime/widgets/file_list.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "../platform/temp_tree.h"
-#include "runtime/file_select.h"
-#include "runtime/file_services.h"
-#include "runtime/form.h"
-#include "runtime/key_codes.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/text/text_ops.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/form.h"
 #include "widget_test_support.h"
 
 namespace tvor {

@@ -1,10 +1,10 @@
-#include "runtime/file_select.h"
+#include "runtime/widgets/file_select.h"
 
 #include <gtest/gtest.h>
 
 #include "../platform/temp_tree.h"
-#include "runtime/file_services.h"
-#include "runtime/text_ops.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/text/text_ops.h"
 
 namespace tvor {
 namespace {

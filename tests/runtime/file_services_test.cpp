@@ -1,4 +1,4 @@
-#include "runtime/file_services.h"
+#include "runtime/dos/file_services.h"
 
 #include <sys/stat.h>
 

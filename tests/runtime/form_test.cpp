@@ -1,10 +1,10 @@
 // Forms driven by scripted keys: navigation between fields, the required-field
 // alarm, buttons, drawing and the published help context.
-#include "runtime/form.h"
+#include "runtime/widgets/form.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/key_codes.h"
+#include "runtime/screen/key_codes.h"
 #include "widget_test_support.h"
 
 namespace tvor {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/help_file_format.h"
-#include "runtime/help_streams.h"
+#include "runtime/help/help_file_format.h"
+#include "runtime/help/help_streams.h"
 
 namespace tvor::testing {
 

@@ -1,6 +1,6 @@
 // The help file reader: streams, index and topics from bytes, and damaged
 // files refused or cut to their window.
-#include "runtime/help_reader.h"
+#include "runtime/help/help_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "help_files.h"
-#include "runtime/help_streams.h"
+#include "runtime/help/help_streams.h"
 
 namespace tvor {
 namespace {

@@ -1,7 +1,7 @@
 // A stay in help with scripted keys on the in-memory screen: walking topics
 // and back, the history, the error windows, keys handed back to the key
 // filter, and the screen given back exactly.
-#include "runtime/help.h"
+#include "runtime/help/help.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 
 #include "../platform/temp_tree.h"
 #include "help_files.h"
-#include "runtime/far_pool.h"
-#include "runtime/help_context.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/help/help_context.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

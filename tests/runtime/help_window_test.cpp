@@ -1,6 +1,6 @@
 // The help window: placement beside the help area, the image composed over
 // the screen, hotspot looks and neighbours.
-#include "runtime/help_window.h"
+#include "runtime/help/help_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

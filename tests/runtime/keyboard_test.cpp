@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyboard.h"
-#include "runtime/screen.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
 
 namespace tvor {
 namespace {

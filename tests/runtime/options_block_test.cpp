@@ -1,6 +1,6 @@
 // The OPTIONS.CTL image against its byte table: where each field lies, and a
 // short file replacing only the fields (or the part of a field) it reaches.
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The self-closing file handle: it closes what it holds on every way out, and
 // a close on a way out leaves the DOS error of the failure that caused it.
-#include "runtime/owned_file.h"
+#include "runtime/dos/owned_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Pick lists driven by scripted keys: placement, moves, letters, printing,
 // and the screen given back.
-#include "runtime/pick_list.h"
+#include "runtime/widgets/pick_list.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/key_codes.h"
+#include "runtime/screen/key_codes.h"
 #include "widget_test_support.h"
 
 namespace tvor {

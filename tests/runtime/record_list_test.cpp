@@ -1,4 +1,4 @@
-#include "runtime/record_list.h"
+#include "runtime/memory/record_list.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/colour_settings.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "runtime/far_pool.h"
-#include "runtime/file_services.h"
-#include "runtime/record_list.h"
+#include "runtime/dos/file_services.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/memory/record_list.h"
 
 namespace tvor {
 namespace {

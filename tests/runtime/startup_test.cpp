@@ -2,7 +2,7 @@
 // block, NOLOCKS and TALVSC, the display class from the terminal, and the pool
 // sizing with its failure text. What ends the process or depends on
 // once-per-process answers (terminfo) runs in a child.
-#include "runtime/startup.h"
+#include "runtime/startup/startup.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,9 +18,9 @@
 
 #include "../platform/temp_tree.h"
 #include "platform/shell_area.h"
-#include "runtime/colour_settings.h"
-#include "runtime/options_block.h"
-#include "runtime/runtime_settings.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/startup/options_block.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/colour_settings.h"
-#include "runtime/far_pool.h"
-#include "runtime/help_context.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/help/help_context.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 

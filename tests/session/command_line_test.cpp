@@ -1,5 +1,5 @@
-#include "session/command_line.h"
-#include "session/run_options.h"
+#include "session/entry/command_line.h"
+#include "session/entry/run_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Compiler Errors window: its keys as a table, and the window on the grid.
-#include "session/compiler_errors_window.h"
+#include "session/screens/compiler_errors_window.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "key_feeder.h"
-#include "runtime/help_context.h"
-#include "runtime/key_codes.h"
-#include "runtime/keyboard.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
+#include "runtime/help/help_context.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

@@ -13,10 +13,10 @@
 #include "../datafile/data_file_fixture.h"
 #include "../datafile/ruled_host_io.h"
 #include "platform/host_io.h"
-#include "runtime/far_pool.h"
-#include "runtime/runtime_settings.h"
-#include "session/session_state.h"
-#include "session/session_steps.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/startup/runtime_settings.h"
+#include "session/steps/session_state.h"
+#include "session/steps/session_steps.h"
 
 namespace tvor {
 namespace {

@@ -1,9 +1,9 @@
 // The main window as drawn at start.
 #include <gtest/gtest.h>
 
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "session/main_window.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/far_pool.h"
-#include "session/field_mapping_auto.h"
-#include "session/layout_compare.h"
+#include "runtime/memory/far_pool.h"
+#include "session/steps/field_mapping_auto.h"
+#include "session/steps/layout_compare.h"
 
 namespace tvor {
 namespace {

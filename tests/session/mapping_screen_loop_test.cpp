@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "datafile/field_mapping.h"
-#include "datafile/file_control.h"
+#include "datafile/convert/field_mapping.h"
+#include "datafile/format/file_control.h"
 #include "key_feeder.h"
-#include "runtime/far_pool.h"
-#include "runtime/key_codes.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "session/main_window.h"
-#include "session/mapping_screen.h"
-#include "session/session_state.h"
-#include "session/session_steps.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
+#include "session/screens/main_window.h"
+#include "session/screens/mapping_screen.h"
+#include "session/steps/session_state.h"
+#include "session/steps/session_steps.h"
 
 namespace tvor {
 namespace {

@@ -1,6 +1,6 @@
 // The field-mapping screen: its keys on the list position, the list drawn on
 // the grid, and the change of an entry through the input-field pick list.
-#include "session/mapping_screen.h"
+#include "session/screens/mapping_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "datafile/field_mapping.h"
+#include "datafile/convert/field_mapping.h"
 #include "key_feeder.h"
-#include "runtime/colour_settings.h"
-#include "runtime/far_pool.h"
-#include "runtime/key_codes.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "session/field_mapping_auto.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
+#include "session/steps/field_mapping_auto.h"
 
 namespace tvor {
 namespace {

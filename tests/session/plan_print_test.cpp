@@ -1,7 +1,7 @@
 // The plan and report printers on facts made by hand: values typed as the
 // field's type says, unknown facts null, screen bytes as their characters,
 // the report in the past tense.
-#include "session/plan_print.h"
+#include "session/plan/plan_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The long options: taken out of the command line wherever they stand, the
 // rest left in order for the slots; unknown words and combinations that
 // cannot work refused.
-#include "session/run_options.h"
+#include "session/entry/run_options.h"
 
 #include <gtest/gtest.h>
 

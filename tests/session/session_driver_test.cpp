@@ -1,5 +1,5 @@
 // The session driver's control flow and exit codes, driven with fake steps.
-#include "session/session_driver.h"
+#include "session/steps/session_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/colour_settings.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "runtime/sound.h"
-#include "session/main_window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/sound.h"
+#include "runtime/startup/runtime_settings.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

@@ -1,17 +1,17 @@
 // The session's prompts on the grid: the memo-loss prompt, the duplicate-key
 // notice and the owner-ID prompt (dots only, nothing left on the screen).
-#include "session/session_prompts.h"
+#include "session/screens/session_prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "key_feeder.h"
-#include "runtime/colour_settings.h"
-#include "runtime/key_codes.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
-#include "session/main_window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/key_codes.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
+#include "session/screens/main_window.h"
 
 namespace tvor {
 namespace {

@@ -1,7 +1,7 @@
 // The ShellBlock hand-overs with an in-process block and callback: F2 to F10
 // to the shell's callback, the names after a compile, the hand-over after
 // compile errors; without a block nothing is touched.
-#include "session/shell_handover.h"
+#include "session/entry/shell_handover.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "platform/coding.h"
 #include "platform/shell_area.h"
-#include "runtime/runtime_settings.h"
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
+#include "runtime/startup/runtime_settings.h"
 
 namespace tvor {
 namespace {

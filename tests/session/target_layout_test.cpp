@@ -1,12 +1,12 @@
 // The target layout built from a declaration: header, descriptors, pictures,
 // arrays and keys, and the descriptor area size in data_offset.
-#include "session/target_layout.h"
+#include "session/steps/target_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "runtime/far_pool.h"
+#include "runtime/memory/far_pool.h"
 
 namespace tvor {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "helpbuild/help_source.h"
-#include "runtime/help_reader.h"
+#include "runtime/help/help_reader.h"
 
 namespace tvor {
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/colour_settings.h"
-#include "runtime/file_list.h"
-#include "runtime/file_select.h"
-#include "runtime/form.h"
-#include "runtime/screen.h"
-#include "runtime/startup.h"
-#include "runtime/window.h"
+#include "runtime/screen/colour_settings.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
+#include "runtime/startup/startup.h"
+#include "runtime/widgets/file_list.h"
+#include "runtime/widgets/file_select.h"
+#include "runtime/widgets/form.h"
 
 namespace {
 

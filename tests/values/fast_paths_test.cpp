@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 #include "values/decimal.h"
 #include "values/numbers.h"
 #include "values/text_utils.h"

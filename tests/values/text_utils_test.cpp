@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/options_block.h"
+#include "runtime/startup/options_block.h"
 #include "values/text_utils.h"
 
 namespace tvor {

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "platform/codepage437.h"
-#include "runtime/help_file_format.h"
-#include "runtime/help_streams.h"
+#include "runtime/help/help_file_format.h"
+#include "runtime/help/help_streams.h"
 
 namespace tvor {
 

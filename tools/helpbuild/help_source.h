@@ -1,5 +1,5 @@
 // The help-file builder: turns a readable help source into the help file
-// that the program shows with F1 (runtime/help_file_format.h).
+// that the program shows with F1 (runtime/help/help_file_format.h).
 //
 // The source is UTF-8 text. Each topic starts with a header line
 //

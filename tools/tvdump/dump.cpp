@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/memo_file.h"
-#include "datafile/record_access.h"
+#include "datafile/format/memo_file.h"
+#include "datafile/format/record_access.h"
 #include "platform/codepage437.h"
 #include "platform/coding.h"
 #include "values/dates.h"

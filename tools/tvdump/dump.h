@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "datafile/file_control.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_open.h"
-#include "datafile/family_leftovers.h"
+#include "datafile/family/family_leftovers.h"
 #include "datafile/file_verify.h"
-#include "datafile/owner_key.h"
+#include "datafile/format/data_file_open.h"
+#include "datafile/format/owner_key.h"
 #include "dump.h"
 #include "platform/dos_namespace.h"
 #include "platform/host_env.h"
-#include "runtime/far_pool.h"
-#include "runtime/startup.h"
+#include "runtime/memory/far_pool.h"
+#include "runtime/startup/startup.h"
 
 namespace {
 

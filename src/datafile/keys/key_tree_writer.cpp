@@ -1,0 +1,131 @@
+#include "datafile/keys/key_tree_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/coding.h"
+
+namespace tvor {
+namespace {
+
+constexpr uint32_t LEAF_BUFFER_PAGES = 512;   // 256 KiB writes
+constexpr uint32_t UPPER_BUFFER_PAGES = 32;
+
+}  // namespace
+
+int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_count,
+                         uint32_t key_length, uint32_t entry_count) {
+  handle_ = handle;
+  key_length_ = key_length;
+  entry_size_ = key_entry_size(key_length);
+  per_page_ = key_entries_per_page(entry_size_);
+  added_ = 0;
+  levels_.clear();
+  const std::vector<uint32_t> plan = plan_key_levels(entry_count, per_page_);
+  if (plan.empty()) return -1;
+
+  header_ = KeyFileHeader{};
+  header_.entry_count = entry_count;
+  header_.key_flags = key_flags;
+  header_.entries_per_page = static_cast<uint8_t>(per_page_);
+  header_.part_count = part_count;
+  header_.entry_size = static_cast<uint16_t>(entry_size_);
+  header_.levels = static_cast<uint16_t>(plan.size());
+  uint32_t total = 0;
+  for (uint32_t pages : plan) total += pages;
+  header_.tree_pages = total;
+  header_.last_leaf_page = total;
+
+  // plan is root first; levels_ leaf first.
+  uint32_t page = total + 1;
+  uint32_t entries = entry_count;
+  for (size_t i = plan.size(); i-- > 0;) {
+    Level level;
+    level.pages = plan[i];
+    page -= level.pages;
+    level.first_page = page;
+    level.entries = entries;
+    level.buffer_pages =
+        std::min(level.pages, levels_.empty() ? LEAF_BUFFER_PAGES : UPPER_BUFFER_PAGES);
+    level.buffer.assign(static_cast<size_t>(level.buffer_pages) * KEY_PAGE_SIZE, 0);
+    levels_.push_back(std::move(level));
+    entries = plan[i];
+  }
+  return 0;
+}
+
+int KeyTreeWriter::add(uint32_t record_number, const uint8_t* key_value) {
+  if (added_ == header_.entry_count) return -1;
+  if (added_ == 0) header_.first_record = record_number;
+  header_.last_record = record_number;
+  ++added_;
+  return put(0, record_number, key_value);
+}
+
+int KeyTreeWriter::put(size_t index, uint32_t number, const uint8_t* key_value) {
+  Level& level = levels_[index];
+  uint8_t* page = current_page(level);
+  uint8_t* entry = page + KEY_PAGE_HEADER_SIZE + static_cast<size_t>(level.held) * entry_size_;
+  put_u32(entry, number);
+  std::memcpy(entry + KEY_ENTRY_NUMBER_SIZE, key_value, key_length_);
+  ++level.held;
+  const bool last_page = level.done + 1 == level.pages;
+  const uint32_t wanted = last_page ? level.entries - per_page_ * (level.pages - 1) : per_page_;
+  return level.held == wanted ? finish_page(index) : 0;
+}
+
+int KeyTreeWriter::finish_page(size_t index) {
+  Level& level = levels_[index];
+  uint8_t* page = current_page(level);
+  const uint32_t m = level.done;
+  const uint32_t number = level.first_page + m;
+  KeyPageHeader ph;
+  ph.entry_count = static_cast<uint8_t>(level.held);
+  ph.next_page = m + 1 < level.pages ? number + 1 : 0;
+  ph.previous_page = m > 0 ? number - 1 : 0;
+  ph.parent_page = index + 1 < levels_.size() ? levels_[index + 1].first_page + m / per_page_ : 0;
+  encode_key_page_header(ph, page);
+  // The page's last key goes up before the buffer can be reused.
+  uint8_t last_key[256];
+  std::memcpy(last_key,
+              page + KEY_PAGE_HEADER_SIZE + static_cast<size_t>(level.held - 1) * entry_size_ +
+                  KEY_ENTRY_NUMBER_SIZE,
+              key_length_);
+  level.held = 0;
+  ++level.done;
+  ++level.buffered;
+  if ((level.buffered == level.buffer_pages || level.done == level.pages) && flush(level) != 0) {
+    return -1;
+  }
+  if (index + 1 < levels_.size()) return put(index + 1, number, last_key);
+  return 0;
+}
+
+int KeyTreeWriter::flush(Level& level) {
+  if (level.buffered == 0) return 0;
+  const uint32_t first = level.first_page + level.done - level.buffered;
+  const uint32_t bytes = level.buffered * KEY_PAGE_SIZE;
+  if (write_at(handle_, level.buffer.data(), bytes, static_cast<int64_t>(first) * KEY_PAGE_SIZE) != 0) {
+    return -1;
+  }
+  std::memset(level.buffer.data(), 0, bytes);
+  level.buffered = 0;
+  return 0;
+}
+
+int KeyTreeWriter::finish() {
+  if (added_ != header_.entry_count || levels_.empty()) return -1;
+  if (header_.entry_count == 0) {
+    // The one page of an empty key stays all zero.
+    uint8_t zero[KEY_PAGE_SIZE] = {};
+    if (write_at(handle_, zero, KEY_PAGE_SIZE, KEY_PAGE_SIZE) != 0) return -1;
+  }
+  for (const Level& level : levels_) {
+    if (header_.entry_count != 0 && (level.done != level.pages || level.buffered != 0)) return -1;
+  }
+  uint8_t page[KEY_PAGE_SIZE];
+  encode_key_file_header(header_, page);
+  return write_at(handle_, page, KEY_PAGE_SIZE, 0);
+}
+
+}  // namespace tvor

@@ -1,0 +1,65 @@
+// Writing a key file's tree from entries that arrive in key order.
+//
+// The level plan is fixed by the entry count (datafile/format/key_file_format.h):
+// leaf level ceil(N / K) pages, each level above ceil(below / K), numbered from
+// the root (page 1) down, the leaves last. Every level is written front to back
+// through a buffer of its own: a page is finished when it holds K entries (or
+// its level's last page holds the rest), and it then hands its page number and
+// last key up as one entry of its parent, the (m / K)-th page of the level
+// above. So one pass over the entries writes every level, and the header page
+// comes last: a file cut short never carries a valid header.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "datafile/format/key_file_format.h"
+#include "runtime/dos/file_services.h"
+
+namespace tvor {
+
+class KeyTreeWriter {
+ public:
+  // handle: the key file, open for writing. entry_count: the leaf entries that
+  // will be added. 0, or -1 when the entry size leaves fewer than two entries
+  // a page.
+  int start(FileHandle handle, uint8_t key_flags, uint8_t part_count, uint32_t key_length,
+            uint32_t entry_count);
+  // Adds the next leaf entry. 0, or -1 when a page cannot be written or more
+  // entries arrive than were announced.
+  int add(uint32_t record_number, const uint8_t* key_value);
+  // Writes the pages still buffered and the header. 0, or -1 on a write
+  // failure or when fewer entries arrived than were announced.
+  int finish();
+
+  const KeyFileHeader& header() const { return header_; }
+
+ private:
+  struct Level {
+    uint32_t first_page = 0;   // its page number
+    uint32_t pages = 0;
+    uint32_t entries = 0;      // entries the whole level receives
+    uint32_t done = 0;         // pages finished
+    uint32_t held = 0;         // entries in the page being filled
+    uint32_t buffered = 0;     // finished pages waiting in the buffer
+    uint32_t buffer_pages = 0;
+    std::vector<uint8_t> buffer;
+  };
+
+  int put(size_t level, uint32_t number, const uint8_t* key_value);
+  int finish_page(size_t level);
+  int flush(Level& level);
+  uint8_t* current_page(Level& level) {
+    return level.buffer.data() + static_cast<size_t>(level.buffered) * KEY_PAGE_SIZE;
+  }
+
+  FileHandle handle_ = NO_FILE;
+  uint32_t key_length_ = 0;
+  uint32_t entry_size_ = 0;
+  uint32_t per_page_ = 0;
+  uint32_t added_ = 0;
+  KeyFileHeader header_;
+  std::vector<Level> levels_;  // leaf level first
+};
+
+}  // namespace tvor

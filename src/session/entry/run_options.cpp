@@ -1,0 +1,97 @@
+#include "session/entry/run_options.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/secret_wipe.h"
+
+namespace tvor {
+
+namespace {
+
+// The short forms of --help. "/?" is a switch by the slots' grammar, but '?'
+// is no slot letter, so it could set nothing there: it asks for the usage.
+bool is_short_help(std::string_view arg) {
+  return arg == "-h" || arg == "-?" || arg == "/?";
+}
+
+}  // namespace
+
+int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error) {
+  error.clear();
+  int kept = 1;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_ended) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    if (arg == "--") {  // what follows fills the slots, whatever it looks like
+      options_ended = true;
+      continue;
+    }
+    if (is_short_help(arg)) {
+      options.help = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const std::string_view word = arg.substr(2);
+    if (word == "plan") {
+      options.plan = true;
+    } else if (word == "json") {
+      options.json = true;
+    } else if (word == "progress") {
+      options.progress = true;
+    } else if (word == "help") {
+      options.help = true;
+    } else if (word == "version") {
+      options.version = true;
+    } else if (word == "labels") {
+      options.labels = true;
+    } else if (word.substr(0, 7) == "report=") {
+      options.report_file = std::string(word.substr(7));
+      if (options.report_file.empty() && error.empty())
+        error = "--report needs a file name: --report=FILE";
+    } else if (word == "report") {
+      if (error.empty()) error = "--report needs a file name: --report=FILE";
+    } else {
+      // An owner ID may begin with "--" too (the fifth argument, typed
+      // without the "--" that ends the options): the text of an unknown
+      // option is never repeated, and it leaves the argument area at once,
+      // so the process list does not show it either.
+      if (error.empty()) error = "unknown option (see tvor --help)";
+      wipe_secret(argv[i], std::strlen(argv[i]));
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  if (!error.empty()) return -1;
+  if (options.json && !options.plan) {
+    error = "--json goes with --plan";
+    return -1;
+  }
+  if (options.plan && !options.report_file.empty()) {
+    error = "--report goes with a real run; --plan writes no file";
+    return -1;
+  }
+  return 0;
+}
+
+int check_run_options(const RunOptions& options, bool silent_batch, std::string& error) {
+  if (options.plan || silent_batch) return 0;
+  if (!options.report_file.empty()) {
+    error = "--report goes with a silent batch (/V)";
+    return -1;
+  }
+  if (options.progress) {
+    error = "--progress goes with a silent batch (/V)";
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace tvor

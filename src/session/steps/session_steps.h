@@ -1,0 +1,101 @@
+// The real steps of a session: the file selection, the compiler, the data file
+// steps, the automatic mapping and the mapping screen, the record conversion
+// and the key building, put behind SessionSteps for the driver. Every step
+// reaches the session state through the state the driver hands it. The data
+// file steps talk to the screen through SessionFileUi (session_file_ui.h).
+#pragma once
+
+#include <string>
+
+#include "datafile/file_steps.h"
+#include "datafile/prompts.h"
+#include "runtime/memory/record_list.h"
+#include "session/entry/command_line.h"
+#include "session/plan/progress_line.h"
+#include "session/screens/main_form.h"
+#include "session/screens/mapping_screen.h"
+#include "session/screens/session_file_ui.h"
+#include "session/steps/final_conversion.h"
+#include "session/steps/session_driver.h"
+
+namespace tvor {
+
+class RunSteps : public SessionSteps {
+ public:
+  RunSteps();
+  ~RunSteps() override;
+  RunSteps(const RunSteps&) = delete;
+  RunSteps& operator=(const RunSteps&) = delete;
+
+  // Takes the start values over into `state` and the files: names, owner ID
+  // and the mode flags.
+  void take_start_values(SessionState& state, StartValues& start);
+
+  FileSteps& files() { return files_; }
+  const FixedList& mapping() const { return mapping_; }
+
+  // A plan: the input is only looked at and the compile writes no error file
+  // and opens no window (its messages go to standard error).
+  void set_look_only();
+  // --progress: converting records and building keys report to `progress`.
+  void set_progress(ProgressLine* progress) { progress_ = progress; }
+  ProgressLine* progress() const { return progress_; }
+
+  // SessionSteps
+  void build_form(SessionState& state) override;
+  int run_form(SessionState& state, int cursor_field) override;
+  int check_source(SessionState& state) override;
+  int compile_and_build(SessionState& state) override;
+  int label_pick_list(SessionState& state) override;
+  int check_input_file(SessionState& state) override;
+  int accept_output_file(SessionState& state) override;
+  bool layout_has_memo() const override;
+  int automatic_mapping(SessionState& state) override;
+  int mapping_screen(SessionState& state) override;
+  int create_output_files(SessionState& state, bool create_mode) override;
+  int convert_records(SessionState& state) override;
+  int put_new_files_in_place(SessionState& state) override;
+  int build_key_files(SessionState& state) override;
+  void duplicate_notice(SessionState& state) override;
+  void batch_warnings(SessionState& state) override;
+  void clean_up(SessionState& state) override;
+  void release_layout(SessionState& state) override;
+  void wait_for_key() override;
+  void show_fields(SessionState& state, int first, int last) override;
+  std::string why(SessionState& state, std::string_view text) override;
+
+  // The data file steps' screen for a step whose messages are about the
+  // file named `about` (null: none).
+  SessionFileUi file_ui(SessionState& state, const std::string* about = nullptr) const;
+
+ protected:
+  // The host's reason for the last failed file operation of this step, with
+  // what the final stage's new files need when the disk was full; "" when
+  // none failed.
+  std::string host_failure_reason() const;
+
+ private:
+  int build_keys_of(FileControl& file, SessionState& state);
+  KeyBuildSettings key_build_settings(SessionState& state) const;
+  int take_output_owner_id(SessionState& state, const std::string& declared_id);
+  void compare_and_show_verdict(SessionState& state);
+  MainFormValues form_values(SessionState& state);
+
+  FileSteps files_;
+  FixedList mapping_{};
+  FixedList input_field_list_{};
+  // The conversion and its second thread; keeps the key entries collected
+  // during the conversion for build_key_files.
+  FinalConversion conversion_;
+  FixedList label_list_{};  // the FILE labels of the last compile that missed its label
+  MappingView mapping_view_;
+  bool look_only_ = false;
+  ProgressLine* progress_ = nullptr;
+  // Bytes the final stage's new files need, worked out as it begins (0 outside it).
+  uint64_t space_needed_ = 0;
+  // Why the last compile's source errors are: the source, and where and why
+  // it gave up on it.
+  std::string source_errors_why_;
+};
+
+}  // namespace tvor

@@ -1,5 +1,6 @@
 #include "datafile/family/family_extensions.h"
 
+#include "platform/ascii_case.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
 
@@ -24,10 +25,6 @@ int base36_digit(char c) {
   return -1;
 }
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
 // The extension of the file name part, upper-cased, without its dot.
 std::string extension_of(std::string_view name) {
   std::string text(name);
@@ -36,7 +33,7 @@ std::string extension_of(std::string_view name) {
   const size_t dot = file.rfind('.');
   if (dot == std::string::npos) return "";
   std::string ext = file.substr(dot + 1);
-  for (char& c : ext) c = upper(c);
+  for (char& c : ext) c = upper_ascii(c);
   return ext;
 }
 

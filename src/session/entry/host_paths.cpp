@@ -3,16 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_namespace.h"
 
 namespace tvor {
 namespace {
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 // The letter of a drive that is `folder` already, or of a free one (D: to
 // Y:, C: and Z: being the program's own); 0 when none is free.

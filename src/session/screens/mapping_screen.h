@@ -55,9 +55,10 @@ struct MappingScreenData {
   // One per mapping entry: an entry changed here becomes chosen on the
   // screen. Null: not kept.
   std::vector<MappingChoice>* choices = nullptr;
-  // Ctrl-S: writes the mapping as it stands to a mapping file, saying on the
-  // message line what it did. Unset: Ctrl-S is not the screen's key.
-  std::function<void()> save_mapping;
+  // Ctrl-S: writes the mapping as it stands to a mapping file; true when it
+  // said on the message line what it did (false: the user left its prompt).
+  // Unset: Ctrl-S is not the screen's key.
+  std::function<bool()> save_mapping;
 };
 
 // Opens the pick list over the input field list for the current entry and

@@ -69,8 +69,7 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
           error_tone();
           break;
         }
-        data.save_mapping();
-        keep_message = true;
+        keep_message = data.save_mapping();
         break;
       default:
         if (view.first != first) draw_mapping_list(view, mapping);

@@ -365,20 +365,20 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.input_header = files_.input.header;
   data.input_fields = field_descriptors(files_.input);
   data.choices = &mapping_choices_;
-  data.save_mapping = [this, &state] { save_mapping(state); };
+  data.save_mapping = [this, &state] { return save_mapping(state); };
   return run_mapping_screen(data, mapping_view_, state,
                             [this, &state] { compare_and_show_verdict(state); });
 }
 
-void RunSteps::save_mapping(SessionState& state) {
+bool RunSteps::save_mapping(SessionState& state) {
   const std::string& label = mapping_label_;
   std::string name = default_mapping_file_name(trimmed(state.source), label);
-  if (mapping_file_prompt(name) != 0) return;
+  if (mapping_file_prompt(name) != 0) return false;
   std::string full;
   if (name.empty() || valid_path(name) == 0 || full_path(name, full) != 0) {
     state.messages.error(name.empty() || valid_path(name) == 0 ? MSG_INVALID_FILENAME
                                                                : MSG_INVALID_DIRECTORY);
-    return;
+    return true;
   }
   const std::string host = host_path_of(full);
   const std::vector<FieldDescriptor> output_fields = field_descriptors(files_.output);
@@ -390,9 +390,10 @@ void RunSteps::save_mapping(SessionState& state) {
   if (host.empty() || save_mapping_section(host, label, text, why) != 0) {
     state.messages.error(session_text::CANNOT_WRITE_MAPPING,
                          why.empty() ? "cannot write the mapping file " + full : why);
-    return;
+    return true;
   }
   state.messages.status(std::string(session_text::MAPPING_WRITTEN) + name_part(full));
+  return true;
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {

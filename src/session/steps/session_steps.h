@@ -92,7 +92,8 @@ class RunSteps : public SessionSteps {
   void compare_and_show_verdict(SessionState& state);
   // Ctrl-S on the mapping screen: the mapping as shown, to a mapping file
   // named in a prompt.
-  void save_mapping(SessionState& state);
+  // True when the message line says what happened (false: the prompt was left).
+  bool save_mapping(SessionState& state);
   MainFormValues form_values(SessionState& state);
 
   FileSteps files_;

@@ -371,7 +371,8 @@ int RunSteps::mapping_screen(SessionState& state) {
 }
 
 bool RunSteps::save_mapping(SessionState& state) {
-  const std::string& label = mapping_label_;
+  const std::string label =
+      mapping_label_.empty() ? upper_ascii(trimmed(state.label)) : mapping_label_;
   std::string name = default_mapping_file_name(trimmed(state.source), label);
   if (mapping_file_prompt(name) != 0) return false;
   std::string full;

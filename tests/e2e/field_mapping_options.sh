@@ -167,6 +167,19 @@ PY
 run 3 "$TVOR_BIN" PEOPLE PEOPLE --plan --map AGE=CITY && ok "a lossy pair is planned" || fail "a lossy pair"
 check "a lossy pair: its changes counted" grep -Eq '^  AGE +from CITY +STRING\(20\) to SHORT +3 records change$' "$work/out.txt"
 
+# ---- a GROUP maps as one field: a field renamed inside a GROUP of the same
+# ---- name is dropped (the plan says so and hints), and --map carries it
+mkdir "$work/group" && cd "$work/group" || exit 1
+printf "ADDRS FILE,PRE(OLD),NAME('ADDRS')\n RECORD\nNAME STRING(10)\nADDR GROUP\nSTREET STRING(10)\nCITY STRING(10)\n .\n . .\n" > OLDADDR.TAL
+sed -e 's/CITY/TOWN/' -e 's/PRE(OLD)/PRE(NEW)/' OLDADDR.TAL > ADDRS.TAL
+printf 'NAME=Ada|STREET=Main|CITY=London\nNAME=Bo|STREET=Side\n' | "$GEN" OLDADDR.TAL ADDRS ADDRS.DAT >/dev/null ||
+  fail "generator (group)"
+$DECODE ADDRS.DAT > "$work/old.txt"
+run 3 "$TVOR_BIN" ADDRS ADDRS --plan && ok "group: the renamed member's value is dropped" || fail "group plan"
+check "group: the plan hints at the rename" grep -qx '  TOWN may be CITY renamed: --map TOWN=CITY' "$work/out.txt"
+run 0 "$TVOR_BIN" ADDRS ADDRS /V --map TOWN=CITY && ok "group: batch with --map" || fail "group batch"
+check "group: the member takes the old values" values ADDRS.DAT NAME=NAME STREET=STREET TOWN=CITY
+
 # ---- refusals: before anything is read or written, exit 4 and one line,
 # ---- in a batch and in a plan
 fresh refusals

@@ -98,12 +98,13 @@ std::string field_json(const PlanFieldRow& f) {
                 ", \"element_dropped\": " + bool_json(e.dropped) + "}";
   return "{\"output\": " + text_json(f.output_name) +
          ", \"input\": " + (f.input_name.empty() ? "null" : text_json(f.input_name)) +
-         ", \"chosen_by\": " + (f.chosen_by.empty() ? "null" : text_json(f.chosen_by)) +
-         ", \"mapping_line\": " +
-         (f.mapping_line == 0 ? std::string("null") : std::to_string(f.mapping_line)) +
+
          ", \"conversion\": " + text_json(f.conversion) + ", \"counted\": " + bool_json(f.counted) +
          ", \"changed\": " + (f.counted ? std::to_string(f.count.changed) : "null") +
-         ", \"examples\": [" + examples + "]}";
+         ", \"examples\": [" + examples + "]" +
+         ", \"chosen_by\": " + (f.chosen_by.empty() ? "null" : text_json(f.chosen_by)) +
+         ", \"mapping_line\": " +
+         (f.mapping_line == 0 ? std::string("null") : std::to_string(f.mapping_line)) + "}";
 }
 
 std::string dropped_json(const PlanDroppedRow& d) {

@@ -2,6 +2,8 @@
 // as the mapping screen shows them, in full or by number; the stronger of two
 // entries wins and two of the same strength are refused; the mapping written
 // back as a mapping file gives the same mapping again.
+#include "session/mapping/mapping_entries.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "datafile/convert/field_mapping.h"
 #include "runtime/memory/far_pool.h"
-#include "session/mapping/mapping_entries.h"
 #include "session/steps/field_mapping_auto.h"
 
 namespace tvor {
@@ -100,9 +101,9 @@ TEST_F(MappingEntries, NamesAreFoundAsTheScreenShowsThemInFullOrByNumber) {
     unsigned found;
   };
   const Case cases[] = {
-      {"TOWN", true, 2},     {"NEW:TOWN", true, 2}, {"town", true, 2},  {"#4", true, 4},
-      {"#5", true, 5},       {"#6", true, 0},       {"#0", true, 0},    {"OLD:TOWN", true, 0},
-      {"CITY", false, 2},    {"#4", false, 4},      {"NOTE", false, 0}, {"#99999999", false, 0},
+      {"TOWN", true, 2},      {"NEW:TOWN", true, 2}, {"town", true, 2},  {"#4", true, 4},
+      {"#5", true, 5},        {"#6", true, 0},       {"#0", true, 0},    {"OLD:TOWN", true, 0},
+      {"CITY", false, 2},     {"#4", false, 4},      {"NOTE", false, 0}, {"#99999999", false, 0},
       {"OLD:CODE", false, 3},
   };
   for (const Case& c : cases)
@@ -157,7 +158,8 @@ TEST_F(MappingEntries, RefusalsNameTheEntryAndTheField) {
       {{given("TOWN", "CITI", MappingOrigin::mapping_file, 4)},
        "No input field CITI (mapping line 4)",
        "mapping file /srv/P.MAP line 4: C:\\PEOPLE.DAT has no field CITI"},
-      {{given("#9", "", MappingOrigin::command_line)}, "No output field #9 (--map #9=)",
+      {{given("#9", "", MappingOrigin::command_line)},
+       "No output field #9 (--map #9=)",
        "--map #9=: the new layout has no field #9 (5 fields)"},
       {{given("TOWN", "CITY", MappingOrigin::command_line),
         given("NEW:TOWN", "CODE", MappingOrigin::command_line)},
@@ -177,8 +179,8 @@ TEST_F(MappingEntries, RefusalsNameTheEntryAndTheField) {
 
 TEST_F(MappingEntries, TheMappingWrittenBackGivesTheSameMapping) {
   const std::vector<uint16_t> chosen = mapped({given("TOWN", "#4", MappingOrigin::command_line),
-                                              given("#4", "CODE", MappingOrigin::command_line),
-                                              given("CITY", "", MappingOrigin::command_line)});
+                                               given("#4", "CODE", MappingOrigin::command_line),
+                                               given("CITY", "", MappingOrigin::command_line)});
   const std::string text = mapping_section_text("PEOPLE", chosen, output, input);
   EXPECT_EQ(text, "[PEOPLE]\nNAME = NAME\nTOWN = #4\nZIP =\n#4 = CODE\nCITY =\n");
   MappingFile file;
@@ -220,7 +222,8 @@ TEST(MappingRequestText, SectionsMustNameLabelsOfTheSource) {
   ASSERT_EQ(parse_mapping_file("[PEOPLE]\nA=B\n\n[ORDRES]\n", request.file, line, problem), 0);
   MappingRefusal refusal;
   EXPECT_EQ(check_mapping_sections(request, {"PEOPLE", "ORDERS"}, "C:\\PROG.TAL", refusal), -1);
-  EXPECT_EQ(refusal.why, "mapping file P.MAP line 4: C:\\PROG.TAL declares no FILE labelled ORDRES");
+  EXPECT_EQ(refusal.why,
+            "mapping file P.MAP line 4: C:\\PROG.TAL declares no FILE labelled ORDRES");
   EXPECT_EQ(check_mapping_sections(request, {"ORDRES", "PEOPLE"}, "C:\\PROG.TAL", refusal), 0);
 }
 

@@ -2,6 +2,8 @@
 // other labels (their lines kept), a file that is no mapping file (left as it
 // was), a write that fails (the old file whole, no work file left behind), and
 // the name the prompt offers beside the source.
+#include "session/mapping/mapping_save.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 
 #include "platform/dos_namespace.h"
 #include "platform/host_io.h"
-#include "session/mapping/mapping_save.h"
 
 namespace tvor {
 namespace {

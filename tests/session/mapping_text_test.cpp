@@ -1,12 +1,12 @@
 // Mapping entries and mapping files as text: what each line means, which
 // lines are refused and why, and a label's section written into an existing
 // file without touching the rest.
+#include "session/mapping/mapping_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "session/mapping/mapping_text.h"
 
 namespace tvor {
 namespace {

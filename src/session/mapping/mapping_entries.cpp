@@ -91,11 +91,11 @@ int take_mapping_request(const std::vector<std::string>& map_values, const std::
   std::string text;
   const int read = read_host_text_file(file_path, MAPPING_FILE_MAX_BYTES, text);
   if (read != 0)
-    return refuse("Mapping file cannot be read",
-                  "mapping file " + file_path + " cannot be read: " +
-                      (read == -EFBIG ? "larger than " +
-                                            std::to_string(MAPPING_FILE_MAX_BYTES >> 20) + " MiB"
-                                      : host_reason(-read)));
+    return refuse(
+        "Mapping file cannot be read",
+        "mapping file " + file_path + " cannot be read: " +
+            (read == -EFBIG ? "larger than " + std::to_string(MAPPING_FILE_MAX_BYTES >> 20) + " MiB"
+                            : host_reason(-read)));
   uint32_t line = 0;
   std::string problem;
   if (parse_mapping_file(text, request.file, line, problem) != 0)
@@ -166,12 +166,12 @@ int resolve_mapping_entries(const std::vector<MappingEntryText>& entries,
     }
     const MappingEntryText* earlier = decided[out - 1];
     if (earlier != nullptr && earlier->strength == e.strength)
-      return refuse(e.output + " mapped twice (" + where_short(e) + ")",
-                    where(e, mapping_file) + ": " + e.output + " is mapped twice (also " +
-                        (e.origin == MappingOrigin::command_line
-                             ? "--map " + earlier->given
-                             : "line " + std::to_string(earlier->line)) +
-                        ")");
+      return refuse(
+          e.output + " mapped twice (" + where_short(e) + ")",
+          where(e, mapping_file) + ": " + e.output + " is mapped twice (also " +
+              (e.origin == MappingOrigin::command_line ? "--map " + earlier->given
+                                                       : "line " + std::to_string(earlier->line)) +
+              ")");
     if (earlier == nullptr || earlier->strength < e.strength) {
       decided[out - 1] = &e;
       feeds[out - 1] = in;

@@ -73,8 +73,7 @@ int take_section(Cursor& c, std::string& label, std::string& problem) {
   label = std::string(c.text.substr(from, c.at - from));
   c.skip_blanks();
   if (c.peek() != ']') {
-    problem = label.empty() ? "no FILE label between \"[\" and \"]\""
-                            : "no \"]\" after [" + label;
+    problem = label.empty() ? "no FILE label between \"[\" and \"]\"" : "no \"]\" after [" + label;
     return -1;
   }
   ++c.at;
@@ -232,9 +231,9 @@ std::string replace_mapping_section(std::string_view existing, std::string_view 
   // The file's lines, each with its line end; what each one is.
   struct Line {
     std::string_view text;
-    bool header = false;       // "[LABEL]"
-    bool ours = false;         // the header of `label`
-    bool quiet = false;        // blank or a comment
+    bool header = false;  // "[LABEL]"
+    bool ours = false;    // the header of `label`
+    bool quiet = false;   // blank or a comment
   };
   std::vector<Line> lines;
   const std::string wanted = upper_ascii(std::string(label));

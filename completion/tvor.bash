@@ -1,6 +1,6 @@
 # bash completion for tvor: options; SOURCE completes .TAL files, LABEL the
 # FILE labels the source declares (tvor SOURCE --labels), INPUT and OUTPUT
-# .DAT files. The owner ID slot is never completed.
+# .DAT files, --mapping= .MAP files. The owner ID slot is never completed.
 
 _tvor_files() {  # _tvor_files EXT WORD: files with the extension (any case), and folders
   local ext=$1 cur=$2
@@ -19,9 +19,17 @@ _tvor_labels() {  # _tvor_labels SOURCE WORD
 _tvor() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
+  # --map takes an entry (NEW=OLD), which is not completed; --mapping= a file.
+  [[ ${COMP_WORDS[COMP_CWORD - 1]} == --map ]] && return
+  if [[ $cur == --mapping=* ]]; then
+    compopt -o filenames 2>/dev/null
+    _tvor_files map "${cur#--mapping=}"
+    COMPREPLY=("${COMPREPLY[@]/#/--mapping=}")
+    return
+  fi
   if [[ $cur == --* ]]; then
-    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --help --version --" -- "$cur"))
-    [[ ${COMPREPLY[0]} == --report= ]] && compopt -o nospace 2>/dev/null
+    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --map --mapping= --help --version --" -- "$cur"))
+    [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi
   # The slots filled so far, by key or by position (options and switches apart).
@@ -30,6 +38,7 @@ _tvor() {
     word=${COMP_WORDS[i]}
     if ((after_dashes == 0)); then
       [[ $word == -- ]] && { after_dashes=1; continue; }
+      [[ $word == --map ]] && { i=$((i + 1)); continue; }
       [[ $word == --* || $word == /* || $word == -h || $word == -\? ]] && continue
     fi
     case ${word^^} in

@@ -149,5 +149,56 @@ TEST(ChangeCount, SplitCountsMergeToTheSame) {
     EXPECT_EQ(got.dropped[0].examples[i].record, want.dropped[0].examples[i].record);
 }
 
+// A value inside a GROUP that an output GROUP takes whole comes through only
+// where none of the output GROUP's own fields lies over it: those are cleared
+// and converted one by one after the GROUP is copied.
+TEST(ChangeCount, FieldsInsideATakenGroupAreDroppedWhereTheNewGroupsFieldsLieOverThem) {
+  auto at = [](FieldDescriptor f, uint16_t offset) {
+    f.field_offset = offset;
+    return f;
+  };
+  // ADDR GROUP(20): STREET at 0, CITY at 10.
+  RecordLayout in;
+  in.fields = {field(FT_GROUP, 20), text(10), at(text(10), 10)};
+  in.data_length = 20;
+  struct GroupCase {
+    const char* name;
+    std::vector<FieldDescriptor> out;
+    std::vector<uint16_t> sources;
+    bool city_dropped;
+  };
+  const GroupCase cases[] = {
+      {"CITY renamed TOWN in the GROUP: its value is cleared",
+       {field(FT_GROUP, 20), text(10), at(text(10), 10)}, {1, 2, 0}, true},
+      {"TOWN takes CITY: nothing dropped",
+       {field(FT_GROUP, 20), text(10), at(text(10), 10)}, {1, 2, 3}, false},
+      {"the new GROUP has nothing over CITY's place",
+       {field(FT_GROUP, 20), text(10)}, {1, 2}, false},
+      {"a GROUP without fields of its own carries it", {field(FT_GROUP, 20)}, {1}, false},
+      {"a smaller GROUP cuts it", {field(FT_GROUP, 15), text(10)}, {1, 2}, true},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordLayout out;
+    out.fields = c.out;
+    out.data_length = c.out[0].field_length;
+    RecordPlan plan;
+    build_record_plan(in, out, c.sources, plan);
+    ChangeCounter counter;
+    counter.prepare(in, out, c.sources, &plan);
+    std::string record = "Main      London    ";
+    std::vector<uint8_t> out_data(out.data_length + 1);
+    convert_record_data(plan, reinterpret_cast<const uint8_t*>(record.data()), out_data.data());
+    counter.count_record(1, reinterpret_cast<const uint8_t*>(record.data()), out_data.data());
+    const std::vector<DroppedFieldCount>& dropped = counter.counts().dropped;
+    ASSERT_EQ(dropped.size(), c.city_dropped ? 1u : 0u);
+    if (!c.city_dropped) continue;
+    EXPECT_EQ(dropped[0].input_field, 3);
+    EXPECT_EQ(dropped[0].with_value, 1u);
+    // The conversion agrees: the value is not in the new record.
+    EXPECT_EQ(std::string(out_data.begin(), out_data.end()).find("London"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tvor

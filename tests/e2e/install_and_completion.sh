@@ -27,7 +27,7 @@ comp="$work/inst/share/bash-completion/completions"
 mkdir -p "$work/d/SUB" && cd "$work/d" || exit 1
 cp "$TVOR_SOURCE_DIR"/examples/CUST.TAL "$TVOR_SOURCE_DIR"/examples/CUST.DAT .
 printf "ORDERS FILE,PRE(ORD),NAME('ORD')\n RECORD\nID LONG\n . .\nOTHER FILE,PRE(OTH)\n RECORD\nID LONG\n . .\n" > ORD.TAL
-touch notes.txt old.dat
+touch notes.txt old.dat People.map
 # complete WORDS...: what the completion offers for the last word
 complete_line() {
   bash --norc -c '
@@ -51,6 +51,10 @@ check_offer "LABEL after an option" "CUSTOMERS " tvor --plan CUST ""
 check_offer "INPUT: .DAT files" "CUST.DAT SUB old.dat " tvor CUST CUSTOMERS ""
 check_offer "OUTPUT by key" "O=CUST.DAT O=SUB O=old.dat " tvor CUST CUSTOMERS O=
 check_offer "the owner ID is never completed" "" tvor CUST CUSTOMERS CUST.DAT CUST.DAT ""
+check_offer "mapping options" "--map --mapping= " tvor --ma
+check_offer "--mapping=: .MAP files and folders" "--mapping=People.map --mapping=SUB " tvor --mapping=
+check_offer "an entry after --map is no slot" "CUSTOMERS " tvor CUST --map TOWN=CITY ""
+check_offer "the entry of --map is not completed" "" tvor CUST CUSTOMERS --map ""
 
 "$TVOR_BIN" ORD --labels >out.txt 2>err.txt && [ "$(cat out.txt)" = "$(printf 'ORDERS\nOTHER')" ] &&
   ok "--labels lists the labels" || fail "--labels: $(cat out.txt err.txt)"

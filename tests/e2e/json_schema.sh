@@ -67,6 +67,15 @@ cp "$work/out.txt" "$work/create.json"; docs+=("$work/create.json")
 run 0 "$TVOR_BIN" HI HIFILE I= NEW.DAT --plan --json && ok "create-mode plan of a new file" || fail "create-mode plan of a new file"
 cp "$work/out.txt" "$work/new.json"; docs+=("$work/new.json")
 
+# A renamed field left to the name alone (a hint), another field taken from a
+# mapping file line, a third from --map.
+printf "RNFILE FILE,PRE(R),NAME('RN')\n RECORD\nCITY STRING(8)\nCODE LONG\nQTY LONG\n . .\n" > RNOLD.TAL
+printf "RNFILE FILE,PRE(R),NAME('RN')\n RECORD\nTOWN STRING(8)\nNUM LONG\nCOUNT LONG\n . .\n" > RN.TAL
+printf 'CITY=Oslo|CODE=7|QTY=2\n' | "$GEN" RNOLD.TAL RNFILE RN.DAT >/dev/null || fail "generator (renames)"
+printf '[RNFILE]\nNUM = CODE\n' > "$work/rn.map"
+run 3 "$TVOR_BIN" RN RNFILE --plan --json "--mapping=$work/rn.map" --map COUNT=QTY && ok "plan with renames" || fail "plan with renames"
+cp "$work/out.txt" "$work/renames.json"; docs+=("$work/renames.json")
+
 python3 - "$TVOR_SOURCE_DIR/README.md" "${docs[@]}" <<'PY' && ok "every document keeps to the README's key table" || fail "JSON against the key table"
 import json, re, sys
 
@@ -113,9 +122,14 @@ print("\n".join(problems))
 sys.exit(1 if problems else 0)
 PY
 
-python3 - "$work/plan.json" "$work/report.json" "$work/create.json" "$work/new.json" <<'PY' && ok "the values the documents hold" || fail "the values the documents hold"
+python3 - "$work/plan.json" "$work/report.json" "$work/create.json" "$work/new.json" "$work/renames.json" <<'PY' && ok "the values the documents hold" || fail "the values the documents hold"
 import json, sys
-p, r, c, n = (json.load(open(f, encoding="utf-8")) for f in sys.argv[1:])
+p, r, c, n, rn = (json.load(open(f, encoding="utf-8")) for f in sys.argv[1:])
+assert rn["hints"] == [{"output": "TOWN", "input": "CITY", "text": "TOWN may be CITY renamed: --map TOWN=CITY"}], rn["hints"]
+assert [(f["output"], f["chosen_by"], f["mapping_line"]) for f in rn["fields"]] == [
+    ("TOWN", "by name", None), ("NUM", "mapping file line 2", 2), ("COUNT", "--map", None)], rn["fields"]
+assert rn["mapping"] == ["[RNFILE]", "TOWN =", "NUM = CODE", "COUNT = QTY"], rn["mapping"]
+assert p["mapping_file"] is None and p["label"] == "HIFILE" and c["mapping"] == [] and c["fields"][0]["chosen_by"] is None
 assert (p["schema"], p["kind"], r["kind"]) == (1, "plan", "report")
 fields = {f["output"]: f for f in p["fields"]}
 assert fields["NAME"]["examples"] == [

@@ -16,6 +16,7 @@
 #include "runtime/startup/runtime_settings.h"
 #include "session/screens/main_window.h"
 #include "session/screens/mapping_screen.h"
+#include "session/screens/mapping_screen_loop.h"
 #include "session/steps/session_state.h"
 #include "session/steps/session_steps.h"
 
@@ -79,6 +80,7 @@ class MappingScreenLoop : public ::testing::Test {
   SessionState state;
   RunSteps steps;
   testing::KeyFeeder feeder;
+  MappingView view;
 };
 
 // PgDn, PgDn, End over 25 entries, then Enter on entry 25 and the pick list's
@@ -106,6 +108,52 @@ TEST_F(MappingScreenLoop, NewFieldFromThePickListChangesTheVerdict) {
   EXPECT_EQ(run({KEY_CTRL_ENTER}), MAPPING_CONVERT);
   EXPECT_EQ(verdict(0), "Records will be converted");
   EXPECT_EQ(list_line(0, 21).substr(0, 46), "   25  F25                    (New Field)     ");
+}
+
+// Ctrl-S asks for the mapping file's name over the list; leaving the prompt
+// puts the list and the verdict back.
+TEST_F(MappingScreenLoop, CtrlSAsksForTheMappingFile) {
+  EXPECT_EQ(run({KEY_DOWN, KEY_CTRL_S, KEY_ESC, KEY_CTRL_ENTER}), MAPPING_CONVERT);
+  ASSERT_EQ(feeder.screens.size(), 4u);
+  EXPECT_NE(feeder.screens[2][10].find("Save Field Mapping"), std::string::npos);
+  EXPECT_NE(feeder.screens[2][11].find("File:"), std::string::npos);
+  EXPECT_NE(feeder.screens[2][12].find("Press Enter to Save, Esc to Cancel"), std::string::npos);
+  EXPECT_EQ(feeder.screens[3], feeder.screens[1]) << "the screen as before Ctrl-S";
+  EXPECT_EQ(verdict(3), "Record layout has not changed");
+}
+
+TEST_F(MappingScreenLoop, WhatCtrlSSaidStaysUntilTheNextKey) {
+  MappingScreenData data;
+  FixedList mapping{};
+  list_init(mapping, FIELD_MAPPING_ENTRY_SIZE);
+  ASSERT_EQ(append_mapping_entry(mapping, FieldMappingEntry{}), 0);
+  data.mapping = &mapping;
+  int verdicts = 0;
+  auto show_verdict = [&] {
+    ++verdicts;
+    state.messages.status("Record layout has not changed");
+  };
+  auto keys = [&](std::initializer_list<uint16_t> list) {
+    feeder = testing::KeyFeeder{};
+    feeder.keys = list;
+    testing::ScopedKeyFeeder scope(feeder);
+    verdicts = 0;
+    return run_mapping_screen(data, view, state, show_verdict);
+  };
+  data.save_mapping = [&] {
+    state.messages.status("Mapping written to PEOPLE.MAP");
+    return true;
+  };
+  EXPECT_EQ(keys({KEY_CTRL_S, KEY_CTRL_ENTER}), MAPPING_CONVERT);
+  EXPECT_EQ(verdict(1), "Mapping written to PEOPLE.MAP");
+  EXPECT_EQ(verdicts, 1) << "no verdict over what the save said";
+  data.save_mapping = [] { return false; };  // the prompt was left
+  EXPECT_EQ(keys({KEY_CTRL_S, KEY_CTRL_ENTER}), MAPPING_CONVERT);
+  EXPECT_EQ(verdicts, 2);
+  data.save_mapping = nullptr;  // not the screen's key: a tone, nothing else
+  EXPECT_EQ(keys({KEY_CTRL_S, KEY_CTRL_ENTER}), MAPPING_CONVERT);
+  EXPECT_EQ(verdicts, 2);
+  list_release(mapping);
 }
 
 TEST_F(MappingScreenLoop, LeavingKeysAndRunThrough) {

@@ -83,6 +83,51 @@ TEST(RunOptions, UnknownOptionsAreNeitherNamedNorLeft) {
   EXPECT_EQ(a2, "CUST");
 }
 
+// --map takes the next argument as it is (or its value after "="), in order;
+// --mapping takes one file.
+TEST(RunOptions, MappingEntriesAndFile) {
+  struct MapCase {
+    std::vector<std::string> args;
+    int result;
+    std::vector<std::string> left;
+    std::vector<std::string> maps;
+    std::string file;
+  };
+  const MapCase cases[] = {
+      {{"CUST", "--map", "TOWN=CITY", "CUSTOMERS", "--map=NOTE=", "/V"},
+       0,
+       {"CUST", "CUSTOMERS", "/V"},
+       {"TOWN=CITY", "NOTE="},
+       ""},
+      {{"--map", "--", "A"}, 0, {"A"}, {"--"}, ""},
+      {{"--map", "TOWN = CITY", "--mapping=p.map", "A"}, 0, {"A"}, {"TOWN = CITY"}, "p.map"},
+      {{"A", "--map"}, -1, {}, {}, ""},
+      {{"--mapping"}, -1, {}, {}, ""},
+      {{"--mapping="}, -1, {}, {}, ""},
+      {{"--mapping=a.map", "--mapping=b.map"}, -1, {}, {}, ""},
+  };
+  for (const MapCase& c : cases) {
+    std::vector<std::string> storage = {"tvor"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    RunOptions options;
+    std::string error;
+    SCOPED_TRACE(storage.size() > 1 ? storage[1] + " " + storage.back() : "");
+    ASSERT_EQ(take_run_options(argc, argv.data(), options, error), c.result) << error;
+    if (c.result != 0) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.begin() + argc), c.left);
+    EXPECT_EQ(options.map_values, c.maps);
+    EXPECT_EQ(options.mapping_file, c.file);
+    EXPECT_TRUE(options.has_mapping());
+  }
+}
+
 TEST(RunOptions, ReportAndProgressNeedASilentBatch) {
   std::string error;
   RunOptions report;

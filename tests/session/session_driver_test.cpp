@@ -66,6 +66,10 @@ class FakeSteps : public SessionSteps {
   int accept_output_file(SessionState&) override { return get("output", 1); }
   bool layout_has_memo() const override { return has_memo; }
   int automatic_mapping(SessionState&) override { return get("mapping", 0); }
+  // Logged only when a case answers it, so the other cases' logs stay short.
+  int prepare_mapping(SessionState&) override {
+    return answer.count("prepare") != 0 ? get("prepare", STEP_DONE) : STEP_DONE;
+  }
   int mapping_screen(SessionState&) override { return get("screen", 3); }
   int create_output_files(SessionState& state, bool create) override {
     int r = get(create ? "create(new)" : "create", 0);
@@ -147,6 +151,18 @@ TEST(SessionDriver, AutomaticRunAndSilentBatchFlowAndExitCodes) {
        4,
        "release source compile input output create(new) cleanup",
        "C:\\NEW.DAT is in use by another tvor run"},
+      {"mapping entries refused: exit 4, nothing created",
+       true,
+       {{"mapping", MAPPING_REFUSED}},
+       4,
+       "release source compile input output mapping",
+       ""},
+      {"mapping entries refused in create mode",
+       true,
+       {{"input", 0}, {"prepare", MAPPING_REFUSED}},
+       4,
+       "release source compile input output prepare",
+       ""},
       {"mapping out of memory fails the step",
        true,
        {{"mapping", -1}},
@@ -361,6 +377,12 @@ TEST(SessionDriver, InteractiveFormLoop) {
        "Insufficient memory"},
       {"input refused: cursor to field 3", {3}, {{"input", -1}}, 0, "form input form@3", ""},
       {"output refused: cursor to field 4", {4}, {{"output", 0}}, 0, "form output form@4", ""},
+      {"mapping entries refused: cursor to field 4",
+       {4},
+       {{"mapping", MAPPING_REFUSED}},
+       0,
+       "form output mapping form@4",
+       ""},
       {"mapping screen Esc: back to field 4", {5}, {{"screen", 2}}, 0, "form screen form@4", ""},
       {"mapping screen Ctrl-Esc ends the program", {5, 1}, {{"screen", 1}}, 0, "form screen", ""},
       {"failed final stage: the form is built again",
@@ -444,6 +466,8 @@ TEST(SessionDriver, FailedAutomaticRunHandsOverToTheForm) {
       {{{"source", 2}}, "release source form@1"},
       {{{"compile", -2}}, "release source compile form@1"},
       {{{"output", 0}}, "release source compile input output form@4"},
+      {{{"mapping", MAPPING_REFUSED}}, "release source compile input output mapping form@4"},
+      {{{"prepare", MAPPING_REFUSED}}, "release source compile input output prepare form@4"},
       {{{"convert", -1}},
        "release source compile input output mapping screen create convert cleanup form"},
       {{{"create", CREATE_IN_USE}},

@@ -170,10 +170,13 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
   counts_.fields.resize(out_count);
   last_counted_.assign(out_count, 0);
   std::vector<bool> taken(input_.fields.size(), false);
+  // The output fields that take each input field.
+  std::vector<std::vector<size_t>> takers(input_.fields.size());
   for (size_t i = 0; i < out_count; ++i) {
     const uint16_t source = i < sources.size() ? sources[i] : 0;
     if (source == 0 || source > input_.fields.size()) continue;
     taken[source - 1] = true;
+    takers[source - 1].push_back(i);
     counts_.fields[i].input_field = source;
     // With the data copied as it stands every mapped value stays; converted
     // field by field, only a field the plan converts keeps its value.
@@ -230,8 +233,37 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
     }
   }
 
+  // A value inside the taken input field k, at [start, end), comes through
+  // one of the output fields taking k: a plain field carries all of k; a GROUP
+  // of fields is copied whole and then each of its own fields is cleared and
+  // converted over its place, so the value comes through only where none of
+  // them lies over it (a renamed field inside a GROUP of the same name is
+  // otherwise lost without a word).
+  auto carried = [&](size_t k, uint32_t start, uint32_t end) {
+    const FieldDescriptor& whole = input_.fields[k];
+    if (start < whole.field_offset) return true;  // only partly inside: as the field it overlaps
+    for (size_t i : takers[k]) {
+      if (!is_container(output_.fields, output_.arrays, i)) return true;
+      const FieldDescriptor& group = output_.fields[i];
+      const uint32_t group_start = group.field_offset;
+      const uint32_t group_end = group_start + field_extent(group, output_.arrays);
+      const uint32_t at = group_start + (start - whole.field_offset);
+      const uint32_t at_end = at + (end - start);
+      if (at_end > group_end) continue;  // a smaller GROUP cuts it
+      bool covered = false;
+      for (size_t m = 0; m < output_.fields.size() && !covered; ++m) {
+        if (m == i) continue;
+        const uint32_t ms = output_.fields[m].field_offset;
+        const uint32_t me = ms + field_extent(output_.fields[m], output_.arrays);
+        covered = ms >= group_start && me <= group_end && at < me && ms < at_end;
+      }
+      if (!covered) return true;
+    }
+    return false;
+  };
+
   // Input fields no output field takes, leaving out GROUPs of other fields
-  // and fields inside a field that is taken.
+  // and fields inside a field that is taken and carries them.
   for (size_t j = 0; j < input_.fields.size(); ++j) {
     if (taken[j] || is_container(input_.fields, input_.arrays, j)) continue;
     const FieldDescriptor& f = input_.fields[j];
@@ -242,7 +274,7 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
       if (!taken[k]) continue;
       const uint32_t ks = input_.fields[k].field_offset;
       const uint32_t ke = ks + field_extent(input_.fields[k], input_.arrays);
-      inside_taken = start < ke && ks < end;
+      inside_taken = start < ke && ks < end && carried(k, start, end);
     }
     if (inside_taken || end == start) continue;
     Dropped d = plain_value(f, input_.pictures);

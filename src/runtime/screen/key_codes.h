@@ -54,6 +54,7 @@ constexpr uint16_t key_alt_f(int n) { return static_cast<uint16_t>(0xC00 + n); }
 constexpr uint16_t key_shift_f(int n) { return static_cast<uint16_t>(0xE00 + n); }
 
 constexpr uint16_t KEY_CTRL_Q = key_ctrl('Q');
+constexpr uint16_t KEY_CTRL_S = key_ctrl('S');
 constexpr uint16_t KEY_F1 = key_f(1);
 
 }  // namespace tvor

@@ -33,6 +33,12 @@ constexpr const char USAGE_TEXT[] =
     "                   FILE (a host path; JSON when FILE ends in .json)\n"
     "  --progress       with /V or --plan: progress on standard error\n"
     "  --labels         with SOURCE alone: the FILE labels it declares, one per line\n"
+    "  --map NEW=OLD    output field NEW takes the values of input field OLD (names\n"
+    "                   as the mapping screen shows them, or #5 for field 5);\n"
+    "                   NEW= makes NEW a new field; repeatable, also --map=NEW=OLD\n"
+    "  --mapping=FILE   the same from FILE (a host path): one NEW = OLD per line,\n"
+    "                   # comments, [LABEL] starts the lines of one FILE label;\n"
+    "                   --map wins over the file\n"
     "  --               ends the options: what follows fills the slots as it is\n"
     "                   (an owner ID that starts with - or --)\n";
 
@@ -120,6 +126,14 @@ int program_main(int argc, char** argv) {
   if (check_run_options(options, start.silent_batch, option_error) != 0) {
     write_text(2, "tvor: " + option_error + "\n");
     return EXIT_FATAL;
+  }
+  // The mapping entries are read before anything else is: a batch refuses a
+  // malformed one at once; on the screen the mapping step shows it.
+  if (options.has_mapping() &&
+      take_mapping_request(options.map_values, options.mapping_file, options.mapping) != 0 &&
+      start.silent_batch) {
+    write_text(2, "tvor: " + options.mapping.problem_why + "\n");
+    return EXIT_BATCH_FAILED;
   }
   start.failure_hint = hint;
   return run_session(start, options);

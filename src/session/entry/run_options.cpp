@@ -58,6 +58,23 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
         error = "--report needs a file name: --report=FILE";
     } else if (word == "report") {
       if (error.empty()) error = "--report needs a file name: --report=FILE";
+    } else if (word == "map" || word.substr(0, 4) == "map=") {
+      // "--map NEW=OLD" takes the next argument as it is, "--" included.
+      if (word == "map" && i + 1 < argc) {
+        options.map_values.emplace_back(argv[++i]);
+      } else if (word == "map") {
+        if (error.empty()) error = "--map needs an entry: --map NEW=OLD";
+      } else {
+        options.map_values.emplace_back(word.substr(4));
+      }
+    } else if (word.substr(0, 8) == "mapping=") {
+      if (!options.mapping_file.empty() && error.empty())
+        error = "--mapping takes one file";
+      options.mapping_file = std::string(word.substr(8));
+      if (options.mapping_file.empty() && error.empty())
+        error = "--mapping needs a file name: --mapping=FILE";
+    } else if (word == "mapping") {
+      if (error.empty()) error = "--mapping needs a file name: --mapping=FILE";
     } else {
       // An owner ID may begin with "--" too (the fifth argument, typed
       // without the "--" that ends the options): the text of an unknown

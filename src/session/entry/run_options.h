@@ -6,11 +6,17 @@
 //                    (JSON when FILE ends in ".json")
 //   --progress       progress of a silent batch on standard error
 //   --labels         the FILE labels of SOURCE, one per line (completion)
+//   --map NEW=OLD    (also --map=NEW=OLD, repeatable) output field NEW takes
+//                    its value from input field OLD; "NEW=" makes it new
+//   --mapping=FILE   mapping entries from FILE, a host path
 //   --help (or -h, -?, /?), --version
 //   --               ends the options: what follows fills the slots
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "session/mapping/mapping_entries.h"
 
 namespace tvor {
 
@@ -22,6 +28,13 @@ struct RunOptions {
   bool version = false;
   bool labels = false;  // --labels: the FILE labels of SOURCE, one per line
   std::string report_file;  // host path; empty: no report
+  std::vector<std::string> map_values;  // the --map values, in order
+  std::string mapping_file;             // --mapping: a host path; empty: none
+  // The --map and --mapping entries read and parsed (program_main fills it
+  // once the run mode is known).
+  MappingRequest mapping;
+
+  bool has_mapping() const { return !map_values.empty() || !mapping_file.empty(); }
 };
 
 // Exit code of a plan in which some value would change.

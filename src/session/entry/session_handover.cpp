@@ -96,6 +96,7 @@ int run_session(StartValues& start, const RunOptions& options) {
   if (options.plan) return run_plan(state, start, options);
   if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
   RunSteps steps;
+  steps.set_mapping_request(&options.mapping);
   steps.take_start_values(state, start);
   if (!state.silent_batch) draw_main_window();
   const int code = run_session_driver(state, steps);

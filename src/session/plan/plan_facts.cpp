@@ -22,6 +22,14 @@ std::string name_of(const FieldDescriptor& field, const DataFileHeader& header) 
   return name.empty() ? std::string(NO_LABEL_TEXT) : name;
 }
 
+// A new output field may be the input field renamed: the same type and size
+// (an array as an array), or the same type at the same place in the record.
+bool may_be_renamed(const FieldDescriptor& input, const FieldDescriptor& output) {
+  if ((input.field_type & 0x0F) != (output.field_type & 0x0F)) return false;
+  if ((input.dim_index != 0) != (output.dim_index != 0)) return false;
+  return input.field_length == output.field_length || input.field_offset == output.field_offset;
+}
+
 }  // namespace
 
 bool PlanFacts::any_change() const {
@@ -86,7 +94,7 @@ std::string field_type_text(const FieldDescriptor& field, const FileControl& fil
   return text;
 }
 
-void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const LayoutFlags& flags,
+void gather_plan_facts(const FileSteps& files, const PlanMapping& mapping, const LayoutFlags& flags,
                        bool create_mode, const PlanCounts& counts, PlanFacts& facts) {
   facts = PlanFacts{};
   const FileControl& in = files.input;
@@ -114,8 +122,21 @@ void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const L
   const std::vector<FieldDescriptor> out_fields = field_descriptors(out);
   const std::vector<FieldDescriptor> in_fields =
       create_mode ? std::vector<FieldDescriptor>{} : field_descriptors(in);
-  const std::vector<uint16_t> sources =
-      create_mode ? std::vector<uint16_t>{} : mapping_input_fields(mapping);
+  const std::vector<uint16_t> sources = create_mode || mapping.mapping == nullptr
+                                            ? std::vector<uint16_t>{}
+                                            : mapping_input_fields(*mapping.mapping);
+  const MappingSide out_side{&out.header, &out_fields};
+  const MappingSide in_side{&in.header, &in_fields};
+  facts.label = mapping.label;
+  facts.mapping_file = mapping.mapping_file;
+  if (!create_mode) {
+    const std::string section = mapping_section_text(mapping.label, sources, out_side, in_side);
+    for (size_t from = 0; from < section.size();) {
+      const size_t end = section.find('\n', from);
+      facts.mapping_lines.push_back(section.substr(from, end - from));
+      from = end == std::string::npos ? section.size() : end + 1;
+    }
+  }
   for (size_t i = 0; i < out_fields.size(); ++i) {
     PlanFieldRow row;
     const FieldDescriptor& o = out_fields[i];
@@ -134,6 +155,12 @@ void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const L
       row.count = counts.changes.fields[i];
       row.counted = row.count.counted;
     }
+    if (!create_mode) {
+      const MappingChoice choice =
+          i < mapping.choices.size() ? mapping.choices[i] : MappingChoice{};
+      row.chosen_by = choice_text(choice);
+      if (choice.origin == MappingOrigin::mapping_file) row.mapping_line = choice.line;
+    }
     facts.fields.push_back(std::move(row));
   }
   for (const DroppedFieldCount& d : counts.changes.dropped) {
@@ -145,6 +172,20 @@ void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const L
     row.text = is_text_type(f);
     row.count = d;
     facts.dropped.push_back(std::move(row));
+    if (d.with_value == 0) continue;
+    // A new field the mapping entries did not ask for, looking like this one.
+    for (size_t i = 0; i < out_fields.size() && i < sources.size(); ++i) {
+      if (sources[i] != 0) continue;
+      if (i < mapping.choices.size() && mapping.choices[i].origin != MappingOrigin::by_name)
+        continue;
+      if (!may_be_renamed(f, out_fields[i])) continue;
+      PlanHint hint;
+      hint.output = mapping_field_token(static_cast<unsigned>(i + 1), out_side);
+      hint.input = mapping_field_token(d.input_field, in_side);
+      hint.text = hint.output + " may be " + hint.input + " renamed: --map " + hint.output + "=" +
+                  hint.input;
+      facts.hints.push_back(std::move(hint));
+    }
   }
   for (const KeyDuplicateCount& k : counts.keys) {
     PlanKeyRow row;

@@ -13,6 +13,7 @@
 #include "datafile/keys/duplicate_scan.h"
 #include "datafile/plan/change_count.h"
 #include "datafile/plan/plan_pass.h"
+#include "session/mapping/mapping_entries.h"
 
 namespace tvor {
 
@@ -24,6 +25,17 @@ struct PlanFieldRow {
   bool output_text = false;  // values shown in quotes
   bool input_text = false;
   FieldChangeCount count;
+  std::string chosen_by;      // "by name", "--map", "mapping file line 7"; "" in create mode
+  uint32_t mapping_line = 0;  // the mapping file's line that chose it; 0 none
+};
+
+// An input field whose values no output field takes, and a new output field
+// that may be it renamed: the same type and size, or the same type at the
+// same place in the record.
+struct PlanHint {
+  std::string output;  // the names as --map takes them
+  std::string input;
+  std::string text;    // "TOWN may be CITY renamed: --map TOWN=CITY"
 };
 
 struct PlanDroppedRow {
@@ -56,6 +68,12 @@ struct PlanFacts {
   std::string layout_verdict;  // the session's own verdict text
   std::vector<PlanFieldRow> fields;
   std::vector<PlanDroppedRow> dropped;
+  std::vector<PlanHint> hints;
+  std::string label;         // the FILE label
+  std::string mapping_file;  // the --mapping file's host path; "" none
+  // The mapping as a mapping file: "[LABEL]" and one "NEW = OLD" per output
+  // field; empty in create mode.
+  std::vector<std::string> mapping_lines;
   bool input_memos = false;   // the input file has memos
   bool output_memos = false;  // the new layout has memos
   MemoCounts memos;
@@ -75,9 +93,18 @@ struct PlanFacts {
   }
 };
 
+// How the mapping came about: how each entry was chosen (one per entry),
+// the label and the mapping file in use.
+struct PlanMapping {
+  const FixedList* mapping = nullptr;  // null in create mode
+  std::vector<MappingChoice> choices;
+  std::string label;
+  std::string mapping_file;
+};
+
 // Fills the facts from the session's files (input open in convert mode, the
 // target layout in files.output), the mapping and the counts of the pass.
-void gather_plan_facts(const FileSteps& files, const FixedList& mapping, const LayoutFlags& flags,
+void gather_plan_facts(const FileSteps& files, const PlanMapping& mapping, const LayoutFlags& flags,
                        bool create_mode, const PlanCounts& counts, PlanFacts& facts);
 
 // "LONG", "STRING(20)", "DECIMAL(9,2)", "PICTURE(@N9.2)", with ",DIM(3,4)" for an array.

@@ -98,9 +98,13 @@ std::string field_json(const PlanFieldRow& f) {
                 ", \"element_dropped\": " + bool_json(e.dropped) + "}";
   return "{\"output\": " + text_json(f.output_name) +
          ", \"input\": " + (f.input_name.empty() ? "null" : text_json(f.input_name)) +
+
          ", \"conversion\": " + text_json(f.conversion) + ", \"counted\": " + bool_json(f.counted) +
          ", \"changed\": " + (f.counted ? std::to_string(f.count.changed) : "null") +
-         ", \"examples\": [" + examples + "]}";
+         ", \"examples\": [" + examples + "]" +
+         ", \"chosen_by\": " + (f.chosen_by.empty() ? "null" : text_json(f.chosen_by)) +
+         ", \"mapping_line\": " +
+         (f.mapping_line == 0 ? std::string("null") : std::to_string(f.mapping_line)) + "}";
 }
 
 std::string dropped_json(const PlanDroppedRow& d) {
@@ -166,6 +170,18 @@ std::string plan_json(const PlanFacts& facts, PlanWording wording) {
   items.clear();
   for (const PlanDroppedRow& d : facts.dropped) items.push_back(dropped_json(d));
   j += "  \"dropped_fields\": " + list_json(items) + ",\n";
+  items.clear();
+  for (const PlanHint& h : facts.hints)
+    items.push_back("{\"output\": " + text_json(h.output) + ", \"input\": " + text_json(h.input) +
+                    ", \"text\": " + text_json(h.text) + "}");
+  j += "  \"hints\": " + list_json(items) + ",\n";
+  j += "  \"label\": " + text_json(facts.label) + ",\n";
+  j += "  \"mapping_file\": " +
+       (facts.mapping_file.empty() ? std::string("null") : text_json(facts.mapping_file)) + ",\n";
+  j += "  \"mapping\": [";
+  for (size_t i = 0; i < facts.mapping_lines.size(); ++i)
+    j += (i ? ", " : "") + text_json(facts.mapping_lines[i]);
+  j += "],\n";
   const MemoCounts& m = facts.memos;
   j += std::string("  \"memos\": {\"in_input\": ") + bool_json(facts.input_memos) +
        ", \"in_output\": " + bool_json(facts.output_memos) +

@@ -159,6 +159,21 @@ std::string plan_text(const PlanFacts& facts, PlanWording wording) {
         t += "      record " + std::to_string(e.record) + ": " + shown(e.old_value, d.text) + "\n";
     }
   }
+  if (!facts.hints.empty()) {
+    t += "Hints:\n";
+    for (const PlanHint& h : facts.hints) t += "  " + screen_text(h.text) + "\n";
+  }
+  if (!facts.mapping_lines.empty()) {
+    // As a mapping file takes it, so the same mapping can be given again
+    // (--mapping=FILE); each entry says how it was chosen.
+    t += "Mapping (for --mapping=FILE):\n";
+    for (size_t i = 0; i < facts.mapping_lines.size(); ++i) {
+      std::string line = "  " + screen_text(facts.mapping_lines[i]);
+      if (i >= 1 && i - 1 < facts.fields.size())
+        line = padded(line, 38) + " # " + facts.fields[i - 1].chosen_by;
+      t += line + "\n";
+    }
+  }
   if (facts.input_memos || facts.output_memos) {
     const MemoCounts& m = facts.memos;
     t += "Memos      : " + std::to_string(m.handled) + " read, " + std::to_string(m.cut) +

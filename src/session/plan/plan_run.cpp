@@ -24,6 +24,7 @@ bool ends_with_json(const std::string& name) {
 
 int run_plan(SessionState& state, StartValues& start, const RunOptions& options) {
   PlanSteps steps;
+  steps.set_mapping_request(&options.mapping);
   std::unique_ptr<ProgressLine> progress;
   if (options.progress) {
     progress = std::make_unique<ProgressLine>(terminal_error_is_tty());
@@ -56,6 +57,7 @@ int run_reported(SessionState& state, StartValues& start, const RunOptions& opti
     }
   }
   ReportSteps steps(!options.report_file.empty());
+  steps.set_mapping_request(&options.mapping);
   std::unique_ptr<ProgressLine> progress;
   if (options.progress) {
     progress = std::make_unique<ProgressLine>(terminal_error_is_tty());

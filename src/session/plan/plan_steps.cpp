@@ -22,6 +22,15 @@ int64_t output_folder_free(const std::string& output_name) {
 
 }  // namespace
 
+PlanMapping plan_mapping(const RunSteps& steps) {
+  PlanMapping m;
+  m.mapping = &steps.mapping();
+  m.choices = steps.mapping_choices();
+  m.label = steps.mapping_label();
+  if (const MappingRequest* request = steps.mapping_request()) m.mapping_file = request->file_path;
+  return m;
+}
+
 int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& facts,
                      bool with_space) {
   PlanPass pass;
@@ -36,7 +45,7 @@ int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& fact
   PlanCounts counts;
   if (plan_conversion(files.input, files.output, steps.mapping(), pass, counts) != 0) return -1;
   if (progress != nullptr) progress->finish();
-  gather_plan_facts(files, steps.mapping(), state.layout_flags, false, counts, facts);
+  gather_plan_facts(files, plan_mapping(steps), state.layout_flags, false, counts, facts);
   if (with_space) facts.free_bytes = output_folder_free(files.output_name);
   return 0;
 }
@@ -49,8 +58,9 @@ int PlanSteps::create_output_files(SessionState& state, bool create_mode) {
   if (!create_mode) return 0;
   PlanCounts counts;
   plan_creation(files().output, state.memo_needed, counts);
-  FixedList none{};
-  gather_plan_facts(files(), none, state.layout_flags, true, counts, facts_);
+  PlanMapping creation = plan_mapping(*this);
+  creation.mapping = nullptr;
+  gather_plan_facts(files(), creation, state.layout_flags, true, counts, facts_);
   facts_.free_bytes = output_folder_free(files().output_name);
   planned_ = true;
   return 0;
@@ -70,8 +80,9 @@ int ReportSteps::create_output_files(SessionState& state, bool create_mode) {
   if (create_mode && count_) {
     PlanCounts counts;
     plan_creation(files().output, state.memo_needed, counts);
-    FixedList none{};
-    gather_plan_facts(files(), none, state.layout_flags, true, counts, facts_);
+    PlanMapping creation = plan_mapping(*this);
+    creation.mapping = nullptr;
+    gather_plan_facts(files(), creation, state.layout_flags, true, counts, facts_);
     counted_ = true;
   }
   return RunSteps::create_output_files(state, create_mode);

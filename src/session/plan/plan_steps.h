@@ -52,6 +52,10 @@ class ReportSteps final : public RunSteps {
   bool count_failed_ = false;
 };
 
+// What the plan says of the steps' mapping: the mapping, how its entries were
+// chosen, the label and the mapping file.
+PlanMapping plan_mapping(const RunSteps& steps);
+
 // Counts what converting the session's input would do (the pass of a plan).
 // 0, or -1 when the input could not be read.
 int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& facts, bool with_space);

@@ -58,6 +58,8 @@ int mapping_key(MappingView& view, uint16_t key) {
       return MAPPING_CONVERT;
     case KEY_ENTER:
       return MAPPING_CHANGE;
+    case KEY_CTRL_S:
+      return MAPPING_SAVE;
     case KEY_UP:
       if (view.current <= 1) return MAPPING_BEEP;
       --view.current;
@@ -152,6 +154,8 @@ int change_mapping_entry(const MappingView& view, MappingScreenData& data) {
   uint8_t bytes[FIELD_MAPPING_ENTRY_SIZE];
   encode_mapping_entry(entry, bytes);
   list_overwrite(*data.mapping, node, bytes);
+  if (data.choices != nullptr && position >= 1 && position <= data.choices->size())
+    (*data.choices)[position - 1] = MappingChoice{MappingOrigin::screen, 0};
   return MAPPING_MOVED;
 }
 

@@ -2,14 +2,17 @@
 // on row 10, ten mapping lines in rows 12 to 21 (arrows at both ends of the
 // first and last line when entries lie above or below), the current entry
 // highlighted. Enter changes the current entry's input field through a pick
-// list; the mapping changed here is the one the conversion follows.
+// list; the mapping changed here is the one the conversion follows. Ctrl-S
+// writes it to a mapping file that a batch run can take (--mapping=FILE).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "datafile/format/data_file_format.h"
 #include "runtime/memory/record_list.h"
+#include "session/mapping/mapping_entries.h"
 
 namespace tvor {
 
@@ -23,6 +26,7 @@ constexpr int MAPPING_CONVERT = 3;      // Ctrl-Enter
 constexpr int MAPPING_MOVED = 0;   // the view changed (or stayed where it may)
 constexpr int MAPPING_BEEP = -1;   // cannot move, or not the screen's key
 constexpr int MAPPING_CHANGE = 4;  // Enter: change the current entry's input field
+constexpr int MAPPING_SAVE = 5;    // Ctrl-S: write the mapping to a mapping file
 
 // The list position: both 1-based.
 struct MappingView {
@@ -48,6 +52,13 @@ struct MappingScreenData {
   std::vector<FieldDescriptor> output_fields;
   DataFileHeader input_header{};
   std::vector<FieldDescriptor> input_fields;
+  // One per mapping entry: an entry changed here becomes chosen on the
+  // screen. Null: not kept.
+  std::vector<MappingChoice>* choices = nullptr;
+  // Ctrl-S: writes the mapping as it stands to a mapping file; true when it
+  // said on the message line what it did (false: the user left its prompt).
+  // Unset: Ctrl-S is not the screen's key.
+  std::function<bool()> save_mapping;
 };
 
 // Opens the pick list over the input field list for the current entry and

@@ -33,9 +33,12 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
   const FixedList& mapping = *data.mapping;
   view.count = static_cast<int>(mapping.count);
   if (screen) draw_mapping_list(view, mapping);
+  // What Ctrl-S did stays on the message line until the next key.
+  bool keep_message = false;
   for (;;) {
     if (screen && view.count > 0) highlight_mapping_entry(view, true);
-    show_verdict();
+    if (!keep_message) show_verdict();
+    keep_message = false;
     if (state.run_through || !screen) return MAPPING_CONVERT;
     screen_refresh();
     uint16_t key = get_key();
@@ -60,6 +63,13 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
       case MAPPING_CHANGE:
         if (change_mapping_entry(view, data) == MAPPING_END_PROGRAM) return MAPPING_END_PROGRAM;
         draw_mapping_list(view, mapping);
+        break;
+      case MAPPING_SAVE:
+        if (!data.save_mapping) {
+          error_tone();
+          break;
+        }
+        keep_message = data.save_mapping();
         break;
       default:
         if (view.first != first) draw_mapping_list(view, mapping);

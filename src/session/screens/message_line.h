@@ -22,6 +22,7 @@ inline constexpr std::string_view NO_FILE_LABEL = "No file label found";
 inline constexpr std::string_view SOURCE_ERRORS = "Source errors";
 inline constexpr std::string_view CANNOT_WRITE = "Cannot write to data file";
 inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
+inline constexpr std::string_view CANNOT_WRITE_MAPPING = "Cannot write mapping file";
 // Silent batch only, where no label pick list can follow: "File label X not
 // found in SOURCE".
 inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";
@@ -39,6 +40,7 @@ inline constexpr std::string_view CREATING_FILE = "Creating file";
 inline constexpr std::string_view CONVERTING_RECORDS = "Converting records";
 inline constexpr std::string_view CONVERTING_RECORD_N = "Converting record #";
 inline constexpr std::string_view BUILDING_KEY_FILE = "Building key file";
+inline constexpr std::string_view MAPPING_WRITTEN = "Mapping written to ";
 // Layout verdicts.
 inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED =
     "Records and memos will be converted";

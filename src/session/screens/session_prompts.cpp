@@ -23,6 +23,15 @@ constexpr int OWNER_PROMPT_WIDTH = 56;
 constexpr int OWNER_ENTRY_WIDTH = 42;
 constexpr size_t OWNER_ID_MAX = 255;
 
+// The mapping file's prompt, in the prompt box: "File:" and the name on its
+// third line, the keys on its fourth.
+constexpr char MAPPING_PROMPT_TITLE[] = "Save Field Mapping";
+constexpr char MAPPING_PROMPT_LABEL[] = "File:";
+constexpr char MAPPING_PROMPT_KEYS[] = "Press Enter to Save, Esc to Cancel";
+constexpr int MAPPING_ENTRY_COLUMN = PROMPT_TEXT_COLUMN + 6;
+constexpr int MAPPING_ENTRY_WIDTH = PROMPT_TEXT_WIDTH - 6;
+constexpr size_t MAPPING_NAME_MAX = 78;
+
 uint16_t answer_esc() {
   return KEY_ESC;
 }
@@ -78,6 +87,33 @@ int owner_id_prompt(FileControl& file, ScreenPlace place) {
   file.owner_id = owner;
   file.owner_key = make_owner_key(owner);
   wipe_secret(owner.data(), owner.size());
+  return 0;
+}
+
+int mapping_file_prompt(std::string& name) {
+  const ColourSettings& c = colour_settings();
+  SavedArea saved;
+  open_prompt_box(MAPPING_PROMPT_TITLE, saved);
+  const int row = PROMPT_BOX_ROW + 2;
+  put_text(MAPPING_PROMPT_LABEL, row, PROMPT_TEXT_COLUMN, 0, c[COLOUR_MESSAGE_WINDOW], TF_ATTR);
+  put_prompt_line(PROMPT_BOX_ROW + 3, MAPPING_PROMPT_KEYS);
+  const HelpContext help_was = help_context();
+  set_anchor(row, MAPPING_ENTRY_COLUMN, MAPPING_ENTRY_WIDTH, "MAPPING");
+  std::string text = padded(name.substr(0, MAPPING_NAME_MAX), MAPPING_NAME_MAX);
+  int result;
+  {
+    // With nobody to answer (input ended), the prompt is left as with Esc.
+    EndOfInputScope at_end(answer_esc);
+    result = edit_line(row, MAPPING_ENTRY_COLUMN, MAPPING_ENTRY_WIDTH, text, 1,
+                       FF_UPPER | FF_CTRL_ENTER);
+  }
+  help_context() = help_was;
+  restore_area(saved);
+  screen_refresh();
+  if (result != 2 && result != -2) return -1;
+  name = trimmed(text);
+  const size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first);
   return 0;
 }
 

@@ -19,6 +19,12 @@ namespace tvor {
 // Esc, Ctrl-Esc, Ctrl-Q, or Up on an empty entry.
 int owner_id_prompt(FileControl& file, ScreenPlace place);
 
+// "Save Field Mapping": the mapping file's name in the prompt box, starting
+// from `name` (upper case, at most 78 characters). 0 with the name typed in
+// `name` (trailing blanks cut) on Enter or Ctrl-Enter; -1 on Esc, Ctrl-Esc,
+// Ctrl-Q, or when no key can come.
+int mapping_file_prompt(std::string& name);
+
 // "Press Ctrl-Enter to Create Memo File" in the lower area until one key;
 // true on Ctrl-Enter.
 bool memo_create_prompt();

@@ -300,10 +300,13 @@ class Driver {
     s_.memo_needed = false;
     if (steps_.accept_output_file(s_) == OUTPUT_REFUSED) return fail_to(OUTPUT_FIELD);
     steps_.show_fields(s_, SOURCE_FIELD, OUTPUT_FIELD);
+    if (steps_.prepare_mapping(s_) != STEP_DONE) return fail_to(OUTPUT_FIELD);
     if (s_.input_state == INPUT_CONVERT) {
       // Converting with an incomplete mapping would lose fields without a
       // word: the step fails instead.
-      if (steps_.automatic_mapping(s_) != STEP_DONE) {
+      const int mapped = steps_.automatic_mapping(s_);
+      if (mapped == MAPPING_REFUSED) return fail_to(OUTPUT_FIELD);
+      if (mapped != STEP_DONE) {
         s_.messages.error(MSG_INSUFFICIENT_MEMORY);
         return fail_to(OUTPUT_FIELD);
       }

@@ -52,6 +52,9 @@ constexpr int LABEL_PICK_EMPTY = -4;
 // Results of automatic_mapping, convert_records and build_key_files.
 constexpr int STEP_DONE = 0;
 constexpr int STEP_FAILED = -1;
+// prepare_mapping and automatic_mapping: the --map or --mapping entries are
+// refused (the step has shown why); the cursor goes to the Output File field.
+constexpr int MAPPING_REFUSED = -2;
 
 class SessionSteps {
  public:
@@ -84,8 +87,14 @@ class SessionSteps {
   virtual int accept_output_file(SessionState& state) = 0;
   // The target layout has memos (FILE_MEMO).
   virtual bool layout_has_memo() const = 0;
-  // Automatic field mapping (convert mode) and the mapping list drawn.
-  // STEP_DONE, or STEP_FAILED when the pool ran out.
+  // Step 4, both modes, before the mapping: checks what the mapping entries
+  // given to the run can be checked against before the layouts are
+  // compared (their text, the mapping file's labels against the source's).
+  // STEP_DONE or MAPPING_REFUSED.
+  virtual int prepare_mapping(SessionState&) { return STEP_DONE; }
+  // Automatic field mapping (convert mode), the given mapping entries over
+  // it, and the mapping list drawn. STEP_DONE, STEP_FAILED when the pool ran
+  // out, or MAPPING_REFUSED.
   virtual int automatic_mapping(SessionState& state) = 0;
   // Step 5: compares the layouts (sets state.layout_flags, shows the verdict)
   // and runs the mapping screen: MAPPING_END_PROGRAM, MAPPING_BACK (to the

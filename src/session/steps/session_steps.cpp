@@ -26,7 +26,9 @@
 #include "runtime/widgets/file_select.h"
 #include "runtime/widgets/form.h"
 #include "runtime/widgets/pick_list.h"
+#include "session/entry/label_listing.h"
 #include "session/entry/shell_handover.h"
+#include "session/mapping/mapping_save.h"
 #include "session/screens/compiler_errors_window.h"
 #include "session/screens/main_window.h"
 #include "session/screens/mapping_screen_loop.h"
@@ -291,11 +293,53 @@ bool RunSteps::layout_has_memo() const {
   return (files_.output.header.file_flags & FILE_MEMO) != 0;
 }
 
+int RunSteps::prepare_mapping(SessionState& state) {
+  mapping_label_ = upper_ascii(trimmed(state.label));
+  const MappingRequest* request = mapping_request_;
+  if (request == nullptr || !request->any()) return STEP_DONE;
+  if (request->refused()) {
+    state.messages.error(request->problem_screen, request->problem_why);
+    return MAPPING_REFUSED;
+  }
+  // Sections for other labels serve other files of the program: each must
+  // name a FILE the source declares, or a mistyped label would never be used.
+  const std::string& label = mapping_label_;
+  bool others = false;
+  for (const MappingSection& section : request->file.sections)
+    others = others || section.label != label;
+  if (!others) return STEP_DONE;
+  const std::string source = trimmed(state.source);
+  std::vector<std::string> labels;
+  if (source_file_labels(source, labels) != 0) labels = {label};
+  MappingRefusal refusal;
+  if (check_mapping_sections(*request, labels, source, refusal) != 0) {
+    state.messages.error(refusal.screen, refusal.why);
+    return MAPPING_REFUSED;
+  }
+  return STEP_DONE;
+}
+
 int RunSteps::automatic_mapping(SessionState& state) {
   mapping_view_ = MappingView{};
-  int result = ::tvor::automatic_mapping(files_.output.header, field_descriptors(files_.output),
-                                         files_.input.header, field_descriptors(files_.input),
-                                         mapping_, input_field_list_);
+  const std::vector<FieldDescriptor> output_fields = field_descriptors(files_.output);
+  const std::vector<FieldDescriptor> input_fields = field_descriptors(files_.input);
+  int result = ::tvor::automatic_mapping(files_.output.header, output_fields, files_.input.header,
+                                         input_fields, mapping_, input_field_list_);
+  mapping_choices_.assign(mapping_.count, MappingChoice{});
+  const MappingRequest* request = mapping_request_;
+  if (result == STEP_DONE && request != nullptr && request->any()) {
+    const MappingSide output{&files_.output.header, &output_fields};
+    const MappingSide input{&files_.input.header, &input_fields};
+    std::vector<ResolvedEntry> resolved;
+    MappingRefusal refusal;
+    if (resolve_mapping_entries(request->entries_for(mapping_label_), request->file_path,
+                                output, input, trimmed(files_.input.name), resolved,
+                                refusal) != 0) {
+      state.messages.error(refusal.screen, refusal.why);
+      return MAPPING_REFUSED;
+    }
+    apply_mapping_entries(mapping_, resolved, output, input, mapping_choices_);
+  }
   mapping_view_.count = static_cast<int>(mapping_.count);
   if (!state.silent_batch) {
     draw_mapping_list(mapping_view_, mapping_);
@@ -320,8 +364,37 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.output_fields = field_descriptors(files_.output);
   data.input_header = files_.input.header;
   data.input_fields = field_descriptors(files_.input);
+  data.choices = &mapping_choices_;
+  data.save_mapping = [this, &state] { return save_mapping(state); };
   return run_mapping_screen(data, mapping_view_, state,
                             [this, &state] { compare_and_show_verdict(state); });
+}
+
+bool RunSteps::save_mapping(SessionState& state) {
+  const std::string label =
+      mapping_label_.empty() ? upper_ascii(trimmed(state.label)) : mapping_label_;
+  std::string name = default_mapping_file_name(trimmed(state.source), label);
+  if (mapping_file_prompt(name) != 0) return false;
+  std::string full;
+  if (name.empty() || valid_path(name) == 0 || full_path(name, full) != 0) {
+    state.messages.error(name.empty() || valid_path(name) == 0 ? MSG_INVALID_FILENAME
+                                                               : MSG_INVALID_DIRECTORY);
+    return true;
+  }
+  const std::string host = host_path_of(full);
+  const std::vector<FieldDescriptor> output_fields = field_descriptors(files_.output);
+  const std::vector<FieldDescriptor> input_fields = field_descriptors(files_.input);
+  const std::string text = mapping_section_text(
+      label, mapping_input_fields(mapping_), MappingSide{&files_.output.header, &output_fields},
+      MappingSide{&files_.input.header, &input_fields});
+  std::string why;
+  if (host.empty() || save_mapping_section(host, label, text, why) != 0) {
+    state.messages.error(session_text::CANNOT_WRITE_MAPPING,
+                         why.empty() ? "cannot write the mapping file " + full : why);
+    return true;
+  }
+  state.messages.status(std::string(session_text::MAPPING_WRITTEN) + name_part(full));
+  return true;
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
@@ -468,6 +541,7 @@ void RunSteps::clean_up(SessionState& state) {
     state.messages.warning(name + std::string(session_text::NOT_DELETED));
   files_.left_behind.clear();
   make_field_mapping(mapping_);
+  mapping_choices_.clear();
   mapping_view_ = MappingView{};
 }
 

@@ -14,6 +14,7 @@
 #include "session/plan/progress_line.h"
 #include "session/screens/main_form.h"
 #include "session/screens/mapping_screen.h"
+#include "session/mapping/mapping_entries.h"
 #include "session/screens/session_file_ui.h"
 #include "session/steps/final_conversion.h"
 #include "session/steps/session_driver.h"
@@ -33,6 +34,15 @@ class RunSteps : public SessionSteps {
 
   FileSteps& files() { return files_; }
   const FixedList& mapping() const { return mapping_; }
+  // How each entry of mapping() was chosen, in the same order.
+  const std::vector<MappingChoice>& mapping_choices() const { return mapping_choices_; }
+  // The --map and --mapping entries of the run; null or empty: none. Kept
+  // by the caller for the life of the steps.
+  void set_mapping_request(const MappingRequest* request) { mapping_request_ = request; }
+  const MappingRequest* mapping_request() const { return mapping_request_; }
+  // The FILE label the mapping step ran for (the final stage clears the
+  // session's own), upper case.
+  const std::string& mapping_label() const { return mapping_label_; }
 
   // A plan: the input is only looked at and the compile writes no error file
   // and opens no window (its messages go to standard error).
@@ -50,6 +60,7 @@ class RunSteps : public SessionSteps {
   int check_input_file(SessionState& state) override;
   int accept_output_file(SessionState& state) override;
   bool layout_has_memo() const override;
+  int prepare_mapping(SessionState& state) override;
   int automatic_mapping(SessionState& state) override;
   int mapping_screen(SessionState& state) override;
   int create_output_files(SessionState& state, bool create_mode) override;
@@ -79,11 +90,18 @@ class RunSteps : public SessionSteps {
   KeyBuildSettings key_build_settings(SessionState& state) const;
   int take_output_owner_id(SessionState& state, const std::string& declared_id);
   void compare_and_show_verdict(SessionState& state);
+  // Ctrl-S on the mapping screen: the mapping as shown, to a mapping file
+  // named in a prompt.
+  // True when the message line says what happened (false: the prompt was left).
+  bool save_mapping(SessionState& state);
   MainFormValues form_values(SessionState& state);
 
   FileSteps files_;
   FixedList mapping_{};
   FixedList input_field_list_{};
+  std::vector<MappingChoice> mapping_choices_;
+  const MappingRequest* mapping_request_ = nullptr;
+  std::string mapping_label_;
   // The conversion and its second thread; keeps the key entries collected
   // during the conversion for build_key_files.
   FinalConversion conversion_;

@@ -73,6 +73,10 @@ class MessageLine {
   void error(std::string_view text, std::string_view why = {});
   // Clears the line and writes the text centred in the window colour, blinking.
   void status(std::string_view text);
+  // Clears the line when it shows a status text: called before a prompt
+  // waits for the user, so that nothing blinks as if the program were busy.
+  // An error stays: it says why the prompt is there.
+  void end_status();
   // Something the user should know although the run succeeded: in silent
   // batch "tvor: warning: <text>" on standard error, on the screen as an
   // error without the tone.
@@ -89,6 +93,7 @@ class MessageLine {
   std::string hint_;
   std::string last_error_;
   std::string last_why_;
+  bool status_shown_ = false;
 };
 
 // Writes "tvor: <text>" and a line end to standard error in one write, so

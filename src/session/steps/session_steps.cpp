@@ -118,10 +118,10 @@ int RunSteps::run_form(SessionState& state, int cursor_field) {
 int RunSteps::check_source(SessionState& state) {
   std::string name = form_value(state.source);
   int result = select_for_field(name, ".TAL", SOURCE_FIELD);
-  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL)
-    state.source = form_value(name);
-  else
-    state.source_tried = trimmed(name);
+  if (result != SELECT_CHOSEN && result != SELECT_CHOSEN_CTRL) state.source_tried = trimmed(name);
+  // A name not found, or not valid, stays in the field as the dialog
+  // completed it, so the user sees which file was looked for.
+  if (name_completed(result)) state.source = form_value(name);
   return result;
 }
 
@@ -154,8 +154,12 @@ int RunSteps::compile_and_build(SessionState& state) {
   CompileOptions options;
   // With no terminal to answer the window, the compile goes on as after
   // Enter and its messages go to standard error.
-  if (terminal_input_is_tty() && !look_only_)
-    options.error_window = compiler_errors_window;
+  if (terminal_input_is_tty() && !look_only_) {
+    options.error_window = [&state](const std::vector<std::string>& lines) {
+      state.messages.end_status();  // the window waits for a key
+      return compiler_errors_window(lines);
+    };
+  }
   else
     options.silent_batch = true;
   options.write_error_file = !look_only_;
@@ -231,6 +235,7 @@ int RunSteps::take_output_owner_id(SessionState& state, const std::string& decla
   int asked = -1;
   if (!state.silent_batch) {
     out.name = trimmed(files_.output_name);
+    state.messages.end_status();  // "Reading source file" is over: the prompt waits
     asked = ::tvor::owner_id_prompt(out, OUTPUT_OWNER_PROMPT);
     out.name.clear();
     wipe_secret(out.owner_id);
@@ -422,7 +427,8 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   return result;
 }
 
-void RunSteps::duplicate_notice(SessionState&) {
+void RunSteps::duplicate_notice(SessionState& state) {
+  state.messages.end_status();
   ::tvor::duplicate_notice(files_.output_name);
 }
 

@@ -58,6 +58,8 @@ int mapping_key(MappingView& view, uint16_t key) {
       return MAPPING_CONVERT;
     case KEY_ENTER:
       return MAPPING_CHANGE;
+    case key_f(3):
+      return MAPPING_PLAN;
     case KEY_UP:
       if (view.current <= 1) return MAPPING_BEEP;
       --view.current;

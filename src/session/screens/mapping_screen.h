@@ -23,6 +23,7 @@ constexpr int MAPPING_CONVERT = 3;      // Ctrl-Enter
 constexpr int MAPPING_MOVED = 0;   // the view changed (or stayed where it may)
 constexpr int MAPPING_BEEP = -1;   // cannot move, or not the screen's key
 constexpr int MAPPING_CHANGE = 4;  // Enter: change the current entry's input field
+constexpr int MAPPING_PLAN = 5;    // F3: show the plan of converting with this mapping
 
 // The list position: both 1-based.
 struct MappingView {

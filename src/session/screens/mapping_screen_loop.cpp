@@ -27,15 +27,18 @@ void show_hints() {
 }  // namespace
 
 int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState& state,
-                       const std::function<void()>& show_verdict) {
+                       const MappingScreenHooks& hooks) {
   const bool screen = !state.silent_batch;
   if (screen) show_hints();
   const FixedList& mapping = *data.mapping;
   view.count = static_cast<int>(mapping.count);
   if (screen) draw_mapping_list(view, mapping);
+  bool keep_message = false;
   for (;;) {
     if (screen && view.count > 0) highlight_mapping_entry(view, true);
-    show_verdict();
+    // The mapping is the same after a message of the plan: so is its verdict.
+    if (!keep_message) hooks.show_verdict();
+    keep_message = false;
     if (state.run_through || !screen) return MAPPING_CONVERT;
     screen_refresh();
     uint16_t key = get_key();
@@ -60,6 +63,12 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
       case MAPPING_CHANGE:
         if (change_mapping_entry(view, data) == MAPPING_END_PROGRAM) return MAPPING_END_PROGRAM;
         draw_mapping_list(view, mapping);
+        break;
+      case MAPPING_PLAN:
+        if (hooks.show_plan)
+          keep_message = hooks.show_plan();
+        else
+          error_tone();
         break;
       default:
         if (view.first != first) draw_mapping_list(view, mapping);

@@ -39,6 +39,8 @@ inline constexpr std::string_view CREATING_FILE = "Creating file";
 inline constexpr std::string_view CONVERTING_RECORDS = "Converting records";
 inline constexpr std::string_view CONVERTING_RECORD_N = "Converting record #";
 inline constexpr std::string_view BUILDING_KEY_FILE = "Building key file";
+// The plan's pass over the input (the mapping screen's F3, --progress).
+inline constexpr std::string_view READING_RECORDS = "Reading records";
 // Layout verdicts.
 inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED =
     "Records and memos will be converted";

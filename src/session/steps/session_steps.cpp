@@ -27,9 +27,12 @@
 #include "runtime/widgets/form.h"
 #include "runtime/widgets/pick_list.h"
 #include "session/entry/shell_handover.h"
+#include "session/plan/plan_facts.h"
+#include "session/plan/plan_print.h"
 #include "session/screens/compiler_errors_window.h"
 #include "session/screens/main_window.h"
 #include "session/screens/mapping_screen_loop.h"
+#include "session/screens/plan_window.h"
 #include "session/screens/session_prompts.h"
 #include "session/steps/field_mapping_auto.h"
 #include "session/steps/layout_compare.h"
@@ -325,8 +328,59 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.output_fields = field_descriptors(files_.output);
   data.input_header = files_.input.header;
   data.input_fields = field_descriptors(files_.input);
-  return run_mapping_screen(data, mapping_view_, state,
-                            [this, &state] { compare_and_show_verdict(state); });
+  MappingScreenHooks hooks;
+  hooks.show_verdict = [this, &state] { compare_and_show_verdict(state); };
+  hooks.show_plan = [this, &state] { return show_plan(state); };
+  return run_mapping_screen(data, mapping_view_, state, hooks);
+}
+
+namespace {
+
+// "Reading records 45%": how far the plan's pass has come.
+std::string reading_records_text(uint32_t record, uint32_t total) {
+  std::string text(session_text::READING_RECORDS);
+  if (total == 0) return text;
+  return text + " " + std::to_string(static_cast<uint64_t>(record) * 100 / total) + "%";
+}
+
+// Whether Esc was typed while the input is read. Other keys typed meanwhile
+// are dropped, F1 and the shell's keys too: nothing else is answered until
+// the reading ends.
+bool escape_typed() {
+  const uint16_t key = peek_key();
+  if (key == 0) return false;
+  flush_keys();
+  return key == KEY_ESC;
+}
+
+}  // namespace
+
+bool RunSteps::show_plan(SessionState& state) {
+  PlanPass pass;
+  pass.flags = state.layout_flags;  // the verdict's, made from this mapping
+  pass.share_work = usable_cores() > 1;
+  const uint32_t total = files_.input.header.record_count;
+  pass.progress = [&state, total](uint32_t record) {
+    state.messages.status(reading_records_text(record, total));
+    screen_refresh();
+  };
+  pass.stop = escape_typed;
+  state.messages.status(session_text::READING_RECORDS);
+  screen_refresh();
+  PlanFacts facts;
+  const int result = plan_conversion_facts(files_, mapping_, pass, true, facts);
+  state.messages.clear();
+  switch (result) {
+    case PLAN_DONE:
+      if (show_plan_window(plan_text(facts, PlanWording::plan)) == 0) return false;
+      state.messages.error(MSG_INSUFFICIENT_MEMORY);
+      return true;
+    case PLAN_STOPPED:
+      return false;  // the user asked for the screen back: it is as it was
+    default:
+      file_ui(state, &files_.input.name).show_error(CANNOT_READ_INPUT);
+      return true;
+  }
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {

@@ -79,6 +79,10 @@ class RunSteps : public SessionSteps {
   KeyBuildSettings key_build_settings(SessionState& state) const;
   int take_output_owner_id(SessionState& state, const std::string& declared_id);
   void compare_and_show_verdict(SessionState& state);
+  // F3 on the mapping screen: the plan of converting with the mapping as it
+  // stands, the message line showing how far the reading has come; Esc stops
+  // the reading and no window opens. True when a message was left on the line.
+  bool show_plan(SessionState& state);
   MainFormValues form_values(SessionState& state);
 
   FileSteps files_;

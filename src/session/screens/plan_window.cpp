@@ -60,16 +60,16 @@ std::vector<std::string> wrap_plan_line(std::string_view line, int width) {
   std::vector<std::string> lines;
   std::string rest(line);
   while (rest.size() > limit) {
-    if (const size_t gap = last_gap(rest, limit); gap != std::string_view::npos) {
-      const std::string_view after = without_leading_blanks(std::string_view(rest).substr(gap));
+    const size_t gap = last_gap(rest, limit);
+    const std::string_view after = gap == std::string_view::npos
+                                       ? std::string_view()
+                                       : without_leading_blanks(std::string_view(rest).substr(gap));
+    if (gap != std::string_view::npos && after.size() <= limit) {
       lines.push_back(rest.substr(0, gap));
-      if (after.empty()) return lines;
-      if (after.size() <= limit) {
-        lines.push_back(std::string(limit - after.size(), ' ') + std::string(after));
-        return lines;
-      }
-      rest = std::string(indent, ' ') + std::string(after);
-    } else if (const size_t blank = last_blank(rest, limit); blank != std::string_view::npos) {
+      if (!after.empty()) lines.push_back(std::string(limit - after.size(), ' ') + std::string(after));
+      return lines;
+    }
+    if (const size_t blank = last_blank(rest, limit); blank != std::string_view::npos) {
       std::string first = rest.substr(0, blank);
       while (!first.empty() && first.back() == ' ') first.pop_back();
       lines.push_back(first);

@@ -21,11 +21,11 @@ constexpr int PLAN_WINDOW_WIDTH = 80;
 constexpr int PLAN_TEXT_WIDTH = PLAN_WINDOW_WIDTH - 6;
 
 // Cuts one line of the plan into lines of at most `width` characters. A line
-// that fits stays whole. Otherwise it breaks at its last gap of two blanks or
-// more that leaves the first part within the width, and the rest goes on
-// the next line flush right, as a table's last column; without such a gap it
-// breaks at its last blank within the width and the rest goes on indented
-// four more than the line; a word wider than the line is cut.
+// that fits stays whole. When what follows its last gap of two blanks or
+// more fits on a line of its own (a table's last column), the line breaks
+// there and that part goes on the next line flush right. Otherwise it breaks
+// at its last blank within the width and goes on indented four more than the
+// line began; a word wider than the line is cut.
 std::vector<std::string> wrap_plan_line(std::string_view line, int width);
 
 // Shows `text` (the plan's lines as plan_text writes them, in UTF-8) until

@@ -3,7 +3,7 @@
 # files (the whole list printed with Ctrl-L, compared word for word), its
 # counts and examples on the screen; after an entry is changed with the pick
 # list the plan counts the changed mapping; Esc and F3 give the screen back
-# byte for byte, colours included. Nothing is written.
+# byte for byte, colours included; F1 there names F3. Nothing is written.
 source "$(dirname "$0")/tui_lib.bash"
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
 cd "$TUI_WORK"
@@ -113,6 +113,12 @@ tui_expect_all "ADDED            from NAME              STRING(10) to STRING(5)"
 scroll_to "duplicate key value would be reported"
 tui_expect_all "Verdict: values would change (6 fields, 1 dropped field, 2 memos); 1"
 tui send-keys -t t F3
+wait_for_exact_screen "$before"
+# F1 on the mapping screen names its keys, F3 among them.
+tui send-keys -t t F1
+tui_wait_for "F3 shows the plan, what converting would"
+tui_expect_all "Up, Down, PgUp, PgDn, Home, End move; Enter" "Ctrl-Enter converts; Esc goes back"
+tui send-keys -t t Escape
 wait_for_exact_screen "$before"
 
 tui send-keys -t t C-q

@@ -2,10 +2,12 @@
 // on row 10, ten mapping lines in rows 12 to 21 (arrows at both ends of the
 // first and last line when entries lie above or below), the current entry
 // highlighted. Enter changes the current entry's input field through a pick
-// list; the mapping changed here is the one the conversion follows.
+// list; the mapping changed here is the one the conversion follows. F3
+// shows the plan of converting with it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "datafile/format/data_file_format.h"
@@ -23,7 +25,7 @@ constexpr int MAPPING_CONVERT = 3;      // Ctrl-Enter
 constexpr int MAPPING_MOVED = 0;   // the view changed (or stayed where it may)
 constexpr int MAPPING_BEEP = -1;   // cannot move, or not the screen's key
 constexpr int MAPPING_CHANGE = 4;  // Enter: change the current entry's input field
-constexpr int MAPPING_PLAN = 5;    // F3: show the plan of converting with this mapping
+constexpr int MAPPING_PLAN = 6;    // F3: show the plan of converting with this mapping
 
 // The list position: both 1-based.
 struct MappingView {
@@ -49,6 +51,11 @@ struct MappingScreenData {
   std::vector<FieldDescriptor> output_fields;
   DataFileHeader input_header{};
   std::vector<FieldDescriptor> input_fields;
+  // F3: shows the plan of converting with the mapping as it stands (the
+  // layout flags of the last verdict); true when it left a message on the
+  // message line that the verdict must not cover before the next key.
+  // Unset: F3 is not the screen's key.
+  std::function<bool()> show_plan;
 };
 
 // Opens the pick list over the input field list for the current entry and

@@ -27,17 +27,17 @@ void show_hints() {
 }  // namespace
 
 int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState& state,
-                       const MappingScreenHooks& hooks) {
+                       const std::function<void()>& show_verdict) {
   const bool screen = !state.silent_batch;
   if (screen) show_hints();
   const FixedList& mapping = *data.mapping;
   view.count = static_cast<int>(mapping.count);
   if (screen) draw_mapping_list(view, mapping);
+  // What F3 had to say stays on the message line until the next key.
   bool keep_message = false;
   for (;;) {
     if (screen && view.count > 0) highlight_mapping_entry(view, true);
-    // The mapping is the same after a message of the plan: so is its verdict.
-    if (!keep_message) hooks.show_verdict();
+    if (!keep_message) show_verdict();
     keep_message = false;
     if (state.run_through || !screen) return MAPPING_CONVERT;
     screen_refresh();
@@ -65,10 +65,11 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
         draw_mapping_list(view, mapping);
         break;
       case MAPPING_PLAN:
-        if (hooks.show_plan)
-          keep_message = hooks.show_plan();
-        else
+        if (!data.show_plan) {
           error_tone();
+          break;
+        }
+        keep_message = data.show_plan();
         break;
       default:
         if (view.first != first) draw_mapping_list(view, mapping);

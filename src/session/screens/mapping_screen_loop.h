@@ -12,21 +12,12 @@
 
 namespace tvor {
 
-// What the screen asks of the session besides the keys.
-struct MappingScreenHooks {
-  // Compares the layouts with the current mapping and shows the verdict on
-  // the message line.
-  std::function<void()> show_verdict;
-  // F3: shows the plan of converting with the current mapping (the layout
-  // flags of the last verdict). True when it left a message on the message
-  // line that the verdict must not cover before the next key.
-  std::function<bool()> show_plan;
-};
-
 // Runs the screen over `data.mapping` from `view` (kept for the next time).
-// MAPPING_END_PROGRAM, MAPPING_BACK or MAPPING_CONVERT; with run-through, and
-// in silent batch, MAPPING_CONVERT at once after the first verdict.
+// `show_verdict` compares the layouts with the current mapping and shows the
+// verdict on the message line. MAPPING_END_PROGRAM, MAPPING_BACK or
+// MAPPING_CONVERT; with run-through, and in silent batch, MAPPING_CONVERT at
+// once after the first verdict.
 int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState& state,
-                       const MappingScreenHooks& hooks);
+                       const std::function<void()>& show_verdict);
 
 }  // namespace tvor

@@ -328,10 +328,9 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.output_fields = field_descriptors(files_.output);
   data.input_header = files_.input.header;
   data.input_fields = field_descriptors(files_.input);
-  MappingScreenHooks hooks;
-  hooks.show_verdict = [this, &state] { compare_and_show_verdict(state); };
-  hooks.show_plan = [this, &state] { return show_plan(state); };
-  return run_mapping_screen(data, mapping_view_, state, hooks);
+  data.show_plan = [this, &state] { return show_plan(state); };
+  return run_mapping_screen(data, mapping_view_, state,
+                            [this, &state] { compare_and_show_verdict(state); });
 }
 
 namespace {

@@ -30,7 +30,9 @@ TEST(PlanWindow, LinesAreCutToTheWidth) {
       "             records converted yes, memos converted yes, memos copied no, memos kept "
       "by link no, key changed no";
   const Case cases[] = {
-      {"a line that fits stays", "Records    : 6 (1 deleted record apart)", 74,
+      {"a line that fits stays",
+       "Records    : 6 (1 deleted record apart)",
+       74,
        {"Records    : 6 (1 deleted record apart)"}},
       {"a table's last column goes flush right",
        field_line,

@@ -1,9 +1,9 @@
 #include "session/plan/plan_steps.h"
 
 #include "platform/cpu_count.h"
-#include "session/screens/message_line.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
+#include "session/screens/message_line.h"
 
 namespace tvor {
 

@@ -66,7 +66,8 @@ std::vector<std::string> wrap_plan_line(std::string_view line, int width) {
                                        : without_leading_blanks(std::string_view(rest).substr(gap));
     if (gap != std::string_view::npos && after.size() <= limit) {
       lines.push_back(rest.substr(0, gap));
-      if (!after.empty()) lines.push_back(std::string(limit - after.size(), ' ') + std::string(after));
+      if (!after.empty())
+        lines.push_back(std::string(limit - after.size(), ' ') + std::string(after));
       return lines;
     }
     if (const size_t blank = last_blank(rest, limit); blank != std::string_view::npos) {

@@ -99,7 +99,10 @@ int check_input_file(FileSteps& steps, DataFileUi& ui) {
   steps.input_lock.release();
   if (is_blank(steps.input.name)) return INPUT_CREATE;
   std::string name = steps.input.name;
-  switch (ui.select_file(name, ".DAT", NameField::input)) {
+  const int selected = ui.select_file(name, ".DAT", NameField::input);
+  // The field shows the name as the dialog completed it, also when refused.
+  if (name_completed(selected)) steps.input.name = name;
+  switch (selected) {
     case SELECT_LEFT:
       return INPUT_CREATE;
     case SELECT_NO_MEMORY:
@@ -231,7 +234,9 @@ int open_input_file(FileSteps& steps, DataFileUi& ui) {
 int accept_output_file(FileSteps& steps, DataFileUi& ui) {
   steps.output_lock.release();
   std::string name = steps.output_name;
-  switch (ui.select_file(name, ".DAT", NameField::output)) {
+  const int selected = ui.select_file(name, ".DAT", NameField::output);
+  if (selected == SELECT_INVALID) steps.output_name = name;
+  switch (selected) {
     case SELECT_NO_MEMORY:
       ui.show_error(MSG_INSUFFICIENT_MEMORY);
       return OUTPUT_REFUSED;

@@ -74,4 +74,35 @@ void append_utf8(std::string& out, uint32_t code_point) {
   }
 }
 
+std::string utf8_to_cp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    const size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    uint32_t code_point = b & (0x7Fu >> n);
+    bool whole = n != 0 && i + n <= text.size();
+    for (size_t k = 1; whole && k < n; ++k) {
+      const auto c = static_cast<uint8_t>(text[i + k]);
+      if ((c & 0xC0) != 0x80) whole = false;
+      code_point = (code_point << 6) | (c & 0x3Fu);
+    }
+    if (!whole) {
+      out.push_back('?');  // one byte of a broken sequence
+      ++i;
+      continue;
+    }
+    const int c = unicode_to_cp437(code_point);
+    out.push_back(c < 0 ? '?' : static_cast<char>(c));
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace tvor

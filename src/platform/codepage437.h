@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tvor {
 
@@ -15,5 +16,10 @@ int unicode_to_cp437(uint32_t code_point);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, uint32_t code_point);
+
+// A UTF-8 text as screen characters: each character as code page 437 has
+// it, "?" for one it has not and for every byte of a broken sequence; an
+// ASCII control code stays as it is.
+std::string utf8_to_cp437(std::string_view text);
 
 }  // namespace tvor

@@ -16,11 +16,17 @@ int64_t FaultyHostIo::admit_write(size_t count) {
   return static_cast<int64_t>(count) < space_left ? static_cast<int64_t>(count) : space_left;
 }
 
+bool FaultyHostIo::is_read_only() {
+  if (read_only) return true;
+  HostStat seen;
+  return !read_only_while.empty() && inner_.stat(read_only_while, seen) == 0;
+}
+
 int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++opens;
   if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
-  if (read_only && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0))
+  if (is_read_only() && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0))
     return -EROFS;
   return inner_.open(path, flags, mode);
 }
@@ -78,11 +84,11 @@ int FaultyHostIo::rename(const std::string& from, const std::string& to) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++renames;
   if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
-  if (read_only) return -EROFS;
+  if (is_read_only()) return -EROFS;
   return inner_.rename(from, to);
 }
 int FaultyHostIo::unlink(const std::string& path) {
-  if (read_only) return -EROFS;
+  if (is_read_only()) return -EROFS;
   const std::string& ending = fail_unlink_ending;
   if (!ending.empty() && path.size() >= ending.size() &&
       path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
@@ -90,15 +96,15 @@ int FaultyHostIo::unlink(const std::string& path) {
   return inner_.unlink(path);
 }
 int FaultyHostIo::mkdir(const std::string& path, unsigned mode) {
-  if (read_only) return -EROFS;
+  if (is_read_only()) return -EROFS;
   return inner_.mkdir(path, mode);
 }
 int FaultyHostIo::rmdir(const std::string& path) {
-  if (read_only) return -EROFS;
+  if (is_read_only()) return -EROFS;
   return inner_.rmdir(path);
 }
 int FaultyHostIo::chmod(const std::string& path, unsigned mode) {
-  if (read_only) return -EROFS;
+  if (is_read_only()) return -EROFS;
   return inner_.chmod(path, mode);
 }
 int FaultyHostIo::stat(const std::string& path, HostStat& out) {

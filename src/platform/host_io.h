@@ -117,6 +117,9 @@ class ScopedHostIo {
 //   read_only       a read-only file system: every open for writing or
 //                   creating, rename, unlink, mkdir, rmdir and chmod fails
 //                   with EROFS
+//   read_only_while a host path: read-only as above while a file of that
+//                   name exists, so a test can make the disk writable again
+//                   in the middle of a run; empty: never
 class FaultyHostIo : public HostIo {
  public:
   explicit FaultyHostIo(HostIo& inner = real_host_io()) : inner_(inner) {}
@@ -129,6 +132,7 @@ class FaultyHostIo : public HostIo {
   std::string fail_unlink_ending;
   int64_t space_left = -1;
   bool read_only = false;
+  std::string read_only_while;
 
   // Calls seen so far.
   uint64_t writes = 0, fsyncs = 0, renames = 0, opens = 0;
@@ -157,6 +161,7 @@ class FaultyHostIo : public HostIo {
  private:
   // How many of `count` bytes may be written now; -errno when none may.
   int64_t admit_write(size_t count);
+  bool is_read_only();
   HostIo& inner_;
   // The counted calls may come from the key builder's worker thread too.
   std::mutex mutex_;

@@ -23,6 +23,13 @@ struct termios g_raw_modes;
 volatile sig_atomic_t g_modes_saved = 0;
 volatile sig_atomic_t g_output_set_up = 0;
 volatile sig_atomic_t g_set_up = 0;
+// The picture goes on the terminal's alternate screen: asked for before the
+// set-up, in force from it until the restore.
+volatile sig_atomic_t g_alternate_wanted = 0;
+volatile sig_atomic_t g_alternate = 0;
+// A set-up after the terminal was given back: what it shows is not the last
+// frame sent.
+volatile sig_atomic_t g_fresh = 0;
 
 // Cursor hidden, modifyOtherKeys on, kitty keyboard flags 1 (disambiguate) and
 // 4 (alternate keys) pushed, then the kitty flags queried (the answer tells the
@@ -31,6 +38,10 @@ constexpr char kSetUpOutput[] = "\x1b[?25l\x1b[>4;1m\x1b[>5u\x1b[?u";
 // The reverse: kitty flags popped, modifyOtherKeys off, colours reset, the
 // terminal's own cursor shape, cursor shown.
 constexpr char kRestoreOutput[] = "\x1b[<u\x1b[>4m\x1b[0m\x1b[0 q\x1b[?25h";
+// The alternate screen on (the cursor saved, the screen cleared) and off
+// again (the picture and cursor of before it back).
+constexpr char kEnterAlternate[] = "\x1b[?1049h";
+constexpr char kLeaveAlternate[] = "\x1b[?1049l";
 
 void write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -73,19 +84,27 @@ int terminal_set_up() {
   }
   if (out_tty) {
     g_output_set_up = 1;
+    g_alternate = g_alternate_wanted;
+    if (g_alternate) write_all(STDOUT_FILENO, kEnterAlternate, sizeof kEnterAlternate - 1);
     write_all(STDOUT_FILENO, kSetUpOutput, sizeof kSetUpOutput - 1);
   }
   g_set_up = 1;
+  g_fresh = 1;
   install_terminal_signals();
   return 0;
 }
 
 void terminal_restore() {
   if (!g_set_up) return;
-  if (g_output_set_up) write_all(STDOUT_FILENO, kRestoreOutput, sizeof kRestoreOutput - 1);
+  if (g_output_set_up) {
+    write_all(STDOUT_FILENO, kRestoreOutput, sizeof kRestoreOutput - 1);
+    if (g_alternate) write_all(STDOUT_FILENO, kLeaveAlternate, sizeof kLeaveAlternate - 1);
+  }
   if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_modes);
   g_set_up = 0;
 }
+
+void terminal_use_alternate_screen(bool on) { g_alternate_wanted = on ? 1 : 0; }
 
 bool terminal_is_set_up() { return g_set_up != 0; }
 
@@ -111,7 +130,9 @@ bool terminal_size(int& columns, int& rows) {
 }
 
 bool terminal_take_redraw() {
-  if (!signal_redraw_pending()) return false;
+  const bool fresh = g_fresh != 0;
+  g_fresh = 0;
+  if (!signal_redraw_pending()) return fresh;
   signal_redraw_clear();
   return true;
 }
@@ -129,7 +150,10 @@ int terminal_escape_delay() {
 // process runs again.
 void terminal_resume_after_stop() {
   if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw_modes);
-  if (g_output_set_up) write_all(STDOUT_FILENO, kSetUpOutput, sizeof kSetUpOutput - 1);
+  if (g_output_set_up) {
+    if (g_alternate) write_all(STDOUT_FILENO, kEnterAlternate, sizeof kEnterAlternate - 1);
+    write_all(STDOUT_FILENO, kSetUpOutput, sizeof kSetUpOutput - 1);
+  }
   g_set_up = 1;
 }
 

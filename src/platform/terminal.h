@@ -29,6 +29,12 @@ void terminal_restore();
 // Whether terminal_set_up is in force.
 bool terminal_is_set_up();
 
+// Asks that the next terminal_set_up draw on the terminal's alternate screen,
+// which terminal_restore leaves again: the terminal then shows what it showed
+// before. For a program that otherwise leaves the terminal alone (silent
+// batch) and shows a window for a moment.
+void terminal_use_alternate_screen(bool on);
+
 // Writes all bytes to standard output (retrying short writes).
 void terminal_write(std::string_view bytes);
 
@@ -48,8 +54,8 @@ bool terminal_has_colours();
 // and the terminfo key strings the built-in forms do not know.
 DecoderOptions terminal_decoder_options();
 
-// True once after a resume (SIGCONT) or a size change (SIGWINCH): the whole
-// picture must be sent again.
+// True once after a resume (SIGCONT), a size change (SIGWINCH) or a set-up:
+// the whole picture must be sent again.
 bool terminal_take_redraw();
 
 // Milliseconds a lone Esc waits for the rest of a sequence: ESCDELAY or 25.

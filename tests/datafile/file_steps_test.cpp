@@ -88,6 +88,46 @@ TEST_F(FileStepsTest, InputCheckResultsInBatch) {
   }
 }
 
+// A name the file selection refused stays in its field as the dialog
+// rebuilt it: not found, the full path with the default extension; not a
+// valid name, the full path as far as it goes. Other refusals keep the name
+// as typed.
+TEST_F(FileStepsTest, RefusedNamesStayCompleted) {
+  struct Case {
+    const char* typed;
+    std::string message;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"DATA\\NONE", std::string(MSG_INPUT_NOT_FOUND), "C:\\DATA\\NONE.DAT"},
+      {"NONE.OLD", std::string(MSG_INPUT_NOT_FOUND), "C:\\NONE.OLD"},
+      {"TOOLONGNAME", std::string(MSG_INVALID_FILENAME), "C:\\TOOLONGNAME"},
+      {"DATA\\BAD NAME", std::string(MSG_INVALID_FILENAME), "C:\\DATA\\BAD NAME"},
+      {"NODIR\\X", std::string(MSG_INVALID_DIRECTORY), "NODIR\\X"},
+  };
+  for (const Case& c : cases) {
+    FileSteps steps;
+    steps.input.name = c.typed;
+    ScriptedUi ui;
+    EXPECT_EQ(check_input_file(steps, ui), INPUT_FAILED) << c.typed;
+    EXPECT_EQ(last(ui), c.message) << c.typed;
+    EXPECT_EQ(trimmed(steps.input.name), c.field) << c.typed;
+  }
+  // The output: a name not found is the new file's; an invalid one is refused.
+  const Case outputs[] = {
+      {"TOOLONGNAME", std::string(MSG_INVALID_FILENAME), "C:\\TOOLONGNAME"},
+      {"NODIR\\X", std::string(MSG_INVALID_DIRECTORY), "NODIR\\X"},
+  };
+  for (const Case& c : outputs) {
+    FileSteps steps;
+    steps.output_name = c.typed;
+    ScriptedUi ui;
+    EXPECT_EQ(accept_output_file(steps, ui), OUTPUT_REFUSED) << c.typed;
+    EXPECT_EQ(last(ui), c.message) << c.typed;
+    EXPECT_EQ(trimmed(steps.output_name), c.field) << c.typed;
+  }
+}
+
 TEST_F(FileStepsTest, LockedFileIsUnlockedOnTheFirstAttempt) {
   testing::write_sample_file("DATA\\LOCK.DAT", FILE_LOCKED, nullptr, 3);
   FileSteps steps;

@@ -448,6 +448,40 @@ TEST_F(RecordConvertTest, APlanSharedWithAHelperCountsTheSame) {
   EXPECT_EQ(shared.dropped[0].with_value, alone.dropped[0].with_value);
 }
 
+// The plan's pass asks after every block whether to go on (the mapping
+// screen's Esc), and ends at the first yes without counting the rest.
+TEST_F(RecordConvertTest, APlanStopsAfterTheBlockItWasToldTo) {
+  Layout in;
+  in.data_length = 16;
+  in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_REAL, "R", 4, 8), fd(FT_LONG, "B", 12, 4)};
+  Layout out;
+  out.data_length = 8;
+  out.fields = {fd(FT_SHORT, "A", 0, 2), fd(FT_LONG, "R", 2, 4), fd(FT_SHORT, "B", 6, 2)};
+  create(input, "IN.DAT", in);
+  create(output, "OUT.DAT", out);
+  std::vector<Bytes> records(150000, record(in.data_length, RECORD_LIVE));  // several blocks
+  fill_input(records);
+  map({1, 2, 3});
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share);
+    PlanPass pass;
+    pass.flags.records_converted = true;
+    pass.share_work = share;
+    int asked = 0;
+    uint32_t last_record = 0;
+    pass.stop = [&asked] { return ++asked == 2; };
+    pass.progress = [&last_record](uint32_t record) { last_record = record; };
+    PlanCounts counts;
+    EXPECT_EQ(plan_conversion(input, output, mapping, pass, counts), PLAN_STOPPED);
+    EXPECT_EQ(asked, 2);
+    EXPECT_GT(last_record, 0u);
+    EXPECT_LT(last_record, 150000u) << "the records after the stop are not read";
+    pass.stop = [] { return false; };
+    EXPECT_EQ(plan_conversion(input, output, mapping, pass, counts), PLAN_DONE);
+    EXPECT_EQ(last_record, 150000u);
+  }
+}
+
 // What a full disk can say was needed, worked out without reading a record,
 // is what the plan counts when every record is live and keyed.
 TEST_F(RecordConvertTest, TheSpaceEstimateIsThePlansForLiveRecords) {

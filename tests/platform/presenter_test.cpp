@@ -41,6 +41,32 @@ TEST(CodePage437, AgreesWithTheUsualTable) {
   EXPECT_EQ(unicode_to_cp437(0x0A), -1) << "control codes are keys, not glyphs";
 }
 
+// Text the program prints in UTF-8 shown on the screen again.
+TEST(CodePage437, Utf8BackToScreenCharacters) {
+  std::string every;
+  for (int c = 0x20; c < 0x100; ++c)
+    if (c != 0x7F) append_utf8(every, cp437_to_unicode(static_cast<uint8_t>(c)));
+  const std::string shown = utf8_to_cp437(every);
+  ASSERT_EQ(shown.size(), 0xE0u - 1);
+  for (int c = 0x20, i = 0; c < 0x100; ++c) {
+    if (c == 0x7F) continue;
+    EXPECT_EQ(static_cast<uint8_t>(shown[static_cast<size_t>(i++)]), c);
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ASCII and its control codes stay", "a\tb", "a\tb"},
+      {"a character code page 437 lacks", "x\xE2\x82\xACy", "x?y"},
+      {"a sequence cut short", "x\xC3", "x?"},
+      {"a lead byte without its follower", "\xC3z", "?z"},
+      {"a stray follower", "\x80" "A", "?A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_to_cp437(c.text), c.expected) << c.what;
+}
+
 TEST(Presenter, ColoursSwapRedAndBlue) {
   struct Case {
     uint8_t attribute;

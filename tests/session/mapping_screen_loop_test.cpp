@@ -15,6 +15,7 @@
 #include "runtime/screen/screen.h"
 #include "runtime/startup/runtime_settings.h"
 #include "session/screens/main_window.h"
+#include "session/plan/plan_facts.h"
 #include "session/screens/mapping_screen.h"
 #include "session/screens/mapping_screen_loop.h"
 #include "session/steps/session_state.h"
@@ -154,6 +155,26 @@ TEST_F(MappingScreenLoop, WhatCtrlSSaidStaysUntilTheNextKey) {
   EXPECT_EQ(keys({KEY_CTRL_S, KEY_CTRL_ENTER}), MAPPING_CONVERT);
   EXPECT_EQ(verdicts, 2);
   list_release(mapping);
+}
+
+// F3 reads the input with the mapping as it stands and shows the plan over
+// the lower area; closing it gives the mapping screen back as it was. An
+// input that cannot be read says so, and the verdict waits for the next key.
+TEST_F(MappingScreenLoop, F3ShowsThePlanAndGivesTheScreenBack) {
+  EXPECT_EQ(run({key_f(3), KEY_ESC, KEY_ESC}), MAPPING_BACK);
+  ASSERT_EQ(feeder.screens.size(), 3u);
+  const std::vector<std::string>& plan = feeder.screens[1];
+  EXPECT_NE(plan[10].find("Plan of the restructure (nothing has been written)"), std::string::npos);
+  EXPECT_EQ(plan[11].substr(3, 24), "Input file : C:\\CUST.DAT");
+  EXPECT_EQ(feeder.screens[2], feeder.screens[0]) << "the mapping screen as before F3";
+
+  // The records cannot be read: no handle stands behind the header's count.
+  steps.files().input.header.record_count = 5;
+  EXPECT_EQ(run({key_f(3), KEY_DOWN, KEY_ESC}), MAPPING_BACK);
+  ASSERT_EQ(feeder.screens.size(), 3u);
+  EXPECT_EQ(verdict(1), CANNOT_READ_INPUT);
+  EXPECT_EQ(list_line(1, 12), list_line(0, 12)) << "no window opened";
+  EXPECT_EQ(verdict(2), "Record layout has not changed");
 }
 
 TEST_F(MappingScreenLoop, LeavingKeysAndRunThrough) {

@@ -63,6 +63,7 @@ TEST(MappingScreenKeys, TwentyFiveEntries) {
       {"Ctrl-Q ends the program", {3, 5, 25}, KEY_CTRL_Q, MAPPING_END_PROGRAM, 3, 5},
       {"Ctrl-Enter converts", {3, 5, 25}, KEY_CTRL_ENTER, MAPPING_CONVERT, 3, 5},
       {"Enter changes the entry", {3, 5, 25}, KEY_ENTER, MAPPING_CHANGE, 3, 5},
+      {"F3 shows the plan", {3, 5, 25}, key_f(3), MAPPING_PLAN, 3, 5},
       {"any other key: tone", {3, 5, 25}, 'x', MAPPING_BEEP, 3, 5},
   };
   for (const Case& c : cases) {

@@ -558,6 +558,26 @@ TEST(MessageLine, CentredErrorAndBlinkingStatus) {
   EXPECT_EQ(screen_row_text(4).substr(15, 50), std::string(50, ' '));
 }
 
+// Before a prompt waits for the user a status stops blinking; an error,
+// which says why the prompt is there, stays.
+TEST(MessageLine, EndStatusClearsAStatusOnly) {
+  runtime_settings() = RuntimeSettings{};
+  runtime_settings().sound_on = false;
+  reset_screen();
+  MessageLine line;
+  line.status("Reading source file");
+  line.end_status();
+  EXPECT_EQ(screen_row_text(4).substr(15, 50), std::string(50, ' '));
+  line.error("Invalid owner ID");
+  line.end_status();
+  EXPECT_NE(screen_row_text(4).find("Invalid owner ID"), std::string::npos);
+  line.status("Converting records");
+  line.error("Memo file not found");
+  line.end_status();
+  EXPECT_NE(screen_row_text(4).find("Memo file not found"), std::string::npos)
+      << "the error replaced the status";
+}
+
 // Drawn in the main window: a message fills at most columns 16 to 65 and
 // never touches the frame; each error replaces the last with its own tone.
 TEST(MessageLine, LongAndShortErrorsInTheWindow) {

@@ -5,17 +5,6 @@
 # the help on compiler messages.
 source "$(dirname "$0")/tui_lib.bash"
 
-# Waits until the pane, colours included, is exactly `$1` again.
-wait_for_exact_screen() {
-  local deadline=$((SECONDS + TUI_TIMEOUT))
-  while ((SECONDS < deadline)); do
-    [ "$(tui capture-pane -e -p -t t)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  echo "FAIL: the screen was not given back; before:"; echo "$1"; echo "after:"; tui_screen
-  exit 1
-}
-
 tui_start
 tui_run_tvor
 before=$(tui capture-pane -e -p -t t)

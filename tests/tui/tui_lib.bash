@@ -45,6 +45,18 @@ tui_wait_for() {
   exit 1
 }
 
+# Waits until the screen, colours included, is exactly the one given (from
+# capture-pane -e): what a closed window must give back.
+wait_for_exact_screen() {
+  local deadline=$((SECONDS + TUI_TIMEOUT))
+  while ((SECONDS < deadline)); do
+    [ "$(tui capture-pane -e -p -t t)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: the screen was not given back; before:"; echo "$1"; echo "after:"; tui_screen
+  exit 1
+}
+
 # Fails unless every text given is on the screen.
 tui_expect_all() {
   local screen text

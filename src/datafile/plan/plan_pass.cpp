@@ -73,7 +73,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   const DataFileHeader& oh = output.header;
   const uint32_t in_length = ih.record_length;
   const uint32_t out_length = oh.record_length;
-  if (in_length < RECORD_PREFIX_SIZE || out_length < RECORD_PREFIX_SIZE) return -1;
+  if (in_length < RECORD_PREFIX_SIZE || out_length < RECORD_PREFIX_SIZE) return PLAN_READ_FAILED;
   const uint32_t in_data = data_length_of(input);
   const uint32_t out_data = data_length_of(output);
   const LayoutFlags& flags = pass.flags;
@@ -110,7 +110,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   uint32_t done = 0;
   while (blocks.more()) {
     const int64_t got = blocks.read(block.data());
-    if (got < 0) return -1;
+    if (got < 0) return PLAN_READ_FAILED;
     // Each record converted and its values counted on its own (shared with
     // the helper when there is one, each thread with its own counter); then,
     // in record order, what depends on the order: deleted records,
@@ -154,6 +154,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
     }
     // A short file ends the conversion with the records read.
     done += static_cast<uint32_t>(got);
+    if (pass.stop && pass.stop()) return PLAN_STOPPED;
   }
   counts.records = done;
 
@@ -166,7 +167,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
                        out_data);
     return 0;
   };
-  if (scan.finish(fetch) != 0) return -1;
+  if (scan.finish(fetch) != 0) return PLAN_READ_FAILED;
   counter.merge(helper_counter);
   counts.changes = counter.counts();
   counts.keys = scan.counts();
@@ -174,7 +175,7 @@ int plan_conversion(const FileControl& input, const FileControl& output, const F
   if (memos.write || flags.new_memo_file)
     counts.space.memo_file = MEMO_HEADER_SIZE + memo_blocks * MEMO_BLOCK_SIZE;
   add_key_space(counts);
-  return 0;
+  return PLAN_DONE;
 }
 
 }  // namespace tvor

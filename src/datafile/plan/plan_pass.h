@@ -38,15 +38,22 @@ struct PlanPass {
   LayoutFlags flags;
   // Called with a record number as the conversion's progress hook is.
   std::function<void(uint32_t)> progress;
+  // Asked after every block read: true ends the pass (PLAN_STOPPED).
+  std::function<bool()> stop;
   // When set, a helper thread converts and counts part of every block
   // (worth it with a second usable core); the counts are the same.
   bool share_work = false;
 };
 
+// Results of plan_conversion.
+constexpr int PLAN_DONE = 0;
+constexpr int PLAN_READ_FAILED = -1;  // the input could not be read
+constexpr int PLAN_STOPPED = -2;      // pass.stop asked to end: no counts
+
 // Reads every record of `input` (open, header and descriptors read, memo file
 // open when it has FILE_MEMO) and converts it into the layout of `output`
-// (the target layout; nothing is created) through `mapping`. 0, or -1 when
-// the input could not be read.
+// (the target layout; nothing is created) through `mapping`. PLAN_DONE,
+// PLAN_READ_FAILED or PLAN_STOPPED.
 int plan_conversion(const FileControl& input, const FileControl& output, const FixedList& mapping,
                     const PlanPass& pass, PlanCounts& counts);
 

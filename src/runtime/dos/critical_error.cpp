@@ -1,5 +1,6 @@
 #include "runtime/dos/critical_error.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,8 +81,36 @@ const char* critical_error_text(const CriticalError& error) {
 
 namespace {
 
+// The dialog's two lines about the error: "Error on disk C: during write" and
+// "Write to write protected disk", or the allocation table's two.
+struct ErrorLines {
+  std::string first;
+  std::string second;
+};
+
+ErrorLines error_lines(const CriticalError& error) {
+  const OptionsBlock& o = options_block();
+  if (error.allocation_table) return {error_slot(FILE_ALLOCATION_TABLE), error_slot(MEMORY_IMAGE_CORRUPT)};
+  std::string first;
+  if (error.disk && !error.character_device) {
+    first = slot(o.disk_error_text, sizeof o.disk_error_text);
+    first += static_cast<char>('A' + (error.drive & 0x1F));
+    first += ':';
+    first += slot(o.during_text, sizeof o.during_text);
+    first += error.writing ? slot(o.write_text, sizeof o.write_text) : slot(o.read_text, sizeof o.read_text);
+  } else {
+    first = slot(o.device_error_text, sizeof o.device_error_text);
+    std::string name = is_printer(error) ? error_slot(PRINTER_OFF_LINE) : slot(error.device_name, 8);
+    name.resize(8, ' ');
+    first += name;
+  }
+  return {first, error_slot(error_text_index(error))};
+}
+
 // Draws the dialog and waits for an answer: the index of the chosen response
-// letter (Abort, Retry, Ignore, Fail). The screen is as it was afterwards.
+// letter (Abort, Retry, Ignore, Fail). The screen is as it was afterwards:
+// the saved rectangle goes back (and out to the terminal) before the screen
+// is switched off again.
 int ask(const CriticalError& error) {
   RuntimeSettings& settings = runtime_settings();
   ScreenOnScope screen_on;
@@ -90,25 +119,13 @@ int ask(const CriticalError& error) {
   uint8_t attribute = colour_settings()[COLOUR_MESSAGE_WINDOW];
   draw_window(kRow, kColumn, 9, 54, attribute, attribute, WS_SHADOW);
   const OptionsBlock& o = options_block();
+  const ErrorLines lines = error_lines(error);
   if (error.allocation_table) {
-    put(error_slot(FILE_ALLOCATION_TABLE), 8, kTextColumn, attribute, TF_ATTR);
-    put(error_slot(MEMORY_IMAGE_CORRUPT), 9, kTextColumn, attribute, TF_ATTR);
+    put(lines.first, 8, kTextColumn, attribute, TF_ATTR);
+    put(lines.second, 9, kTextColumn, attribute, TF_ATTR);
   } else {
-    std::string first;
-    if (error.disk && !error.character_device) {
-      first = slot(o.disk_error_text, sizeof o.disk_error_text);
-      first += static_cast<char>('A' + (error.drive & 0x1F));
-      first += ':';
-      first += slot(o.during_text, sizeof o.during_text);
-      first += error.writing ? slot(o.write_text, sizeof o.write_text) : slot(o.read_text, sizeof o.read_text);
-    } else {
-      first = slot(o.device_error_text, sizeof o.device_error_text);
-      std::string name = is_printer(error) ? error_slot(PRINTER_OFF_LINE) : slot(error.device_name, 8);
-      name.resize(8, ' ');
-      first += name;
-    }
-    put(first, 9, kTextColumn, attribute, TF_ATTR);
-    put(error_slot(error_text_index(error)), 10, kTextColumn, attribute, TF_ATTR);
+    put(lines.first, 9, kTextColumn, attribute, TF_ATTR);
+    put(lines.second, 10, kTextColumn, attribute, TF_ATTR);
   }
   put(slot(o.action_text, sizeof o.action_text), 11, kTextColumn, attribute, TF_ATTR);
 
@@ -151,6 +168,7 @@ int ask(const CriticalError& error) {
 
   cursor_hidden();
   restore_area(saved);
+  screen_refresh();
   settings.key_filter = filter;
   return chosen;
 }
@@ -164,8 +182,18 @@ ErrorAction critical_error_dialog(const CriticalError& error) {
   // Response letters in the order Abort, Retry, Ignore, Fail.
   const ErrorAction actions[] = {ErrorAction::Abort, ErrorAction::Retry, ErrorAction::Ignore,
                                  ErrorAction::Fail};
+  const bool silent = runtime_settings().screen_off;
   const ErrorAction action = actions[ask(error)];
   if (action == ErrorAction::Abort) {
+    // A batch job's log says why it ended; on the screen the dialog said it.
+    if (silent) {
+      const ErrorLines lines = error_lines(error);
+      std::string line = "tvor: aborted: " + lines.first;
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      line += " (" + lines.second + ")\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+    }
     // The drive and directory the program started with die with the process.
     std::exit(255);
   }

@@ -164,10 +164,19 @@ void put_text(const void* source, int row, int column, int length, uint8_t attri
 }
 
 ScreenOnScope::ScreenOnScope() : was_off_(runtime_settings().screen_off) {
+  if (was_off_ && !terminal_is_set_up()) {
+    borrowed_ = true;
+    terminal_use_alternate_screen(true);
+  }
   runtime_settings().screen_off = false;
 }
 
 ScreenOnScope::~ScreenOnScope() {
+  if (borrowed_) {
+    terminal_restore();
+    terminal_use_alternate_screen(false);
+    runtime_settings().console_set_up = false;
+  }
   runtime_settings().screen_off = was_off_;
 }
 

@@ -55,7 +55,10 @@ struct SavedArea {
 
 // Turns the screen on for a dialog that is answered even when the screen is
 // off (the critical-error dialog, the Compiler Errors window) and puts the
-// screen_off setting back when it goes, on every way out.
+// screen_off setting back when it goes, on every way out. A terminal that
+// the screen being off had left alone is borrowed for the dialog alone: the
+// picture goes on its alternate screen, and when the scope ends the terminal
+// is given back showing what it showed before, its modes as they were.
 class ScreenOnScope {
  public:
   ScreenOnScope();
@@ -65,6 +68,7 @@ class ScreenOnScope {
 
  private:
   bool was_off_;
+  bool borrowed_ = false;
 };
 
 // Writes up to `length` cells from (row, column) to the right (0: the text's

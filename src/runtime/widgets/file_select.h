@@ -19,6 +19,15 @@ constexpr int SELECT_INVALID = 3;        // not a valid file name, or a list nee
 constexpr int SELECT_BAD_DIRECTORY = 4;  // the directory part cannot be made a full path
 constexpr int SELECT_EMPTY_LIST = 5;     // the list would be empty
 
+// True for the results after which the name is no longer the one typed: the
+// file's full path (1, -2), or the name rebuilt as a full path (2, with the
+// default extension added; 3, as far as it could be formed). After the
+// others the name is the one given.
+constexpr bool name_completed(int result) {
+  return result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL || result == SELECT_NOT_FOUND ||
+         result == SELECT_INVALID;
+}
+
 // Shows the list for `pattern` (a name pattern such as "*.TAL") in the
 // current directory, which the dialog has set; on a choice puts the full path
 // of the file into `chosen`. Returns 1, -2, -1, 0 or 5 as above.

@@ -33,7 +33,8 @@ namespace {
 // the n-th flush of a file or folder, TVOR_FAULT_RENAME_AT=n the n-th rename,
 // TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so,
 // TVOR_FAULT_READ_ONLY=1 makes every folder a read-only file system (what
-// root, who may write anywhere, cannot otherwise try). Unset, nothing changes.
+// root, who may write anywhere, cannot otherwise try), TVOR_FAULT_READ_ONLY=
+// /host/path does so while that file exists. Unset, nothing changes.
 void install_fault_hook() {
   auto space = host_env("TVOR_FAULT_SPACE_LEFT");
   auto write_at = host_env("TVOR_FAULT_WRITE_AT");
@@ -48,7 +49,10 @@ void install_fault_hook() {
   if (fsync_at) faulty.fail_fsync_at = std::strtoull(fsync_at->c_str(), nullptr, 10);
   if (rename_at) faulty.fail_rename_at = std::strtoull(rename_at->c_str(), nullptr, 10);
   if (unlink) faulty.fail_unlink_ending = *unlink;
-  if (read_only) faulty.read_only = *read_only == "1";
+  if (read_only) {
+    faulty.read_only = *read_only == "1";
+    if (!read_only->empty() && read_only->front() == '/') faulty.read_only_while = *read_only;
+  }
   set_host_io(&faulty);
 }
 

@@ -5,6 +5,8 @@
 
 #include "datafile/convert/field_convert.h"
 #include "datafile/keys/key_build.h"
+#include "platform/disk_space.h"
+#include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
 #include "session/steps/field_mapping_auto.h"
 #include "session/steps/layout_compare.h"
@@ -92,6 +94,23 @@ std::string field_type_text(const FieldDescriptor& field, const FileControl& fil
     text += ")";
   }
   return text;
+}
+
+int64_t output_folder_free(const std::string& output_name) {
+  std::string name = trimmed(output_name);
+  std::string full;
+  if (full_path(name, full) != 0) return -1;
+  return free_disk_bytes(dir_part(full));
+}
+
+int plan_conversion_facts(const FileSteps& files, const PlanMapping& mapping, const PlanPass& pass,
+                          bool with_space, PlanFacts& facts) {
+  PlanCounts counts;
+  const int result = plan_conversion(files.input, files.output, *mapping.mapping, pass, counts);
+  if (result != PLAN_DONE) return result;
+  gather_plan_facts(files, mapping, pass.flags, false, counts, facts);
+  if (with_space) facts.free_bytes = output_folder_free(files.output_name);
+  return PLAN_DONE;
 }
 
 void gather_plan_facts(const FileSteps& files, const PlanMapping& mapping, const LayoutFlags& flags,

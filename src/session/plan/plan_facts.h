@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafile/convert/layout_flags.h"
@@ -101,6 +102,22 @@ struct PlanMapping {
   std::string label;
   std::string mapping_file;
 };
+
+// What the plan says when the pass could not read the input to its end.
+inline constexpr std::string_view CANNOT_READ_INPUT = "The input file could not be read to its end";
+
+// The plan of converting the session's input (open in convert mode) into the
+// target layout in files.output through `mapping` as it stands: one pass over
+// the input (plan_pass.h, with `pass` giving the layout flags and the hooks)
+// and the facts gathered from it; with `with_space`, the free space of the
+// output's folder. The one way to a plan: batch plans, reports and the
+// mapping screen all come here. PLAN_DONE, PLAN_READ_FAILED or PLAN_STOPPED;
+// `facts` is filled only with PLAN_DONE.
+int plan_conversion_facts(const FileSteps& files, const PlanMapping& mapping, const PlanPass& pass,
+                          bool with_space, PlanFacts& facts);
+
+// Free bytes of the folder the output file goes to; -1 unknown.
+int64_t output_folder_free(const std::string& output_name);
 
 // Fills the facts from the session's files (input open in convert mode, the
 // target layout in files.output), the mapping and the counts of the pass.

@@ -1,26 +1,11 @@
 #include "session/plan/plan_steps.h"
 
 #include "platform/cpu_count.h"
-#include "platform/disk_space.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
+#include "session/screens/message_line.h"
 
 namespace tvor {
-namespace {
-
-constexpr std::string_view CANNOT_READ_INPUT = "The input file could not be read to its end";
-constexpr std::string_view COUNTING_PHASE = "Reading records";
-
-// Free space of the folder the output file goes to.
-int64_t output_folder_free(const std::string& output_name) {
-  std::string full;
-  std::string name = output_name;
-  rtrim(name);
-  if (full_path(name, full) != 0) return -1;
-  return free_disk_bytes(dir_part(full));
-}
-
-}  // namespace
 
 PlanMapping plan_mapping(const RunSteps& steps) {
   PlanMapping m;
@@ -39,14 +24,12 @@ int count_conversion(RunSteps& steps, const SessionState& state, PlanFacts& fact
   ProgressLine* progress = steps.progress();
   FileSteps& files = steps.files();
   if (progress != nullptr) {
-    progress->start(std::string(COUNTING_PHASE), files.input.header.record_count);
+    progress->start(std::string(session_text::READING_RECORDS), files.input.header.record_count);
     pass.progress = [progress](uint32_t n) { progress->update(n); };
   }
-  PlanCounts counts;
-  if (plan_conversion(files.input, files.output, steps.mapping(), pass, counts) != 0) return -1;
+  if (plan_conversion_facts(files, plan_mapping(steps), pass, with_space, facts) != PLAN_DONE)
+    return -1;
   if (progress != nullptr) progress->finish();
-  gather_plan_facts(files, plan_mapping(steps), state.layout_flags, false, counts, facts);
-  if (with_space) facts.free_bytes = output_folder_free(files.output_name);
   return 0;
 }
 

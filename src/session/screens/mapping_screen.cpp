@@ -60,6 +60,8 @@ int mapping_key(MappingView& view, uint16_t key) {
       return MAPPING_CHANGE;
     case KEY_CTRL_S:
       return MAPPING_SAVE;
+    case key_f(3):
+      return MAPPING_PLAN;
     case KEY_UP:
       if (view.current <= 1) return MAPPING_BEEP;
       --view.current;

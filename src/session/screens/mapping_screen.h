@@ -3,7 +3,8 @@
 // first and last line when entries lie above or below), the current entry
 // highlighted. Enter changes the current entry's input field through a pick
 // list; the mapping changed here is the one the conversion follows. Ctrl-S
-// writes it to a mapping file that a batch run can take (--mapping=FILE).
+// writes it to a mapping file that a batch run can take (--mapping=FILE);
+// F3 shows the plan of converting with it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ constexpr int MAPPING_MOVED = 0;   // the view changed (or stayed where it may)
 constexpr int MAPPING_BEEP = -1;   // cannot move, or not the screen's key
 constexpr int MAPPING_CHANGE = 4;  // Enter: change the current entry's input field
 constexpr int MAPPING_SAVE = 5;    // Ctrl-S: write the mapping to a mapping file
+constexpr int MAPPING_PLAN = 6;    // F3: show the plan of converting with this mapping
 
 // The list position: both 1-based.
 struct MappingView {
@@ -59,6 +61,11 @@ struct MappingScreenData {
   // said on the message line what it did (false: the user left its prompt).
   // Unset: Ctrl-S is not the screen's key.
   std::function<bool()> save_mapping;
+  // F3: shows the plan of converting with the mapping as it stands (the
+  // layout flags of the last verdict); true when it left a message on the
+  // message line that the verdict must not cover before the next key.
+  // Unset: F3 is not the screen's key.
+  std::function<bool()> show_plan;
 };
 
 // Opens the pick list over the input field list for the current entry and

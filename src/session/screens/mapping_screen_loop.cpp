@@ -33,7 +33,7 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
   const FixedList& mapping = *data.mapping;
   view.count = static_cast<int>(mapping.count);
   if (screen) draw_mapping_list(view, mapping);
-  // What Ctrl-S did stays on the message line until the next key.
+  // What Ctrl-S or F3 had to say stays on the message line until the next key.
   bool keep_message = false;
   for (;;) {
     if (screen && view.count > 0) highlight_mapping_entry(view, true);
@@ -70,6 +70,13 @@ int run_mapping_screen(MappingScreenData& data, MappingView& view, SessionState&
           break;
         }
         keep_message = data.save_mapping();
+        break;
+      case MAPPING_PLAN:
+        if (!data.show_plan) {
+          error_tone();
+          break;
+        }
+        keep_message = data.show_plan();
         break;
       default:
         if (view.first != first) draw_mapping_list(view, mapping);

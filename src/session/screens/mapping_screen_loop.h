@@ -1,7 +1,8 @@
 // The field-mapping screen of step 5 as the session runs it: the two key
 // hints under the list, the list itself, and one key at a time until the user
 // leaves. The layouts are compared again before every key, so the message
-// line always says what converting with the mapping as it stands would do.
+// line always says what converting with the mapping as it stands would do;
+// F3 shows in detail what it would do to the values (the plan).
 #pragma once
 
 #include <functional>

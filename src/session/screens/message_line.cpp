@@ -14,6 +14,7 @@ int message_start_column(int length) {
 }
 
 void MessageLine::clear() {
+  status_shown_ = false;
   clear_area(MESSAGE_ROW, MESSAGE_COLUMN, 1, MESSAGE_WIDTH,
              colour_settings()[COLOUR_MAIN_INTERIOR]);
 }
@@ -53,6 +54,11 @@ void MessageLine::warning(std::string_view text) {
 void MessageLine::status(std::string_view text) {
   if (silent_batch_) return;
   draw(text, static_cast<unsigned char>(colour_settings()[COLOUR_MAIN_INTERIOR] | 0x80));
+  status_shown_ = true;
+}
+
+void MessageLine::end_status() {
+  if (status_shown_) clear();
 }
 
 }  // namespace tvor

@@ -41,6 +41,8 @@ inline constexpr std::string_view CONVERTING_RECORDS = "Converting records";
 inline constexpr std::string_view CONVERTING_RECORD_N = "Converting record #";
 inline constexpr std::string_view BUILDING_KEY_FILE = "Building key file";
 inline constexpr std::string_view MAPPING_WRITTEN = "Mapping written to ";
+// The plan's pass over the input (the mapping screen's F3, --progress).
+inline constexpr std::string_view READING_RECORDS = "Reading records";
 // Layout verdicts.
 inline constexpr std::string_view RECORDS_AND_MEMOS_CONVERTED =
     "Records and memos will be converted";
@@ -75,6 +77,10 @@ class MessageLine {
   void error(std::string_view text, std::string_view why = {});
   // Clears the line and writes the text centred in the window colour, blinking.
   void status(std::string_view text);
+  // Clears the line when it shows a status text: called before a prompt
+  // waits for the user, so that nothing blinks as if the program were busy.
+  // An error stays: it says why the prompt is there.
+  void end_status();
   // Something the user should know although the run succeeded: in silent
   // batch "tvor: warning: <text>" on standard error, on the screen as an
   // error without the tone.
@@ -91,6 +97,7 @@ class MessageLine {
   std::string hint_;
   std::string last_error_;
   std::string last_why_;
+  bool status_shown_ = false;
 };
 
 // Writes "tvor: <text>" and a line end to standard error in one write, so

@@ -75,16 +75,19 @@ int SessionFileUi::select_file(std::string& name, std::string_view default_ext, 
 
 int SessionFileUi::owner_id_prompt(FileControl& file) {
   if (state_.silent_batch) return -1;
+  state_.messages.end_status();
   return ::tvor::owner_id_prompt(file, INPUT_OWNER_PROMPT);
 }
 
 bool SessionFileUi::memo_create_prompt() {
   if (state_.silent_batch) return false;
+  state_.messages.end_status();
   return ::tvor::memo_create_prompt();
 }
 
 int SessionFileUi::memo_loss_prompt(uint32_t memos_cleared, bool offer_abort) {
   if (state_.silent_batch) return 0;
+  state_.messages.end_status();
   return ::tvor::memo_loss_prompt(memos_cleared, state_.memos_seen, offer_abort);
 }
 

@@ -29,9 +29,13 @@
 #include "session/entry/label_listing.h"
 #include "session/entry/shell_handover.h"
 #include "session/mapping/mapping_save.h"
+#include "session/plan/plan_facts.h"
+#include "session/plan/plan_print.h"
+#include "session/plan/plan_steps.h"
 #include "session/screens/compiler_errors_window.h"
 #include "session/screens/main_window.h"
 #include "session/screens/mapping_screen_loop.h"
+#include "session/screens/plan_window.h"
 #include "session/screens/session_prompts.h"
 #include "session/steps/field_mapping_auto.h"
 #include "session/steps/layout_compare.h"
@@ -120,10 +124,10 @@ int RunSteps::run_form(SessionState& state, int cursor_field) {
 int RunSteps::check_source(SessionState& state) {
   std::string name = form_value(state.source);
   int result = select_for_field(name, ".TAL", SOURCE_FIELD);
-  if (result == SELECT_CHOSEN || result == SELECT_CHOSEN_CTRL)
-    state.source = form_value(name);
-  else
-    state.source_tried = trimmed(name);
+  if (result != SELECT_CHOSEN && result != SELECT_CHOSEN_CTRL) state.source_tried = trimmed(name);
+  // A name not found, or not valid, stays in the field as the dialog
+  // completed it, so the user sees which file was looked for.
+  if (name_completed(result)) state.source = form_value(name);
   return result;
 }
 
@@ -156,8 +160,12 @@ int RunSteps::compile_and_build(SessionState& state) {
   CompileOptions options;
   // With no terminal to answer the window, the compile goes on as after
   // Enter and its messages go to standard error.
-  if (terminal_input_is_tty() && !look_only_)
-    options.error_window = compiler_errors_window;
+  if (terminal_input_is_tty() && !look_only_) {
+    options.error_window = [&state](const std::vector<std::string>& lines) {
+      state.messages.end_status();  // the window waits for a key
+      return compiler_errors_window(lines);
+    };
+  }
   else
     options.silent_batch = true;
   options.write_error_file = !look_only_;
@@ -233,6 +241,7 @@ int RunSteps::take_output_owner_id(SessionState& state, const std::string& decla
   int asked = -1;
   if (!state.silent_batch) {
     out.name = trimmed(files_.output_name);
+    state.messages.end_status();  // "Reading source file" is over: the prompt waits
     asked = ::tvor::owner_id_prompt(out, OUTPUT_OWNER_PROMPT);
     out.name.clear();
     wipe_secret(out.owner_id);
@@ -366,6 +375,7 @@ int RunSteps::mapping_screen(SessionState& state) {
   data.input_fields = field_descriptors(files_.input);
   data.choices = &mapping_choices_;
   data.save_mapping = [this, &state] { return save_mapping(state); };
+  data.show_plan = [this, &state] { return show_plan(state); };
   return run_mapping_screen(data, mapping_view_, state,
                             [this, &state] { compare_and_show_verdict(state); });
 }
@@ -395,6 +405,55 @@ bool RunSteps::save_mapping(SessionState& state) {
   }
   state.messages.status(std::string(session_text::MAPPING_WRITTEN) + name_part(full));
   return true;
+}
+
+namespace {
+
+// "Reading records 45%": how far the plan's pass has come.
+std::string reading_records_text(uint32_t record, uint32_t total) {
+  std::string text(session_text::READING_RECORDS);
+  if (total == 0) return text;
+  return text + " " + std::to_string(static_cast<uint64_t>(record) * 100 / total) + "%";
+}
+
+// Whether Esc was typed while the input is read. Other keys typed meanwhile
+// are dropped, F1 and the shell's keys too: nothing else is answered until
+// the reading ends.
+bool escape_typed() {
+  const uint16_t key = peek_key();
+  if (key == 0) return false;
+  flush_keys();
+  return key == KEY_ESC;
+}
+
+}  // namespace
+
+bool RunSteps::show_plan(SessionState& state) {
+  PlanPass pass;
+  pass.flags = state.layout_flags;  // the verdict's, made from this mapping
+  pass.share_work = usable_cores() > 1;
+  const uint32_t total = files_.input.header.record_count;
+  pass.progress = [&state, total](uint32_t record) {
+    state.messages.status(reading_records_text(record, total));
+    screen_refresh();
+  };
+  pass.stop = escape_typed;
+  state.messages.status(session_text::READING_RECORDS);
+  screen_refresh();
+  PlanFacts facts;
+  const int result = plan_conversion_facts(files_, plan_mapping(*this), pass, true, facts);
+  state.messages.clear();
+  switch (result) {
+    case PLAN_DONE:
+      if (show_plan_window(plan_text(facts, PlanWording::plan)) == 0) return false;
+      state.messages.error(MSG_INSUFFICIENT_MEMORY);
+      return true;
+    case PLAN_STOPPED:
+      return false;  // the user asked for the screen back: it is as it was
+    default:
+      file_ui(state, &files_.input.name).show_error(CANNOT_READ_INPUT);
+      return true;
+  }
 }
 
 int RunSteps::create_output_files(SessionState& state, bool create_mode) {
@@ -495,7 +554,8 @@ int RunSteps::build_keys_of(FileControl& file, SessionState& state) {
   return result;
 }
 
-void RunSteps::duplicate_notice(SessionState&) {
+void RunSteps::duplicate_notice(SessionState& state) {
+  state.messages.end_status();
   ::tvor::duplicate_notice(files_.output_name);
 }
 

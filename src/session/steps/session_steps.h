@@ -94,6 +94,10 @@ class RunSteps : public SessionSteps {
   // named in a prompt.
   // True when the message line says what happened (false: the prompt was left).
   bool save_mapping(SessionState& state);
+  // F3 on the mapping screen: the plan of converting with the mapping as it
+  // stands, the message line showing how far the reading has come; Esc stops
+  // the reading and no window opens. True when a message was left on the line.
+  bool show_plan(SessionState& state);
   MainFormValues form_values(SessionState& state);
 
   FileSteps files_;

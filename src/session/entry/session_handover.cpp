@@ -76,6 +76,17 @@ int run_label_listing(const std::string& source) {
   return list_file_labels(source);
 }
 
+int run_all_files(StartValues& start, const RunOptions& options, const ProgramOwnerIds& owner_ids) {
+  RuntimeSettings& settings = runtime_settings();
+  settings.screen_off = true;  // a silent batch of every file
+  settings.sound_on = false;
+  install_fault_hook();
+  install_break_signals();
+  start_runtime(PROGRAM_NUMBER);
+  settings.sound_on = false;
+  return run_program(start, options, owner_ids);
+}
+
 int run_session(StartValues& start, const RunOptions& options) {
   RuntimeSettings& settings = runtime_settings();
   if (start.silent_batch) {

@@ -2,10 +2,10 @@
 # A run over every FILE of a program stopped at any moment: by a failing
 # write, flush or rename (or every rename from one on), by a kill at a given
 # rename or flush (the moments the families are put in place), or by kill -9
-# at a random moment. Afterwards, once any one of the
-# files is opened by a run, the other three families are all old or all new,
-# each whole; and the run repeated leaves all four new, as a run that was
-# never stopped leaves them. PROGRAM_CRASH_ROUNDS sets the rounds (30), and
+# at a random moment. Afterwards, once any one of the files is opened by a
+# run, the other three families are all old or all new, byte for byte; and
+# the run repeated leaves all four new, as a run that was never stopped
+# leaves them, each passing tvdump --verify. PROGRAM_CRASH_ROUNDS sets the rounds (30), and
 # PROGRAM_CRASH_SEED the seed of the random choices.
 set -u
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
@@ -125,8 +125,8 @@ for round in $(seq 1 "$rounds"); do
   states=""
   for label in "${LABELS[@]}"; do
     [ "$label" == "$opened" ] && continue
+    # Byte for byte the old family or the new one: whole either way.
     states+="$label=$(state_of "$label") "
-    "$TVDUMP_BIN" --verify "$label.DAT" >/dev/null || fail "round $round ($how): $label does not verify"
   done
   kinds=$(echo "$states" | tr ' ' '\n' | sed -n 's/.*=//p' | sort -u | tr '\n' ' ')
   [ "$kinds" == "old " ] || [ "$kinds" == "new " ] ||
@@ -136,6 +136,7 @@ for round in $(seq 1 "$rounds"); do
     { fail "round $round ($how): the repeated run"; cat "$work/err.txt"; }
   for label in "${LABELS[@]}"; do
     [ "$(state_of "$label")" == new ] || fail "round $round ($how): $label not new after the repeated run"
+    "$TVDUMP_BIN" --verify "$label.DAT" >/dev/null || fail "round $round ($how): $label does not verify"
   done
   left=$(ls | grep -Ev '\.(DAT|MEM|K0[0-9]|BLD|TAL)$')
   [ -z "$left" ] || fail "round $round ($how): left after the repeated run: $left"

@@ -74,10 +74,12 @@ std::string owner_variable_of(const std::string& label) {
   return name;
 }
 
-// A family of the set still has its journal: the recovery puts it in place.
+// The set was committed but not every family went in: the recovery puts
+// them in place at the next opening. (A journal of a set never committed
+// only has its work files deleted then: those files are unchanged.)
 bool left_to_recovery(const std::vector<ProgramFile*>& writers) {
   for (const ProgramFile* f : writers)
-    if (family_replacement_pending(f->data_name)) return true;
+    if (inspect_family_replacement(f->data_name) == JournalState::waiting) return true;
   return false;
 }
 

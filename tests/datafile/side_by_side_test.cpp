@@ -3,6 +3,8 @@
 // reported, and key files built at once on several threads, their sort areas
 // all taken from the one pool, are the bytes one thread builds.
 // ThreadSanitizer runs these (make tsan).
+#include "runtime/threads/side_by_side.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 
 #include "data_file_fixture.h"
 #include "datafile/keys/key_build.h"
-#include "runtime/threads/side_by_side.h"
 
 namespace tvor {
 namespace {
@@ -20,8 +21,12 @@ TEST(SideBySide, EveryTaskRunsOnceAndTheFirstFailureStopsTheRest) {
     unsigned jobs;
     size_t count;
     size_t failing;  // NO_TASK_FAILED: none
-  } cases[] = {{1, 7, NO_TASK_FAILED}, {3, 40, NO_TASK_FAILED}, {8, 3, NO_TASK_FAILED},
-               {1, 9, 4},              {4, 200, 0},             {3, 50, 49}};
+  } cases[] = {{1, 7, NO_TASK_FAILED},
+               {3, 40, NO_TASK_FAILED},
+               {8, 3, NO_TASK_FAILED},
+               {1, 9, 4},
+               {4, 200, 0},
+               {3, 50, 49}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.jobs << " jobs, " << c.count << " tasks");
     std::vector<std::atomic<int>> runs(c.count);

@@ -28,7 +28,7 @@ _tvor() {
     return
   fi
   if [[ $cur == --* ]]; then
-    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --map --mapping= --help --version --" -- "$cur"))
+    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --map --mapping= --all --create --jobs= --help --version --" -- "$cur"))
     [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

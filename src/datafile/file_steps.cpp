@@ -52,6 +52,7 @@ std::string plan_journal_stop(const std::string& data_name, std::string_view use
     case JournalState::waiting:
     case JournalState::cut_short:
     case JournalState::unreadable:
+    case JournalState::uncommitted:
       break;
   }
   return waiting_journal_text(shown_name(data_name),
@@ -69,6 +70,7 @@ std::string cannot_open_text(const std::string& data_name) {
     case JournalState::waiting:
     case JournalState::cut_short:
     case JournalState::unreadable:
+    case JournalState::uncommitted:
       break;
   }
   return std::string(MSG_CANNOT_RENAME);
@@ -178,7 +180,7 @@ int open_input_file(FileSteps& steps, DataFileUi& ui) {
         ui.show_error(MSG_OLD_FORMAT);
         return INPUT_FAILED;
       case STATUS_LOCKED:
-        if (steps.look_only) {
+        if (steps.look_only || steps.never_unlock) {
           ui.show_error(MSG_IS_LOCKED);
           return INPUT_FAILED;
         }
@@ -357,8 +359,7 @@ int create_output_files(FileSteps& steps, bool create_mode) {
     if (file_exists(stale) == 1 && delete_file(stale) != 0) return CREATE_FAILED;
   }
   if (steps.memo_needed) {
-    steps.output_memo_handle.reset(
-        create_file(trimmed(steps.work_memo_name), 0));
+    steps.output_memo_handle.reset(create_file(trimmed(steps.work_memo_name), 0));
     if (!steps.output_memo_handle.is_open()) return CREATE_FAILED;
     encode_memo_header(MemoHeader{}, out.memo_header);
     if (write_file(steps.output_memo_handle.get(), out.memo_header, MEMO_HEADER_SIZE) != 0)
@@ -427,19 +428,28 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
     steps.new_files_written = false;
     return IN_PLACE_ABORTED;
   }
-  if (close_output_files(steps) != 0) return IN_PLACE_FAILED;
+  FamilyCut cut;
+  if (prepare_family_cut(steps, cut) != 0) return IN_PLACE_FAILED;
+  const int placed = put_family_in_place(cut.data_name, cut.renames);
+  family_cut_placed(steps, placed);
+  return placed < 0 ? IN_PLACE_FAILED : IN_PLACE_DONE;
+}
+
+int prepare_family_cut(FileSteps& steps, FamilyCut& cut) {
+  if (close_output_files(steps) != 0) return -1;
+  cut.data_name = trimmed(steps.output_name);
+  cut.renames = output_family_renames(steps);
+  cut.removals.clear();
+  return 0;
+}
+
+void family_cut_placed(FileSteps& steps, int placed) {
   const std::string final_name = trimmed(steps.output_name);
-  const int placed = put_family_in_place(final_name, output_family_renames(steps));
   if (placed == FAMILY_IN_PLACE_UNFLUSHED) steps.last_flush_failed = true;
-  if (placed < 0) {
-    // Once the journal is written the new family goes in, now or at the
-    // next opening: its files are no longer this run's to delete.
-    if (family_replacement_pending(final_name)) steps.new_files_written = false;
-    return IN_PLACE_FAILED;
-  }
-  steps.new_files_written = false;
-  steps.output.name = padded(final_name, MAX_NAME_LENGTH);
-  return IN_PLACE_DONE;
+  // Once the journal is written the new family goes in, now or at the next
+  // opening: its files are no longer this run's to delete.
+  if (placed >= 0 || family_replacement_pending(final_name)) steps.new_files_written = false;
+  if (placed >= 0) steps.output.name = padded(final_name, MAX_NAME_LENGTH);
 }
 
 void clean_up_files(FileSteps& steps) {

@@ -9,6 +9,9 @@
 //   --map NEW=OLD    (also --map=NEW=OLD, repeatable) output field NEW takes
 //                    its value from input field OLD; "NEW=" makes it new
 //   --mapping=FILE   mapping entries from FILE, a host path
+//   --all            every FILE of SOURCE in one run, all or nothing
+//   --create         with --all: make the data files that do not exist yet
+//   --jobs N         with --all: files converted side by side (--jobs=N too)
 //   --help (or -h, -?, /?), --version
 //   --               ends the options: what follows fills the slots
 #pragma once
@@ -27,6 +30,9 @@ struct RunOptions {
   bool help = false;
   bool version = false;
   bool labels = false;  // --labels: the FILE labels of SOURCE, one per line
+  bool all = false;     // --all: every FILE label of SOURCE
+  bool create = false;  // --create: --all makes missing data files
+  unsigned jobs = 0;    // --jobs N; 0: the usable cores
   std::string report_file;  // host path; empty: no report
   std::vector<std::string> map_values;  // the --map values, in order
   std::string mapping_file;             // --mapping: a host path; empty: none
@@ -50,7 +56,7 @@ constexpr int EXIT_PLAN_CHANGES = 3;
 int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error);
 
 // After the slots are known: --report and --progress need a silent batch
-// (--plan is one). 0, or -1 with `error` set.
+// (--plan and --all are). 0, or -1 with `error` set.
 int check_run_options(const RunOptions& options, bool silent_batch, std::string& error);
 
 }  // namespace tvor

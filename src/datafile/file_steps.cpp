@@ -424,12 +424,24 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
   }
   if (close_output_files(steps) != 0) return IN_PLACE_FAILED;
   const std::string final_name = trimmed(steps.output_name);
-  const int placed = put_family_in_place(final_name, output_family_renames(steps));
+  const std::vector<FamilyRename> renames = output_family_renames(steps);
+  if (steps.backup != nullptr &&
+      (steps.backup->keep(final_name, renames) != 0 || steps.backup->finish() != 0)) {
+    steps.backup->discard();
+    return IN_PLACE_BACKUP_FAILED;
+  }
+  const int placed = put_family_in_place(final_name, renames);
   if (placed == FAMILY_IN_PLACE_UNFLUSHED) steps.last_flush_failed = true;
   if (placed < 0) {
     // Once the journal is written the new family goes in, now or at the
-    // next opening: its files are no longer this run's to delete.
-    if (family_replacement_pending(final_name)) steps.new_files_written = false;
+    // next opening: its files are no longer this run's to delete, and the
+    // backup is the way back. Without it nothing changed, and the backup
+    // of files still in place would only stand in the next run's way.
+    if (family_replacement_pending(final_name)) {
+      steps.new_files_written = false;
+    } else if (steps.backup != nullptr) {
+      steps.backup->discard();
+    }
     return IN_PLACE_FAILED;
   }
   steps.new_files_written = false;

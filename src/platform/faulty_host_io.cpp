@@ -16,12 +16,19 @@ int64_t FaultyHostIo::admit_write(size_t count) {
   return static_cast<int64_t>(count) < space_left ? static_cast<int64_t>(count) : space_left;
 }
 
+bool FaultyHostIo::on_full_disk(const std::string& path) const {
+  if (full_under.empty() || path.compare(0, full_under.size(), full_under) != 0) return false;
+  return path.size() == full_under.size() || full_under.back() == '/' ||
+         path[full_under.size()] == '/';
+}
+
 int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++opens;
   if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
-  if (read_only && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0))
-    return -EROFS;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+  if (read_only && writing) return -EROFS;
+  if (writing && on_full_disk(path)) return -ENOSPC;
   return inner_.open(path, flags, mode);
 }
 int FaultyHostIo::close(int fd) {
@@ -79,6 +86,7 @@ int FaultyHostIo::rename(const std::string& from, const std::string& to) {
   ++renames;
   if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
   if (read_only) return -EROFS;
+  if (on_full_disk(to)) return -ENOSPC;
   return inner_.rename(from, to);
 }
 int FaultyHostIo::unlink(const std::string& path) {
@@ -89,8 +97,15 @@ int FaultyHostIo::unlink(const std::string& path) {
     return -EACCES;
   return inner_.unlink(path);
 }
+int FaultyHostIo::link(const std::string& from, const std::string& to) {
+  if (read_only) return -EROFS;
+  if (cross_device) return -EXDEV;
+  if (on_full_disk(to)) return -ENOSPC;
+  return inner_.link(from, to);
+}
 int FaultyHostIo::mkdir(const std::string& path, unsigned mode) {
   if (read_only) return -EROFS;
+  if (on_full_disk(path)) return -ENOSPC;
   return inner_.mkdir(path, mode);
 }
 int FaultyHostIo::rmdir(const std::string& path) {

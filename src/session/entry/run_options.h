@@ -6,6 +6,10 @@
 //                    (JSON when FILE ends in ".json")
 //   --progress       progress of a silent batch on standard error
 //   --labels         the FILE labels of SOURCE, one per line (completion)
+//   --backup=DIR     with a silent batch: the old family kept in DIR (a host
+//                    folder) before the first rename
+//   --restore=DIR    puts the families kept in DIR back, all or none
+//   --force          with --restore: also over files changed since the backup
 //   --help (or -h, -?, /?), --version
 //   --               ends the options: what follows fills the slots
 #pragma once
@@ -22,6 +26,9 @@ struct RunOptions {
   bool version = false;
   bool labels = false;  // --labels: the FILE labels of SOURCE, one per line
   std::string report_file;  // host path; empty: no report
+  std::string backup_folder;   // --backup=DIR, a host path; empty: nothing kept
+  std::string restore_folder;  // --restore=DIR, a host path; empty: no restore
+  bool force = false;          // --force, with --restore
 };
 
 // Exit code of a plan in which some value would change.
@@ -36,8 +43,9 @@ constexpr int EXIT_PLAN_CHANGES = 3;
 // "--word", a malformed one or a combination that cannot work.
 int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error);
 
-// After the slots are known: --report and --progress need a silent batch
-// (--plan is one). 0, or -1 with `error` set.
+// After the slots are known: --report, --progress and --backup need a silent
+// batch (--plan is one, but --backup does not go with it). 0, or -1 with
+// `error` set.
 int check_run_options(const RunOptions& options, bool silent_batch, std::string& error);
 
 }  // namespace tvor

@@ -2,6 +2,7 @@
 // runtime, the main window (unless silent batch), the session driver.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/host_env.h"
@@ -33,7 +34,10 @@ namespace {
 // the n-th flush of a file or folder, TVOR_FAULT_RENAME_AT=n the n-th rename,
 // TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so,
 // TVOR_FAULT_READ_ONLY=1 makes every folder a read-only file system (what
-// root, who may write anywhere, cannot otherwise try). Unset, nothing changes.
+// root, who may write anywhere, cannot otherwise try),
+// TVOR_FAULT_CROSS_DEVICE=1 puts every folder on a file system of its own (no
+// hard link succeeds), TVOR_FAULT_FULL_UNDER=PATH puts the host folder PATH
+// on a full disk. Unset, nothing changes.
 void install_fault_hook() {
   auto space = host_env("TVOR_FAULT_SPACE_LEFT");
   auto write_at = host_env("TVOR_FAULT_WRITE_AT");
@@ -41,7 +45,11 @@ void install_fault_hook() {
   auto rename_at = host_env("TVOR_FAULT_RENAME_AT");
   auto unlink = host_env("TVOR_FAULT_UNLINK");
   auto read_only = host_env("TVOR_FAULT_READ_ONLY");
-  if (!space && !write_at && !fsync_at && !rename_at && !unlink && !read_only) return;
+  auto cross_device = host_env("TVOR_FAULT_CROSS_DEVICE");
+  auto full_under = host_env("TVOR_FAULT_FULL_UNDER");
+  if (!space && !write_at && !fsync_at && !rename_at && !unlink && !read_only && !cross_device &&
+      !full_under)
+    return;
   static FaultyHostIo faulty;
   if (space) faulty.space_left = std::strtoll(space->c_str(), nullptr, 10);
   if (write_at) faulty.fail_write_at = std::strtoull(write_at->c_str(), nullptr, 10);
@@ -49,6 +57,8 @@ void install_fault_hook() {
   if (rename_at) faulty.fail_rename_at = std::strtoull(rename_at->c_str(), nullptr, 10);
   if (unlink) faulty.fail_unlink_ending = *unlink;
   if (read_only) faulty.read_only = *read_only == "1";
+  if (cross_device) faulty.cross_device = *cross_device == "1";
+  if (full_under) faulty.full_under = *full_under;
   set_host_io(&faulty);
 }
 
@@ -94,8 +104,20 @@ int run_session(StartValues& start, const RunOptions& options) {
   set_help_file(help_file_for(start));
   SessionState state;
   if (options.plan) return run_plan(state, start, options);
-  if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
+  // A backup folder that cannot take this run's backup is known before
+  // anything is read or written.
+  std::unique_ptr<FamilyBackup> backup;
+  if (!options.backup_folder.empty()) {
+    backup = std::make_unique<FamilyBackup>(options.backup_folder);
+    if (backup->check() != 0) {
+      write_error_line(backup->why());
+      return EXIT_SESSION_FAILED;
+    }
+  }
+  if (!options.report_file.empty() || options.progress)
+    return run_reported(state, start, options, backup.get());
   RunSteps steps;
+  steps.files().backup = backup.get();
   steps.take_start_values(state, start);
   if (!state.silent_batch) draw_main_window();
   const int code = run_session_driver(state, steps);

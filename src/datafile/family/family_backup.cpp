@@ -100,9 +100,10 @@ int FamilyBackup::keep(std::string_view data_name, const std::vector<FamilyRenam
   why_.clear();
   HostStat st;
   const bool there = io.stat(folder_, st) == 0;
-  if (const int made = make_host_folders(folder_); made != 0)
-    return fail("cannot make the backup folder " + folder_, made);
-  if (!there) folder_made_ = true;
+  const int made = make_host_folders(folder_);
+  // Made, even when its flush failed: discard takes it away again.
+  if (!there && io.stat(folder_, st) == 0) folder_made_ = true;
+  if (made != 0) return fail("cannot make the backup folder " + folder_, made);
   const size_t files_before = files_.size();
   const size_t folders_before = folders_.size();
   auto undo = [&] {

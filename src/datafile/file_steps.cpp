@@ -52,6 +52,7 @@ std::string plan_journal_stop(const std::string& data_name, std::string_view use
     case JournalState::waiting:
     case JournalState::cut_short:
     case JournalState::unreadable:
+    case JournalState::uncommitted:
       break;
   }
   return waiting_journal_text(shown_name(data_name),
@@ -69,6 +70,7 @@ std::string cannot_open_text(const std::string& data_name) {
     case JournalState::waiting:
     case JournalState::cut_short:
     case JournalState::unreadable:
+    case JournalState::uncommitted:
       break;
   }
   return std::string(MSG_CANNOT_RENAME);

@@ -428,7 +428,7 @@ void check_journal(const FileControl& file, VerifyReport& report) {
   const std::string journal_name = name_part(rename_journal_name(file.name));
   if (journal == JournalState::damaged)
     report.add(journal_name, damaged_journal_text(journal_name, "open", me));
-  else if (journal != JournalState::none)
+  else if (journal != JournalState::none && journal != JournalState::uncommitted)
     report.add(journal_name,
                "unfinished replacement: the rename journal " + journal_name +
                    " waits (opening the file for a conversion puts the new files in place)");

@@ -326,6 +326,36 @@ std::string dos_path_text(char drive, const std::vector<std::string>& components
   return out;
 }
 
+std::string dos_name_of_host_path(const std::string& host_path) {
+  ensure_drive_table();
+  // The drive with the longest folder that holds the path: the one a user
+  // would name it by.
+  char best = 0;
+  size_t best_length = 0;
+  for (size_t i = 0; i < drives.size(); ++i) {
+    const std::string& folder = drives[i].host;
+    if (folder.empty()) continue;
+    const size_t length = folder == "/" ? 0 : folder.size();
+    if (host_path.size() > length + 1 && host_path.compare(0, length, folder, 0, length) == 0 &&
+        host_path[length] == '/' && (best == 0 || length > best_length)) {
+      best = static_cast<char>('A' + i);
+      best_length = length;
+    }
+  }
+  if (best == 0) return "";
+  std::vector<std::string> components;
+  size_t at = best_length + 1;
+  while (at <= host_path.size()) {
+    size_t end = host_path.find('/', at);
+    if (end == std::string::npos) end = host_path.size();
+    std::string part = upper_ascii(host_path.substr(at, end - at));
+    if (!is_dos_83_name(part)) return "";
+    components.push_back(std::move(part));
+    at = end + 1;
+  }
+  return dos_path_text(best, components);
+}
+
 int list_dos_dir(const std::string& host_folder, std::vector<DosDirEntry>& out) {
   out.clear();
   std::vector<HostDirEntry> entries;

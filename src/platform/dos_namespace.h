@@ -129,6 +129,11 @@ int resolve_dos_path(const DosPath& path, ResolveMode mode, std::string& host_pa
 // The DOS form of a drive and components: "C:\DIR\FILE.DAT" (root: "C:\").
 std::string dos_path_text(char drive, const std::vector<std::string>& components);
 
+// The DOS name of a host path that lies in a drive's folder (the drive with
+// the longest such folder), each component upper-cased; "" when no drive
+// holds it or a component is no 8.3 name.
+std::string dos_name_of_host_path(const std::string& host_path);
+
 // One visible entry of a host folder.
 struct DosDirEntry {
   std::string dos_name;   // upper case 8.3

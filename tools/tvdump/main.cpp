@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "datafile/family/family_leftovers.h"
+#include "datafile/family/family_replacement.h"
 #include "datafile/file_verify.h"
 #include "datafile/format/data_file_open.h"
 #include "datafile/format/owner_key.h"
@@ -106,6 +107,12 @@ std::vector<std::string> family_notes(const tvor::FileControl& file) {
     notes.push_back(left + " is not part of this file's layout (left by a restructure)");
   for (const std::string& work : tvor::family_work_files_left(name))
     notes.push_back("work file " + work + " of an unfinished or failed run");
+  // The family is whole (the old one); the new one's work files wait for the
+  // next opening to delete them.
+  if (tvor::inspect_family_replacement(name) == tvor::JournalState::uncommitted)
+    notes.push_back("rename journal " + tvor::rename_journal_name(name) +
+                    " of a set of files that was never put in place: the next opening deletes "
+                    "its work files");
   return notes;
 }
 

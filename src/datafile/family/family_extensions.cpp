@@ -58,6 +58,7 @@ std::string family_member_of_extension(std::string_view name) {
   if (ext == "LOG") return "the log file";
   if (ext == "WBL") return "the work duplicate report";
   if (ext == "WRJ") return "the rename journal";
+  if (ext == "WPJ") return "the program journal of a set of files";
   const int number = key_number(ext);
   if (number > 0 && ext[0] == 'K') return "key file " + std::to_string(number);
   if (number > 0 && ext[0] == 'W') return "the work file of key file " + std::to_string(number);

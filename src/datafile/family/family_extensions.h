@@ -7,6 +7,7 @@
 //   .Knn             key file nn (two base-36 digits)
 //   .T00 .M00        work data file, work memo file
 //   .Wnn .WBL .WRJ   key work file nn, report work file, rename journal
+//   .WPJ             program journal of a set of families put in place as one
 //   .KTP             sort file of the key build
 //   .BLD             duplicate report
 //   .LOG             log file of a transaction (its presence refuses the file)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "datafile/family/family_extensions.h"
+#include "datafile/family/family_set.h"
 #include "datafile/format/data_file_format.h"
 #include "platform/ascii_case.h"
 #include "runtime/dos/file_services.h"
@@ -48,25 +49,17 @@ std::vector<FamilyRename> family_renames(std::string_view data_name) {
   return all;
 }
 
-// Reads the whole journal; false when there is none or it cannot be read.
-bool read_journal(const std::string& name, std::vector<uint8_t>& bytes) {
-  OwnedFile file(open_file(name, OPEN_READ));
-  if (!file.is_open()) return false;
-  const int64_t size = file_size(file.get());
-  if (size < 0) return false;
-  // Longer than any journal: read no more than shows it is not a whole one.
-  bytes.resize(static_cast<size_t>(std::min<int64_t>(size, 65536)));
-  return bytes.empty() || read_at(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                  0) == static_cast<int32_t>(bytes.size());
-}
-
-int write_journal(const std::string& name, const std::vector<uint8_t>& bytes) {
-  OwnedFile file(create_file(name, 0));
-  if (!file.is_open()) return -1;
-  if (write_at(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), 0) != 0) return -1;
-  if (flush_file(file.get()) != 0) return -1;
-  if (file.close() != 0) return -1;
-  return flush_folder(name);
+// The members a family may lose, as file names in the case of `data_name`:
+// its memo file, each possible key file and its report.
+std::vector<std::string> family_removable(std::string_view data_name) {
+  const std::string data = trimmed(data_name);
+  std::vector<std::string> all{name_part(family_name(data, ".MEM"))};
+  for (unsigned n = 1; n <= MAX_KEY_FILES; ++n)
+    all.push_back(name_part(family_name(data, "." + key_file_extension(n))));
+  all.push_back(name_part(family_name(data, ".BLD")));
+  const std::string own_name = upper_ascii(name_part(data));
+  std::erase_if(all, [&](const std::string& n) { return upper_ascii(n) == own_name; });
+  return all;
 }
 
 // One pass over the renames: each work file still there goes over its final
@@ -81,16 +74,22 @@ int do_renames(std::string_view data_name, const std::vector<FamilyRename>& rena
   return result;
 }
 
-// The renames (a failed one tried once more), the folder flushed, the journal
-// deleted and the folder flushed again.
+// One pass over the removals: 0 when every one is gone.
+int do_removals(std::string_view data_name, const std::vector<std::string>& removals) {
+  int result = 0;
+  for (const std::string& name : removals) {
+    const std::string member = in_folder_of(data_name, name);
+    if (file_exists(member) == 1 && delete_file(member) != 0) result = -1;
+  }
+  return result;
+}
+
+// The renames and removals, the folder flushed, the journal deleted and the
+// folder flushed again.
 int complete(std::string_view data_name, const std::string& journal,
-             const std::vector<FamilyRename>& renames) {
-  if (do_renames(data_name, renames) != 0 && do_renames(data_name, renames) != 0) return -1;
-  // The journal goes only once the renames are on disk. Until then it stays
-  // and redoes them after a crash: the family is in place either way.
-  if (flush_folder(journal) != 0 && flush_folder(journal) != 0) return FAMILY_IN_PLACE_UNFLUSHED;
-  if (delete_file(journal) != 0) return FAMILY_IN_PLACE_UNFLUSHED;
-  return flush_folder(journal) != 0 ? FAMILY_IN_PLACE_UNFLUSHED : 0;
+             const FamilyPlacement& placement) {
+  if (place_family_members(data_name, placement) != 0) return -1;
+  return retire_journal(journal);
 }
 
 }  // namespace
@@ -109,14 +108,52 @@ std::string rename_journal_name(std::string_view data_name) {
   return family_name(data_name, std::string(1, work_letter(data_name)) + "RJ");
 }
 
+bool read_journal_file(const std::string& name, std::vector<uint8_t>& bytes) {
+  OwnedFile file(open_file(name, OPEN_READ));
+  if (!file.is_open()) return false;
+  const int64_t size = file_size(file.get());
+  if (size < 0) return false;
+  // Longer than any journal: read no more than shows it is not a whole one.
+  bytes.resize(static_cast<size_t>(std::min<int64_t>(size, 65536)));
+  return bytes.empty() || read_at(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                  0) == static_cast<int32_t>(bytes.size());
+}
+
+int write_journal_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+  OwnedFile file(create_file(name, 0));
+  if (!file.is_open()) return -1;
+  if (write_at(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), 0) != 0) return -1;
+  if (flush_file(file.get()) != 0) return -1;
+  if (file.close() != 0) return -1;
+  return flush_folder(name);
+}
+
+int place_family_members(std::string_view data_name, const FamilyPlacement& placement) {
+  if (do_renames(data_name, placement.renames) != 0 &&
+      do_renames(data_name, placement.renames) != 0)
+    return -1;
+  if (do_removals(data_name, placement.removals) != 0 &&
+      do_removals(data_name, placement.removals) != 0)
+    return -1;
+  return 0;
+}
+
+int retire_journal(const std::string& journal) {
+  // The journal goes only once the renames are on disk. Until then it stays
+  // and redoes them after a crash: the family is in place either way.
+  if (flush_folder(journal) != 0 && flush_folder(journal) != 0) return FAMILY_IN_PLACE_UNFLUSHED;
+  if (delete_file(journal) != 0) return FAMILY_IN_PLACE_UNFLUSHED;
+  return flush_folder(journal) != 0 ? FAMILY_IN_PLACE_UNFLUSHED : 0;
+}
+
 int put_family_in_place(std::string_view data_name, const std::vector<FamilyRename>& renames) {
   if (renames.empty()) return flush_folder(trimmed(data_name));
-  std::vector<FamilyRename> names;
+  FamilyPlacement names;
   for (const FamilyRename& r : renames)
-    names.push_back({name_part(r.work_name), name_part(r.final_name)});
-  const std::vector<uint8_t> bytes = encode_rename_journal(names);
+    names.renames.push_back({name_part(r.work_name), name_part(r.final_name)});
+  const std::vector<uint8_t> bytes = encode_rename_journal(names.renames);
   const std::string journal = rename_journal_name(data_name);
-  if (bytes.empty() || write_journal(journal, bytes) != 0) {
+  if (bytes.empty() || write_journal_file(journal, bytes) != 0) {
     // Nothing was renamed: the old family stands, and no journal may outlive
     // this run to rename its work files later.
     delete_file(journal);
@@ -152,21 +189,44 @@ bool journal_fits_family(std::string_view data_name, const std::vector<FamilyRen
   return true;
 }
 
+bool journal_fits_family(std::string_view data_name, const RenameJournal& journal,
+                         FamilyPlacement& in_place) {
+  in_place = FamilyPlacement{};
+  if (!journal_fits_family(data_name, journal.renames, in_place.renames)) return false;
+  std::map<std::string, std::string> removable;
+  for (std::string& name : family_removable(data_name)) removable[upper_ascii(name)] = name;
+  std::set<std::string> taken;
+  for (const FamilyRename& r : in_place.renames) taken.insert(upper_ascii(r.final_name));
+  for (const std::string& name : journal.removals) {
+    const auto found = removable.find(upper_ascii(name));
+    // Not a member the family may lose, one that a rename puts in place, or
+    // named twice.
+    if (found == removable.end() || !taken.insert(found->first).second) {
+      in_place = FamilyPlacement{};
+      return false;
+    }
+    in_place.removals.push_back(found->second);
+  }
+  return true;
+}
+
 int finish_family_replacement(std::string_view data_name) {
-  const std::string journal = rename_journal_name(data_name);
-  if (file_exists(journal) != 1) return FAMILY_REPLACEMENT_DONE;
+  const std::string journal_name = rename_journal_name(data_name);
+  if (file_exists(journal_name) != 1) return FAMILY_REPLACEMENT_DONE;
   std::vector<uint8_t> bytes;
-  if (!read_journal(journal, bytes)) return FAMILY_REPLACEMENT_FAILED;
-  std::vector<FamilyRename> renames;
-  if (!decode_rename_journal(bytes, renames)) {
+  if (!read_journal_file(journal_name, bytes)) return FAMILY_REPLACEMENT_FAILED;
+  RenameJournal journal;
+  if (!decode_family_journal(bytes, journal)) {
     // Cut short while it was written: no rename had been done.
-    if (delete_file(journal) != 0 || flush_folder(journal) != 0) return FAMILY_REPLACEMENT_FAILED;
+    if (delete_file(journal_name) != 0 || flush_folder(journal_name) != 0)
+      return FAMILY_REPLACEMENT_FAILED;
     return FAMILY_REPLACEMENT_DONE;
   }
-  std::vector<FamilyRename> in_place;
-  if (!journal_fits_family(data_name, renames, in_place)) return FAMILY_JOURNAL_DAMAGED;
-  return complete(data_name, journal, in_place) == 0 ? FAMILY_REPLACEMENT_DONE
-                                                     : FAMILY_REPLACEMENT_FAILED;
+  FamilyPlacement in_place;
+  if (!journal_fits_family(data_name, journal, in_place)) return FAMILY_JOURNAL_DAMAGED;
+  if (journal.in_set()) return finish_set_member(data_name, journal, in_place);
+  return complete(data_name, journal_name, in_place) == 0 ? FAMILY_REPLACEMENT_DONE
+                                                          : FAMILY_REPLACEMENT_FAILED;
 }
 
 bool family_replacement_pending(std::string_view data_name) {
@@ -174,15 +234,24 @@ bool family_replacement_pending(std::string_view data_name) {
 }
 
 JournalState inspect_family_replacement(std::string_view data_name) {
-  const std::string journal = rename_journal_name(data_name);
-  if (file_exists(journal) != 1) return JournalState::none;
+  const std::string journal_name = rename_journal_name(data_name);
+  if (file_exists(journal_name) != 1) return JournalState::none;
   std::vector<uint8_t> bytes;
-  if (!read_journal(journal, bytes)) return JournalState::unreadable;
-  std::vector<FamilyRename> renames;
-  if (!decode_rename_journal(bytes, renames)) return JournalState::cut_short;
-  std::vector<FamilyRename> in_place;
-  return journal_fits_family(data_name, renames, in_place) ? JournalState::waiting
-                                                           : JournalState::damaged;
+  if (!read_journal_file(journal_name, bytes)) return JournalState::unreadable;
+  RenameJournal journal;
+  if (!decode_family_journal(bytes, journal)) return JournalState::cut_short;
+  FamilyPlacement in_place;
+  if (!journal_fits_family(data_name, journal, in_place)) return JournalState::damaged;
+  if (!journal.in_set()) return JournalState::waiting;
+  switch (set_commit_state(data_name, journal)) {
+    case SetCommit::committed:
+      return JournalState::waiting;
+    case SetCommit::not_committed:
+      return JournalState::uncommitted;
+    case SetCommit::unreadable:
+      break;
+  }
+  return JournalState::unreadable;
 }
 
 }  // namespace tvor

@@ -44,6 +44,12 @@ std::string rename_journal_name(std::string_view data_name);
 // redoes renames already done at the next opening.
 constexpr int FAMILY_IN_PLACE_UNFLUSHED = 1;
 
+// What a journal asks of its family, spelt as the family's own names.
+struct FamilyPlacement {
+  std::vector<FamilyRename> renames;  // file names, in the folder of the data file
+  std::vector<std::string> removals;  // file names deleted after the renames
+};
+
 // Puts the work files in place of their final names (both as full DOS
 // names, every one in the folder of `data_name`), in order, through the
 // journal. The work files must be complete and flushed. 0 when all are in
@@ -76,6 +82,10 @@ enum class JournalState {
   cut_short,   // not whole: written by a stop before any rename; a run deletes it
   unreadable,  // there, but it cannot be read
   damaged,     // whole, but it does not fit the family: a run leaves it as it is
+  // One family of a set whose program journal is not there: the set was
+  // never committed and the old family stands; an opening deletes the new
+  // family's work files (datafile/family/family_set.h).
+  uncommitted,
 };
 JournalState inspect_family_replacement(std::string_view data_name);
 
@@ -90,5 +100,29 @@ JournalState inspect_family_replacement(std::string_view data_name);
 // family's own names (in the case of `data_name`), for the renames to use.
 bool journal_fits_family(std::string_view data_name, const std::vector<FamilyRename>& renames,
                          std::vector<FamilyRename>& in_place);
+
+// The same for a whole journal: its renames as above, and its removals each
+// a member the family may lose (NAME.MEM, NAME.Knn, NAME.BLD of its stem, in
+// its folder; never the data file, never a rename's final name, none twice).
+bool journal_fits_family(std::string_view data_name, const RenameJournal& journal,
+                         FamilyPlacement& in_place);
+
+// ---- the steps a placement is made of (also for a set of families) ----
+
+// Renames each work file still there over its final name (a failed pass
+// tried once more), then deletes each removal still there. 0 or -1.
+int place_family_members(std::string_view data_name, const FamilyPlacement& placement);
+
+// Flushes the folder, deletes the journal `journal_name` and flushes the
+// folder again: 0, or FAMILY_IN_PLACE_UNFLUSHED (the journal may stay, and
+// only redoes what is done).
+int retire_journal(const std::string& journal_name);
+
+// Reads a whole journal file (at most 64 KiB of it); false when it is not
+// there or cannot be read.
+bool read_journal_file(const std::string& name, std::vector<uint8_t>& bytes);
+
+// Creates `name` with `bytes`, flushes it and its folder: 0 or -1.
+int write_journal_file(const std::string& name, const std::vector<uint8_t>& bytes);
 
 }  // namespace tvor

@@ -17,6 +17,10 @@ int program_main(int argc, char** argv);
 // values and returns the exit code. Replaced by the session driver.
 int run_session(StartValues& start, const RunOptions& options = {});
 
+// `tvor --restore=DIR [--force]`: starts the runtime with the screen off and
+// puts back the backup in DIR (session/entry/restore_run.h). The exit code.
+int run_restore(const RunOptions& options);
+
 // `tvor SOURCE --labels`: starts the runtime with the screen off and lists
 // the FILE labels of `source` (session/entry/label_listing.h). The exit code.
 int run_label_listing(const std::string& source);

@@ -16,6 +16,7 @@
 #include "runtime/startup/startup.h"
 #include "session/entry/label_listing.h"
 #include "session/entry/program_entry.h"
+#include "session/entry/restore_run.h"
 #include "session/plan/plan_run.h"
 #include "session/screens/key_filter.h"
 #include "session/screens/main_window.h"
@@ -84,6 +85,16 @@ int run_label_listing(const std::string& source) {
   start_runtime(PROGRAM_NUMBER);
   settings.sound_on = false;
   return list_file_labels(source);
+}
+
+int run_restore(const RunOptions& options) {
+  RuntimeSettings& settings = runtime_settings();
+  settings.screen_off = true;
+  settings.sound_on = false;
+  install_fault_hook();
+  start_runtime(PROGRAM_NUMBER);
+  settings.sound_on = false;
+  return restore_backup(options.restore_folder, options.force);
 }
 
 int run_session(StartValues& start, const RunOptions& options) {

@@ -163,6 +163,24 @@ TEST_F(FamilyBackupTest, SeveralFamiliesOfOneNameKeepApart) {
   EXPECT_TRUE(std::filesystem::is_empty(backup_folder + "/2-AB.DAT"));
 }
 
+TEST_F(FamilyBackupTest, TwoRunsIntoOneFolderAtOnceNeverWriteOverEachOther) {
+  std::filesystem::create_directory(host("E"));
+  put_bytes("E/CD.DAT", text_bytes("CD"));
+  FamilyBackup first(backup_folder), second(backup_folder);
+  ASSERT_EQ(first.check(), 0);
+  ASSERT_EQ(second.check(), 0);
+  ASSERT_EQ(first.keep("C:\\D\\AB.DAT", renames), 0) << first.why();
+  ASSERT_EQ(second.keep("C:\\E\\CD.DAT", {}), 0) << second.why();
+  ASSERT_EQ(first.finish(), 0) << first.why();
+  const std::vector<uint8_t> manifest = bytes_of("bk/MANIFEST");
+  EXPECT_EQ(second.finish(), -1);
+  EXPECT_NE(second.why().find("another run wrote a backup to"), std::string::npos) << second.why();
+  second.discard();
+  EXPECT_EQ(bytes_of("bk/MANIFEST"), manifest);
+  EXPECT_EQ(bytes_of("bk/1-AB.DAT/AB.DAT"), bytes_of("D/AB.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(backup_folder + "/1-CD.DAT"));
+}
+
 TEST_F(FamilyBackupTest, AFolderHoldingABackupOrAFileIsRefused) {
   FamilyBackup missing(backup_folder);
   EXPECT_EQ(missing.check(), 0);

@@ -1,6 +1,7 @@
 #include "datafile/family/family_backup.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -206,14 +207,26 @@ int FamilyBackup::keep(std::string_view data_name, const std::vector<FamilyRenam
 int FamilyBackup::finish() {
   HostIo& io = host_io();
   const std::string path = folder_ + "/" + BACKUP_MANIFEST_NAME;
-  const std::string part = path + ".new";
-  // Written whole under another name first: a MANIFEST is always a whole one.
+  // Written whole under a name of this process first: a MANIFEST is always a
+  // whole one, and two runs backing up into one folder at once never write
+  // over each other's.
+  const std::string part = path + "." + std::to_string(::getpid()) + ".new";
   int result = write_flushed(part, encode_backup_manifest(manifest_));
-  if (result == 0) result = io.rename(part, path);
-  if (result != 0) {
-    io.unlink(part);
-    return fail("cannot write the backup manifest " + path, result);
+  if (result == 0) {
+    // A link fails where a MANIFEST is there already; a file system without
+    // links gets a rename once none is there.
+    result = io.link(part, path);
+    if (result != 0 && result != -EEXIST) {
+      HostStat st;
+      result = io.stat(path, st) == 0 ? -EEXIST : io.rename(part, path);
+    }
   }
+  io.unlink(part);
+  if (result == -EEXIST) {
+    why_ = "another run wrote a backup to " + folder_ + " meanwhile";
+    return -1;
+  }
+  if (result != 0) return fail("cannot write the backup manifest " + path, result);
   manifest_written_ = true;
   if (const int flushed = io.fsync_dir(folder_); flushed != 0)
     return fail("cannot flush the backup folder " + folder_, flushed);

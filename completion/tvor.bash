@@ -20,8 +20,8 @@ _tvor() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   if [[ $cur == --* ]]; then
-    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --help --version --" -- "$cur"))
-    [[ ${COMPREPLY[0]} == --report= ]] && compopt -o nospace 2>/dev/null
+    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --all --create --jobs= --help --version --" -- "$cur"))
+    [[ ${COMPREPLY[0]} == --report= || ${COMPREPLY[0]} == --jobs= ]] && compopt -o nospace 2>/dev/null
     return
   fi
   # The slots filled so far, by key or by position (options and switches apart).

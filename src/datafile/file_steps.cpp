@@ -177,7 +177,7 @@ int open_input_file(FileSteps& steps, DataFileUi& ui) {
         ui.show_error(MSG_OLD_FORMAT);
         return INPUT_FAILED;
       case STATUS_LOCKED:
-        if (steps.look_only) {
+        if (steps.look_only || steps.never_unlock) {
           ui.show_error(MSG_IS_LOCKED);
           return INPUT_FAILED;
         }
@@ -354,8 +354,7 @@ int create_output_files(FileSteps& steps, bool create_mode) {
     if (file_exists(stale) == 1 && delete_file(stale) != 0) return CREATE_FAILED;
   }
   if (steps.memo_needed) {
-    steps.output_memo_handle.reset(
-        create_file(trimmed(steps.work_memo_name), 0));
+    steps.output_memo_handle.reset(create_file(trimmed(steps.work_memo_name), 0));
     if (!steps.output_memo_handle.is_open()) return CREATE_FAILED;
     encode_memo_header(MemoHeader{}, out.memo_header);
     if (write_file(steps.output_memo_handle.get(), out.memo_header, MEMO_HEADER_SIZE) != 0)
@@ -424,31 +423,37 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
     steps.new_files_written = false;
     return IN_PLACE_ABORTED;
   }
-  if (close_output_files(steps) != 0) return IN_PLACE_FAILED;
-  const std::string final_name = trimmed(steps.output_name);
-  const std::vector<FamilyRename> renames = output_family_renames(steps);
-  if (steps.backup != nullptr &&
-      (steps.backup->keep(final_name, renames) != 0 || steps.backup->finish() != 0)) {
+  FamilyCut cut;
+  if (prepare_family_cut(steps, cut) != 0) return IN_PLACE_FAILED;
+  if (steps.backup != nullptr && (steps.backup->keep(cut.data_name, cut.renames, cut.removals) != 0 ||
+                                  steps.backup->finish() != 0)) {
     steps.backup->discard();
     return IN_PLACE_BACKUP_FAILED;
   }
-  const int placed = put_family_in_place(final_name, renames);
+  const int placed = put_family_in_place(cut.data_name, cut.renames);
+  family_cut_placed(steps, placed);
+  // Nothing renamed: a backup of files still in place would only stand in
+  // the next run's way. Once the journal is written it is the way back.
+  if (placed < 0 && steps.backup != nullptr && !family_replacement_pending(cut.data_name))
+    steps.backup->discard();
+  return placed < 0 ? IN_PLACE_FAILED : IN_PLACE_DONE;
+}
+
+int prepare_family_cut(FileSteps& steps, FamilyCut& cut) {
+  if (close_output_files(steps) != 0) return -1;
+  cut.data_name = trimmed(steps.output_name);
+  cut.renames = output_family_renames(steps);
+  cut.removals.clear();
+  return 0;
+}
+
+void family_cut_placed(FileSteps& steps, int placed) {
+  const std::string final_name = trimmed(steps.output_name);
   if (placed == FAMILY_IN_PLACE_UNFLUSHED) steps.last_flush_failed = true;
-  if (placed < 0) {
-    // Once the journal is written the new family goes in, now or at the
-    // next opening: its files are no longer this run's to delete, and the
-    // backup is the way back. Without it nothing changed, and the backup
-    // of files still in place would only stand in the next run's way.
-    if (family_replacement_pending(final_name)) {
-      steps.new_files_written = false;
-    } else if (steps.backup != nullptr) {
-      steps.backup->discard();
-    }
-    return IN_PLACE_FAILED;
-  }
-  steps.new_files_written = false;
-  steps.output.name = padded(final_name, MAX_NAME_LENGTH);
-  return IN_PLACE_DONE;
+  // Once the journal is written the new family goes in, now or at the next
+  // opening: its files are no longer this run's to delete.
+  if (placed >= 0 || family_replacement_pending(final_name)) steps.new_files_written = false;
+  if (placed >= 0) steps.output.name = padded(final_name, MAX_NAME_LENGTH);
 }
 
 void clean_up_files(FileSteps& steps) {

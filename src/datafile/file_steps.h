@@ -11,6 +11,7 @@
 #include "datafile/family/family_backup.h"
 #include "datafile/family/family_lock.h"
 #include "datafile/family/family_replacement.h"
+#include "datafile/family/family_set.h"
 #include "datafile/format/file_control.h"
 #include "datafile/prompts.h"
 #include "runtime/dos/owned_file.h"
@@ -33,6 +34,9 @@ struct FileSteps {
   // file is created, and a rename journal of the input or output family
   // stops the step instead of being finished.
   bool look_only = false;
+  // A run of every file of a program refuses a locked file like any other
+  // before anything is written, rather than unlocking it.
+  bool never_unlock = false;
   OwnedFile output_memo_handle;
   uint32_t memos_cleared = 0;  // set by the conversion
   // Builds the key files of the output file (create mode); empty: none built.
@@ -113,6 +117,16 @@ constexpr int IN_PLACE_BACKUP_FAILED = -2;
 // the key work files are deleted); IN_PLACE_BACKUP_FAILED; IN_PLACE_FAILED,
 // the family could not be put in place.
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui);
+
+// The new family as one cut of a set put in place together
+// (datafile/family/family_set.h): flushes and closes the output data and memo
+// files and gives the renames. 0, or -1 when a file did not reach the disk.
+int prepare_family_cut(FileSteps& steps, FamilyCut& cut);
+
+// After the set holding this family's cut was put in place with `placed`
+// (put_family_set_in_place's result): the files in place, or left to the
+// recovery, are no longer the clean-up's to delete.
+void family_cut_placed(FileSteps& steps, int placed);
 
 // After every pass: closes the input and output files, clears the names and
 // lets the locks go.

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 
 #include "platform/host_io.h"
@@ -62,6 +63,7 @@ int64_t FaultyHostIo::seek(int fd, int64_t offset, int whence) {
 int FaultyHostIo::fsync(int fd) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++fsyncs;
+  if (kill_at_fsync != 0 && fsyncs == kill_at_fsync) ::raise(SIGKILL);
   if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
   return inner_.fsync(fd);
 }
@@ -78,13 +80,17 @@ int FaultyHostIo::start_write_back(int fd, int64_t offset, int64_t length) {
 int FaultyHostIo::fsync_dir(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++fsyncs;
+  if (kill_at_fsync != 0 && fsyncs == kill_at_fsync) ::raise(SIGKILL);
   if (fail_fsync_at != 0 && fsyncs == fail_fsync_at) return -EIO;
   return inner_.fsync_dir(path);
 }
 int FaultyHostIo::rename(const std::string& from, const std::string& to) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++renames;
-  if (fail_rename_at != 0 && renames == fail_rename_at) return -EIO;
+  if (kill_at_rename != 0 && renames == kill_at_rename) ::raise(SIGKILL);
+  if (fail_rename_at != 0 &&
+      (renames == fail_rename_at || (rename_fault_stays && renames > fail_rename_at)))
+    return -EIO;
   if (read_only) return -EROFS;
   if (on_full_disk(to)) return -ENOSPC;
   return inner_.rename(from, to);

@@ -15,7 +15,7 @@ namespace {
 
 struct tm local_parts(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);
-  struct tm parts{};
+  struct tm parts {};
   localtime_r(&t, &parts);
   return parts;
 }
@@ -42,6 +42,26 @@ std::optional<std::string> take_secret_env(const char* name) {
   ::unsetenv(name);
   for (char* entry : entries) wipe_secret(entry, std::strlen(entry));
   return value;
+}
+
+std::vector<std::pair<std::string, std::string>> take_secret_envs(const char* prefix) {
+  const size_t prefix_length = std::strlen(prefix);
+  std::vector<std::string> names;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, prefix, prefix_length) != 0) continue;
+    const char* equals = std::strchr(*e, '=');
+    if (equals == nullptr) continue;
+    std::string name(*e, static_cast<size_t>(equals - *e));
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || n == name;
+    if (!seen) names.push_back(std::move(name));
+  }
+  std::vector<std::pair<std::string, std::string>> taken;
+  for (const std::string& name : names) {
+    std::optional<std::string> value = take_secret_env(name.c_str());
+    if (value) taken.emplace_back(name.substr(prefix_length), std::move(*value));
+  }
+  return taken;
 }
 
 std::string program_path_setting() {

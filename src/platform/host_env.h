@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tvor {
 
@@ -18,6 +20,10 @@ std::optional<std::string> host_env(const char* name);
 // the environment (/proc/PID/environ) and what unsetenv alone leaves as it
 // was. Nothing when it is not set.
 std::optional<std::string> take_secret_env(const char* name);
+
+// Takes every variable whose name begins with `prefix` out of the process as
+// take_secret_env does: (the rest of its name, its value) for each.
+std::vector<std::pair<std::string, std::string>> take_secret_envs(const char* prefix);
 
 // The program's PATH: TVOR_PATH, default "Z:\" (the host's PATH lists host
 // program folders and is not used).

@@ -110,7 +110,12 @@ class ScopedHostIo {
 // that kind since construction (or reset()); 0 means never.
 //   fail_write_at   the nth write or pwrite fails with write_errno (default EIO)
 //   fail_fsync_at   the nth fsync (of a file or a folder) fails with EIO
-//   fail_rename_at  the nth rename fails with EIO and renames nothing
+//   fail_rename_at  the nth rename fails with EIO and renames nothing (with
+//                   rename_fault_stays, every later one as well)
+//   kill_at_rename, kill_at_fsync
+//                   the process is killed (SIGKILL) as it comes to the nth
+//                   rename, or the nth fsync, before doing it: a crash at
+//                   that very point
 //   fail_open_at    the nth open fails with EMFILE
 //   fail_unlink_ending  every unlink of a path that ends so (case as given)
 //                   fails with EACCES; empty: none
@@ -132,6 +137,9 @@ class FaultyHostIo : public HostIo {
   int write_errno = 5;  // EIO
   uint64_t fail_fsync_at = 0;
   uint64_t fail_rename_at = 0;
+  bool rename_fault_stays = false;
+  uint64_t kill_at_rename = 0;
+  uint64_t kill_at_fsync = 0;
   uint64_t fail_open_at = 0;
   std::string fail_unlink_ending;
   int64_t space_left = -1;

@@ -41,7 +41,9 @@ class AreaReader {
   uint32_t at_ = 0;
 };
 
-bool scrambled(const FileControl& file) { return (file.header.file_flags & FILE_OWNER) != 0; }
+bool scrambled(const FileControl& file) {
+  return (file.header.file_flags & FILE_OWNER) != 0;
+}
 
 int fail_read(FileControl& file, int status) {
   file.handle.reset();
@@ -203,6 +205,30 @@ uint32_t descriptor_area_size(const FileControl& file) {
   return size;
 }
 
+std::vector<uint8_t> descriptor_area(const FileControl& file) {
+  std::vector<uint8_t> area;
+  area.reserve(descriptor_area_size(file));
+  auto put = [&](const uint8_t* bytes, uint32_t size) {
+    area.insert(area.end(), bytes, bytes + size);
+  };
+  for (ListNode n = file.field_list.first; is_list_node(n); n = list_next(file.field_list, n))
+    put(list_element(file.field_list, n), FIELD_DESCRIPTOR_SIZE);
+  ListNode part = file.key_part_list.first;
+  for (ListNode n = file.key_list.first; is_list_node(n); n = list_next(file.key_list, n)) {
+    const uint8_t* key = list_element(file.key_list, n);
+    put(key, KEY_DESCRIPTOR_SIZE);
+    for (uint32_t p = 0; p < key[0] && is_list_node(part); ++p) {
+      put(list_element(file.key_part_list, part), KEY_PART_SIZE);
+      part = list_next(file.key_part_list, part);
+    }
+  }
+  for (ListNode n = file.picture_list.first; is_list_node(n); n = list_next(file.picture_list, n))
+    put(list_element(file.picture_list, n), list_element_size(file.picture_list, n));
+  for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n))
+    put(list_element(file.array_list, n), list_element_size(file.array_list, n));
+  return area;
+}
+
 int rewrite_header(FileControl& file) {
   uint8_t bytes[HEADER_SIZE];
   encode_header_for_disk(file, bytes);
@@ -241,8 +267,7 @@ int write_header_and_descriptors(FileControl& file) {
                                 HEADER_SIZE) != 0)
     return -1;
   uint32_t end = HEADER_SIZE + static_cast<uint32_t>(area.size());
-  if (end != file.header.data_offset ||
-      file.header.picture_count != file.picture_list.count) {
+  if (end != file.header.data_offset || file.header.picture_count != file.picture_list.count) {
     file.header.data_offset = end;
     file.header.picture_count = static_cast<uint16_t>(file.picture_list.count);
     if (rewrite_header(file) != 0) return -1;
@@ -388,10 +413,12 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
   for (ListNode n = file.array_list.first; is_list_node(n); n = list_next(file.array_list, n)) {
     ArrayDescriptor a;
     if (!decode_array(list_element(file.array_list, n), list_element_size(file.array_list, n), a))
-      return fault("array descriptor " + std::to_string(arrays.size() + 1) + " has a bad dimension count");
+      return fault("array descriptor " + std::to_string(arrays.size() + 1) +
+                   " has a bad dimension count");
     for (uint32_t d = 0; d < a.total_dims; ++d)
       if (a.dims[d].count == 0)
-        return fault("array descriptor " + std::to_string(arrays.size() + 1) + " has an empty dimension");
+        return fault("array descriptor " + std::to_string(arrays.size() + 1) +
+                     " has an empty dimension");
     arrays.push_back(a);
   }
   uint32_t picture_number = 0;
@@ -409,11 +436,13 @@ bool layout_is_sound(const FileControl& file, std::string* why) {
     FieldDescriptor f = decode_field(list_element(file.field_list, n));
     const std::string which = "field " + std::to_string(number);
     uint64_t extent = f.field_length;
-    if ((f.field_type & 0x0F) == FT_DECIMAL && decimal_bytes(f.int_digits, f.decimal_places) > extent)
+    if ((f.field_type & 0x0F) == FT_DECIMAL &&
+        decimal_bytes(f.int_digits, f.decimal_places) > extent)
       return fault(which + ": DECIMAL digits exceed its length");
     // Numbers are read at their own width whatever the stored length says.
     static const uint8_t number_width[9] = {0, 4, 8, 0, 0, 1, 2, 0, 0};
-    if ((f.field_type & 0x0F) <= FT_DECIMAL) extent = std::max<uint64_t>(extent, number_width[f.field_type & 0x0F]);
+    if ((f.field_type & 0x0F) <= FT_DECIMAL)
+      extent = std::max<uint64_t>(extent, number_width[f.field_type & 0x0F]);
     if (f.dim_index != 0) {
       if (f.dim_index > arrays.size()) return fault(which + ": dim_index past the array list");
       const ArrayDescriptor& a = arrays[f.dim_index - 1];

@@ -110,6 +110,10 @@ void stamp_creation(DataFileHeader& header);
 // Bytes of the whole descriptor area as the lists stand.
 uint32_t descriptor_area_size(const FileControl& file);
 
+// The descriptor area as the lists stand, unscrambled, in the order the file
+// holds it: fields, each key with its parts, pictures, arrays.
+std::vector<uint8_t> descriptor_area(const FileControl& file);
+
 // The descriptors, decoded (1-based numbers map to index n - 1).
 std::vector<FieldDescriptor> field_descriptors(const FileControl& file);
 std::vector<KeyDescriptor> key_descriptors(const FileControl& file);

@@ -5,6 +5,7 @@
 #include "runtime/memory/far_pool.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -179,6 +180,9 @@ class FreeTree {
 };
 
 struct Pool {
+  // The files of a program run are converted side by side, each on its own
+  // thread taking its lists and sort areas from this one pool.
+  std::mutex mutex;
   uint8_t* base = nullptr;
   uint64_t bytes = 0;
   FreeTree free_blocks;
@@ -198,6 +202,7 @@ uint32_t raise_to_minimum(uint32_t size) {
 
 int init_far_pool(uint64_t bytes) {
   Pool& pool = the_pool();
+  std::lock_guard<std::mutex> hold(pool.mutex);
   platform::release_memory(pool.base, pool.bytes);
   pool.base = nullptr;
   pool.bytes = 0;
@@ -223,12 +228,18 @@ uint64_t default_pool_bytes() {
 }
 
 void ensure_far_pool() {
-  if (the_pool().base == nullptr) init_far_pool(default_pool_bytes());
+  bool made;
+  {
+    std::lock_guard<std::mutex> hold(the_pool().mutex);
+    made = the_pool().base != nullptr;
+  }
+  if (!made) init_far_pool(default_pool_bytes());
 }
 
 FarAddress far_allocate(uint32_t size) {
   ensure_far_pool();
   Pool& pool = the_pool();
+  std::unique_lock<std::mutex> hold(pool.mutex);
   size = raise_to_minimum(size);
   bool handler_gave_up = pool.handler == nullptr;
   for (;;) {
@@ -245,12 +256,17 @@ FarAddress far_allocate(uint32_t size) {
       return block.address;
     }
     if (handler_gave_up) return NO_ADDRESS;
-    if (pool.handler(size) == -1) handler_gave_up = true;
+    // The handler frees blocks through far_free.
+    hold.unlock();
+    const bool gave_up = pool.handler(size) == -1;
+    hold.lock();
+    if (gave_up) handler_gave_up = true;
   }
 }
 
 void far_free(FarAddress address, uint32_t size) {
   Pool& pool = the_pool();
+  std::lock_guard<std::mutex> hold(pool.mutex);
   if (address == NO_ADDRESS || pool.base == nullptr) return;
   size = raise_to_minimum(size);
   FreeTree& tree = pool.free_blocks;
@@ -279,10 +295,12 @@ void far_free(FarAddress address, uint32_t size) {
 }
 
 uint32_t far_total_free() {
+  std::lock_guard<std::mutex> hold(the_pool().mutex);
   return the_pool().free_blocks.total();
 }
 
 uint32_t far_largest_free() {
+  std::lock_guard<std::mutex> hold(the_pool().mutex);
   return the_pool().free_blocks.largest();
 }
 
@@ -290,6 +308,7 @@ uint32_t far_count_that_fit(uint32_t element_size, uint32_t reserve) {
   element_size = raise_to_minimum(element_size);
   uint64_t count = 0;
   uint64_t still_reserved = reserve;
+  std::lock_guard<std::mutex> hold(the_pool().mutex);
   the_pool().free_blocks.in_order([&](const FreeNode& block) {
     uint64_t usable = block.size;
     if (still_reserved >= usable) {

@@ -34,8 +34,15 @@ constexpr const char USAGE_TEXT[] =
     "                   FILE (a host path; JSON when FILE ends in .json)\n"
     "  --progress       with /V or --plan: progress on standard error\n"
     "  --labels         with SOURCE alone: the FILE labels it declares, one per line\n"
-    "  --backup=DIR     with /V: keep the old files (data, memo, key files, report)\n"
-    "                   in the host folder DIR before they are replaced\n"
+    "  --all            with SOURCE alone: every FILE it declares, all or nothing:\n"
+    "                   files up to date are left as they are, the others are\n"
+    "                   restructured side by side and put in place together\n"
+    "                   (with --plan: what each would do). Exit 4 when a file is\n"
+    "                   refused (nothing written), 5 when writing failed.\n"
+    "  --create         with --all: make the data files that do not exist yet\n"
+    "  --jobs N         with --all: files written at once (default: usable cores)\n"
+    "  --backup=DIR     with /V or --all: keep the old files (data, memo, key files,\n"
+    "                   report) in the host folder DIR before they are replaced\n"
     "  --restore=DIR    put the files kept in DIR back, all or none (no other\n"
     "                   arguments); refused when they changed since, unless\n"
     "  --force          is given too\n"
@@ -58,10 +65,9 @@ std::string missing_source_or_label(const StartValues& start, bool plan) {
   const std::string mode = plan ? "--plan" : "/V";
   if (!start.source_from_command_line)
     return mode + " needs a source file and a label (tvor SOURCE LABEL " + mode + ")";
-  return mode + " needs a label after the source file " + start.source + " (tvor " +
-         start.source + " LABEL " + mode + ")";
+  return mode + " needs a label after the source file " + start.source + " (tvor " + start.source +
+         " LABEL " + mode + ")";
 }
-
 
 }  // namespace
 
@@ -80,6 +86,8 @@ int program_main(int argc, char** argv) {
   const int parsed = parse_arguments(argc, argv, slots);
   std::string env_owner = take_secret_env("TVOR_OWNER_ID").value_or("");
   WipedAtEnd env_owner_wiped(env_owner);
+  ProgramOwnerIds label_owner_ids;
+  label_owner_ids.by_label = take_secret_envs("TVOR_OWNER_ID_");
   WipedAtEnd slot_owner_wiped(slots.value[SLOT_P]);
   // From here on, a break ends with 255 and says so.
   install_break_signals();
@@ -121,6 +129,22 @@ int program_main(int argc, char** argv) {
     return EXIT_BATCH_FAILED;
   }
   if (options.labels) return run_label_listing(slots.value[SLOT_S]);
+  if (options.all) {
+    // Every FILE of the source: the labels and names come from it.
+    if (slots.value[SLOT_S].empty() || !slots.value[SLOT_L].empty() ||
+        !slots.value[SLOT_I].empty() || !slots.value[SLOT_O].empty()) {
+      write_text(2, std::string("tvor: --all takes every FILE of a source and the names it "
+                                "declares: tvor SOURCE --all (an owner ID as P=ID)") +
+                        (hint.empty() ? "" : " (" + hint + ")") + "\n");
+      return EXIT_BATCH_FAILED;
+    }
+    slots.value[SLOT_V].clear();
+    StartValues start;
+    WipedAtEnd start_owner_wiped(start.owner_id);
+    take_over_slots(slots, start, {}, env_owner);
+    wipe_secret(env_owner);
+    return run_all_files(start, options, label_owner_ids);
+  }
   // A plan runs the steps of a silent batch, V given or not.
   if (options.plan && slots.value[SLOT_V].empty()) slots.value[SLOT_V] = " ";
   StartValues start;

@@ -6,6 +6,7 @@
 
 #include "session/entry/command_line.h"
 #include "session/entry/run_options.h"
+#include "session/program/program_run.h"
 
 namespace tvor {
 
@@ -16,6 +17,10 @@ int program_main(int argc, char** argv);
 // The hand-over point to the session driver: runs the session with the start
 // values and returns the exit code. Replaced by the session driver.
 int run_session(StartValues& start, const RunOptions& options = {});
+
+// `tvor SOURCE --all`: starts the runtime with the screen off and runs every
+// FILE of the source (session/program/program_run.h). The exit code.
+int run_all_files(StartValues& start, const RunOptions& options, const ProgramOwnerIds& owner_ids);
 
 // `tvor --restore=DIR [--force]`: starts the runtime with the screen off and
 // puts back the backup in DIR (session/entry/restore_run.h). The exit code.

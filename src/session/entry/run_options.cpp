@@ -15,6 +15,20 @@ bool is_short_help(std::string_view arg) {
   return arg == "-h" || arg == "-?" || arg == "/?";
 }
 
+constexpr unsigned MAX_JOBS = 256;
+
+// A --jobs count: 1 to MAX_JOBS. 0 when the text is not one.
+unsigned job_count(std::string_view text) {
+  if (text.empty() || text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  unsigned n = 0;
+  for (char c : text) n = n * 10 + static_cast<unsigned>(c - '0');
+  return n <= MAX_JOBS ? n : 0;
+}
+
+constexpr const char* JOBS_ERROR = "--jobs needs a number from 1 to 256: --jobs N";
+
 }  // namespace
 
 int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error) {
@@ -52,6 +66,16 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
       options.version = true;
     } else if (word == "labels") {
       options.labels = true;
+    } else if (word == "all") {
+      options.all = true;
+    } else if (word == "create") {
+      options.create = true;
+    } else if (word == "jobs" || word.substr(0, 5) == "jobs=") {
+      std::string_view count = word.size() > 4 ? word.substr(5) : std::string_view{};
+      // "--jobs N": the count is the next argument.
+      if (word == "jobs" && i + 1 < argc && job_count(argv[i + 1]) != 0) count = argv[++i];
+      options.jobs = job_count(count);
+      if (options.jobs == 0 && error.empty()) error = JOBS_ERROR;
     } else if (word.substr(0, 7) == "report=") {
       options.report_file = std::string(word.substr(7));
       if (options.report_file.empty() && error.empty())
@@ -88,6 +112,14 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
     error = "--report goes with a real run; --plan writes no file";
     return -1;
   }
+  if (!options.all && (options.create || options.jobs != 0)) {
+    error = std::string(options.create ? "--create" : "--jobs") + " goes with --all";
+    return -1;
+  }
+  if (options.all && !options.report_file.empty()) {
+    error = "--report goes with a run of one file; --all --plan says what every file would do";
+    return -1;
+  }
   if (options.plan && !options.backup_folder.empty()) {
     error = "--backup goes with a real run; --plan changes no file";
     return -1;
@@ -97,8 +129,9 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
     return -1;
   }
   if (!options.restore_folder.empty() &&
-      (options.plan || options.json || options.progress || options.labels ||
-       !options.report_file.empty() || !options.backup_folder.empty())) {
+      (options.plan || options.json || options.progress || options.labels || options.all ||
+       options.create || options.jobs != 0 || !options.report_file.empty() ||
+       !options.backup_folder.empty())) {
     error = "--restore=DIR goes with no other option but --force";
     return -1;
   }
@@ -106,7 +139,7 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
 }
 
 int check_run_options(const RunOptions& options, bool silent_batch, std::string& error) {
-  if (options.plan || silent_batch) return 0;
+  if (options.plan || options.all || silent_batch) return 0;
   if (!options.report_file.empty()) {
     error = "--report goes with a silent batch (/V)";
     return -1;

@@ -6,6 +6,9 @@
 //                    (JSON when FILE ends in ".json")
 //   --progress       progress of a silent batch on standard error
 //   --labels         the FILE labels of SOURCE, one per line (completion)
+//   --all            every FILE of SOURCE in one run, all or nothing
+//   --create         with --all: make the data files that do not exist yet
+//   --jobs N         with --all: files converted side by side (--jobs=N too)
 //   --backup=DIR     with a silent batch: the old family kept in DIR (a host
 //                    folder) before the first rename
 //   --restore=DIR    puts the families kept in DIR back, all or none
@@ -25,6 +28,9 @@ struct RunOptions {
   bool help = false;
   bool version = false;
   bool labels = false;  // --labels: the FILE labels of SOURCE, one per line
+  bool all = false;     // --all: every FILE label of SOURCE
+  bool create = false;  // --create: --all makes missing data files
+  unsigned jobs = 0;    // --jobs N; 0: the usable cores
   std::string report_file;  // host path; empty: no report
   std::string backup_folder;   // --backup=DIR, a host path; empty: nothing kept
   std::string restore_folder;  // --restore=DIR, a host path; empty: no restore
@@ -44,8 +50,8 @@ constexpr int EXIT_PLAN_CHANGES = 3;
 int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error);
 
 // After the slots are known: --report, --progress and --backup need a silent
-// batch (--plan is one, but --backup does not go with it). 0, or -1 with
-// `error` set.
+// batch (--plan and --all are, but --backup does not go with --plan). 0, or
+// -1 with `error` set.
 int check_run_options(const RunOptions& options, bool silent_batch, std::string& error);
 
 }  // namespace tvor

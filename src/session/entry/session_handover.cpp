@@ -32,7 +32,10 @@ namespace {
 // Fault injection for the end-to-end tests of full disks and failing writes:
 // TVOR_FAULT_SPACE_LEFT=n lets writes add n more bytes (then the disk is
 // full), TVOR_FAULT_WRITE_AT=n fails the n-th write, TVOR_FAULT_FSYNC_AT=n
-// the n-th flush of a file or folder, TVOR_FAULT_RENAME_AT=n the n-th rename,
+// the n-th flush of a file or folder, TVOR_FAULT_RENAME_AT=n the n-th rename
+// (TVOR_FAULT_RENAME_FROM=n the n-th and every later one),
+// TVOR_FAULT_KILL_AT_RENAME=n and TVOR_FAULT_KILL_AT_FSYNC=n kill the process
+// as it comes to the n-th rename or flush (a crash at that very point),
 // TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so,
 // TVOR_FAULT_READ_ONLY=1 makes every folder a read-only file system (what
 // root, who may write anywhere, cannot otherwise try),
@@ -44,18 +47,27 @@ void install_fault_hook() {
   auto write_at = host_env("TVOR_FAULT_WRITE_AT");
   auto fsync_at = host_env("TVOR_FAULT_FSYNC_AT");
   auto rename_at = host_env("TVOR_FAULT_RENAME_AT");
+  auto rename_from = host_env("TVOR_FAULT_RENAME_FROM");
+  auto kill_rename = host_env("TVOR_FAULT_KILL_AT_RENAME");
+  auto kill_fsync = host_env("TVOR_FAULT_KILL_AT_FSYNC");
   auto unlink = host_env("TVOR_FAULT_UNLINK");
   auto read_only = host_env("TVOR_FAULT_READ_ONLY");
   auto cross_device = host_env("TVOR_FAULT_CROSS_DEVICE");
   auto full_under = host_env("TVOR_FAULT_FULL_UNDER");
-  if (!space && !write_at && !fsync_at && !rename_at && !unlink && !read_only && !cross_device &&
-      !full_under)
+  if (!space && !write_at && !fsync_at && !rename_at && !rename_from && !kill_rename &&
+      !kill_fsync && !unlink && !read_only && !cross_device && !full_under)
     return;
   static FaultyHostIo faulty;
   if (space) faulty.space_left = std::strtoll(space->c_str(), nullptr, 10);
   if (write_at) faulty.fail_write_at = std::strtoull(write_at->c_str(), nullptr, 10);
   if (fsync_at) faulty.fail_fsync_at = std::strtoull(fsync_at->c_str(), nullptr, 10);
   if (rename_at) faulty.fail_rename_at = std::strtoull(rename_at->c_str(), nullptr, 10);
+  if (rename_from) {
+    faulty.fail_rename_at = std::strtoull(rename_from->c_str(), nullptr, 10);
+    faulty.rename_fault_stays = true;
+  }
+  if (kill_rename) faulty.kill_at_rename = std::strtoull(kill_rename->c_str(), nullptr, 10);
+  if (kill_fsync) faulty.kill_at_fsync = std::strtoull(kill_fsync->c_str(), nullptr, 10);
   if (unlink) faulty.fail_unlink_ending = *unlink;
   if (read_only) faulty.read_only = *read_only == "1";
   if (cross_device) faulty.cross_device = *cross_device == "1";
@@ -95,6 +107,17 @@ int run_restore(const RunOptions& options) {
   start_runtime(PROGRAM_NUMBER);
   settings.sound_on = false;
   return restore_backup(options.restore_folder, options.force);
+}
+
+int run_all_files(StartValues& start, const RunOptions& options, const ProgramOwnerIds& owner_ids) {
+  RuntimeSettings& settings = runtime_settings();
+  settings.screen_off = true;  // a silent batch of every file
+  settings.sound_on = false;
+  install_fault_hook();
+  install_break_signals();
+  start_runtime(PROGRAM_NUMBER);
+  settings.sound_on = false;
+  return run_program(start, options, owner_ids);
 }
 
 int run_session(StartValues& start, const RunOptions& options) {

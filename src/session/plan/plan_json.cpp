@@ -8,17 +8,20 @@
 #include "session/plan/plan_print.h"
 
 namespace tvor {
-namespace {
 
-// Text as a JSON string. Screen bytes become their UTF-8 characters first,
-// so only quote and backslash are left to escape.
-std::string text_json(const std::string& bytes) {
+std::string plan_json_string(const std::string& bytes) {
   std::string out = "\"";
   for (char c : screen_text(bytes)) {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
   return out + "\"";
+}
+
+namespace {
+
+std::string text_json(const std::string& bytes) {
+  return plan_json_string(bytes);
 }
 
 // number = [ "-" ] int [ frac ] [ exp ], JSON's own grammar.

@@ -29,4 +29,8 @@ std::string plan_layout_verdict(const PlanFacts& facts, PlanWording wording);
 // Screen bytes (code page 437) as UTF-8, control codes as ".".
 std::string screen_text(const std::string& bytes);
 
+// Text as a JSON string: screen bytes as their UTF-8 characters, quote and
+// backslash escaped.
+std::string plan_json_string(const std::string& bytes);
+
 }  // namespace tvor

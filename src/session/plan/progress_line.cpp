@@ -47,7 +47,7 @@ void ProgressLine::write(const std::string& text) {
 void ProgressLine::start(const std::string& phase, uint32_t total) {
   if (active_) finish();
   active_ = true;
-  phase_ = phase;
+  phase_ = prefix_ + phase;
   total_ = total;
   done_ = 0;
   phase_start_ = Clock::now();

@@ -8,12 +8,16 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tvor {
 
 class ProgressLine {
  public:
-  explicit ProgressLine(bool terminal) : terminal_(terminal) {}
+  // `prefix` goes before every phase: a program run names the file
+  // ("CUSTOMERS: Converting records").
+  explicit ProgressLine(bool terminal, std::string prefix = {})
+      : terminal_(terminal), prefix_(std::move(prefix)) {}
 
   // A new phase ("Converting records", "Building key file #2") over `total`
   // records; an unfinished phase before it is finished first.
@@ -34,6 +38,7 @@ class ProgressLine {
   double seconds_since(Clock::time_point t) const;
 
   bool terminal_;
+  std::string prefix_;
   bool active_ = false;
   bool drawn_ = false;  // a line is on the terminal without its line end
   std::string phase_;

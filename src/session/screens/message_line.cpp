@@ -35,7 +35,7 @@ void MessageLine::error(std::string_view text, std::string_view why) {
   last_error_.assign(text);
   last_why_.assign(why.empty() ? text : why);
   if (silent_batch_) {
-    write_error_line(hint_.empty() ? last_why_ : last_why_ + " (" + hint_ + ")");
+    if (!kept_) write_error_line(hint_.empty() ? last_why_ : last_why_ + " (" + hint_ + ")");
     return;
   }
   draw(text, colour_settings()[COLOUR_ERROR_MESSAGE]);
@@ -43,6 +43,10 @@ void MessageLine::error(std::string_view text, std::string_view why) {
 }
 
 void MessageLine::warning(std::string_view text) {
+  if (silent_batch_ && kept_) {
+    kept_warnings_.emplace_back(text);
+    return;
+  }
   if (silent_batch_) {
     write_error_line("warning: " + std::string(text));
     return;

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tvor {
 
@@ -65,6 +66,10 @@ class MessageLine {
   // Added in brackets to every error line of a silent batch.
   void set_hint(std::string hint) { hint_ = std::move(hint); }
   bool silent_batch() const { return silent_batch_; }
+  // A program run (--all) writes each file's lines itself, naming the file:
+  // in silent batch errors are only kept (last_why) and warnings gathered.
+  void set_kept(bool on) { kept_ = on; }
+  const std::vector<std::string>& kept_warnings() const { return kept_warnings_; }
 
   // Fills the line with blanks in the window colour.
   void clear();
@@ -88,6 +93,8 @@ class MessageLine {
  private:
   void draw(std::string_view text, unsigned char attribute);
   bool silent_batch_;
+  bool kept_ = false;
+  std::vector<std::string> kept_warnings_;
   std::string hint_;
   std::string last_error_;
   std::string last_why_;

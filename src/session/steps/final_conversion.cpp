@@ -13,14 +13,15 @@ namespace {
 // Starts collecting the output file's key entries; null when the file has
 // no KEY or the collection cannot start.
 std::unique_ptr<KeyCollection> start_key_collection(const FileControl& out,
-                                                    const KeyBuildSettings& settings) {
+                                                    const KeyBuildSettings& settings,
+                                                    uint32_t budget) {
   const std::vector<KeyDescriptor> keys = key_descriptors(out);
   if (keys.empty()) return nullptr;
   const std::string temp_name = sort_file_name(out.name);
   auto collection = std::make_unique<KeyCollection>();
   if (collection->start(keys, key_parts(out), out.header.record_length,
                         (out.header.file_flags & FILE_ENCRYPT) != 0, out.owner_key, temp_name,
-                        settings) != 0)
+                        settings, budget != 0 ? budget : COLLECTION_SORT_BUDGET) != 0)
     return nullptr;
   return collection;
 }
@@ -30,7 +31,7 @@ std::unique_ptr<KeyCollection> start_key_collection(const FileControl& out,
 int FinalConversion::convert(FileControl& input, FileControl& output, const FixedList& mapping,
                              RecordConversion& run, const KeyBuildSettings& keys) {
   discard();
-  std::unique_ptr<KeyCollection> collection = start_key_collection(output, keys);
+  std::unique_ptr<KeyCollection> collection = start_key_collection(output, keys, sort_budget_);
   std::unique_ptr<BackgroundKeyCollection> worker;
   if (collection) {
     worker = std::make_unique<BackgroundKeyCollection>(*collection);

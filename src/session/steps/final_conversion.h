@@ -38,7 +38,11 @@ class FinalConversion {
   // Lets the collected entries go (their sort file with them).
   void discard();
 
+  // The bytes the collection's sort areas share (0: COLLECTION_SORT_BUDGET).
+  void set_sort_budget(uint32_t bytes) { sort_budget_ = bytes; }
+
  private:
+  uint32_t sort_budget_ = 0;
   std::unique_ptr<KeyCollection> collected_keys_;
   bool key_collection_failed_ = false;
 };

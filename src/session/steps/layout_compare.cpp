@@ -1,5 +1,7 @@
 #include "session/steps/layout_compare.h"
 
+#include <cstring>
+
 #include "session/screens/message_line.h"
 
 namespace tvor {
@@ -65,6 +67,30 @@ std::string_view layout_verdict(const LayoutFlags& flags) {
     return flags.memos_converted ? session_text::RECORDS_AND_MEMOS_CONVERTED
                                  : session_text::RECORDS_CONVERTED;
   return flags.memos_converted ? session_text::MEMOS_CONVERTED : session_text::LAYOUT_UNCHANGED;
+}
+
+}  // namespace tvor
+
+namespace tvor {
+
+bool layout_up_to_date(const FileControl& input, FileControl& output) {
+  if (output.picture_list.count > 1 && merge_duplicate_pictures(output) != 0) return false;
+  const DataFileHeader& a = input.header;
+  const DataFileHeader& b = output.header;
+  if (a.file_flags != b.file_flags || a.key_count != b.key_count ||
+      a.field_count != b.field_count || a.picture_count != b.picture_count ||
+      a.array_count != b.array_count || a.record_length != b.record_length ||
+      a.memo_size != b.memo_size ||
+      std::memcmp(a.record_label, b.record_label, sizeof a.record_label) != 0 ||
+      std::memcmp(a.memo_label, b.memo_label, sizeof a.memo_label) != 0 ||
+      std::memcmp(a.file_prefix, b.file_prefix, sizeof a.file_prefix) != 0 ||
+      std::memcmp(a.record_prefix, b.record_prefix, sizeof a.record_prefix) != 0)
+    return false;
+  // The owner key checks the header (and scrambles the rest with
+  // FILE_ENCRYPT): another owner ID is another file.
+  if ((a.file_flags & (FILE_OWNER | FILE_ENCRYPT)) != 0 && input.owner_key != output.owner_key)
+    return false;
+  return descriptor_area(input) == descriptor_area(output);
 }
 
 }  // namespace tvor

@@ -9,6 +9,7 @@
 #include "datafile/convert/field_mapping.h"
 #include "datafile/convert/layout_flags.h"
 #include "datafile/format/data_file_format.h"
+#include "datafile/format/file_control.h"
 
 namespace tvor {
 
@@ -28,6 +29,13 @@ struct LayoutSide {
 // have an owner ID with the same key.
 LayoutFlags compare_layouts(const LayoutSide& input, const LayoutSide& output,
                             const std::vector<uint16_t>& mapping_inputs, bool same_file);
+
+// True when the data file `input` already has the layout `output` is to get:
+// the same flags, lengths, counts, labels and prefixes in the header, the
+// same descriptors byte for byte (`output`'s equal pictures merged, as its
+// file would hold them), and the same owner key where the header is checked
+// with one. Such a file is up to date: nothing to convert, no key to build.
+bool layout_up_to_date(const FileControl& input, FileControl& output);
 
 // "Records and memos will be converted", "Records will be converted",
 // "Memos will be converted" or "Record layout has not changed".

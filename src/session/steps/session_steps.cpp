@@ -80,6 +80,14 @@ void RunSteps::set_look_only() {
   files_.look_only = true;
 }
 
+void RunSteps::set_program_file(std::function<bool()> stop, uint32_t sort_budget) {
+  program_file_ = true;
+  program_stop_ = std::move(stop);
+  sort_budget_ = sort_budget;
+  files_.never_unlock = true;
+  conversion_.set_sort_budget(sort_budget);
+}
+
 void RunSteps::take_start_values(SessionState& state, StartValues& start) {
   state.source = start.source;
   state.label = start.label;
@@ -154,11 +162,13 @@ int RunSteps::compile_and_build(SessionState& state) {
   CompileOptions options;
   // With no terminal to answer the window, the compile goes on as after
   // Enter and its messages go to standard error.
-  if (terminal_input_is_tty() && !look_only_)
+  if (terminal_input_is_tty() && !look_only_ && !program_file_)
     options.error_window = compiler_errors_window;
   else
     options.silent_batch = true;
-  options.write_error_file = !look_only_;
+  // The files of a program share its source: one error file would be
+  // written over by the next.
+  options.write_error_file = !look_only_ && !program_file_;
   CompileResult result;
   const int compiled = compile(request, tables, result, options);
   // Standard error's line for source errors: where and why the compile gave
@@ -357,7 +367,7 @@ int RunSteps::create_output_files(SessionState& state, bool create_mode) {
 int RunSteps::convert_records(SessionState& state) {
   RecordConversion run;
   run.flags = state.layout_flags;
-  run.stop = [] { return break_requested(); };
+  run.stop = [this] { return break_requested() || (program_stop_ && program_stop_()); };
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {
@@ -407,7 +417,8 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
   };
   // Key files and report under work names, put in place with the family.
   settings.family_work_names = trimmed(files_.output_name);
-  settings.stop = [] { return break_requested(); };
+  settings.stop = [this] { return break_requested() || (program_stop_ && program_stop_()); };
+  if (sort_budget_ != 0) settings.sort_area_limit = sort_budget_;
   if (progress_ != nullptr)
     settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
   return settings;

@@ -5,6 +5,8 @@
 // file steps talk to the screen through SessionFileUi (session_file_ui.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "datafile/file_steps.h"
@@ -37,6 +39,11 @@ class RunSteps : public SessionSteps {
   // A plan: the input is only looked at and the compile writes no error file
   // and opens no window (its messages go to standard error).
   void set_look_only();
+  // One file of a program run (--all): the compile writes its messages to
+  // standard error only (no window, no error file), a locked file is refused
+  // rather than unlocked, the final stage stops also when `stop` says so, and
+  // its sort areas keep within `sort_budget` bytes (0: the usual ones).
+  void set_program_file(std::function<bool()> stop, uint32_t sort_budget);
   // --progress: converting records and building keys report to `progress`.
   void set_progress(ProgressLine* progress) { progress_ = progress; }
   ProgressLine* progress() const { return progress_; }
@@ -90,6 +97,9 @@ class RunSteps : public SessionSteps {
   FixedList label_list_{};  // the FILE labels of the last compile that missed its label
   MappingView mapping_view_;
   bool look_only_ = false;
+  bool program_file_ = false;
+  std::function<bool()> program_stop_;
+  uint32_t sort_budget_ = 0;
   ProgressLine* progress_ = nullptr;
   // Bytes the final stage's new files need, worked out as it begins (0 outside it).
   uint64_t space_needed_ = 0;

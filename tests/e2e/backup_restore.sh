@@ -111,7 +111,7 @@ check "made: restore" run 0 "$TVOR_BIN" --restore="$work/bk"
 left=$(ls | grep '^NEW\.')
 check "made: the new family is gone ($left)" test -z "$left"
 
-# ---- killed during a restore of two families: all old or all restored
+# ---- every FILE of a program with a backup: one restore puts all back
 fresh
 cat > BIG.TAL <<'TAL'
 BIGFILE  FILE,PRE(BIG),NAME('BIG')
@@ -124,36 +124,36 @@ NAME       STRING(20)
          . .
 TAL
 "$GEN" BIG.TAL BIGFILE BIG.DAT --synthetic 200000 >/dev/null || fail "generator"
-sed -i 's/STRING(20)/STRING(24)/' BIG.TAL
+# The program: BIG widened, CUST as CUST.TAL has it, MADE without a file.
+{ sed 's/STRING(20)/STRING(24)/' BIG.TAL; cat CUST.TAL; cat <<'TAL'
+MADE     FILE,PRE(MAD),NAME('MADE')
+BYID     KEY(MAD:ID)
+         RECORD
+ID         LONG
+         . .
+TAL
+} > PROG.TAL
 old=$(family)
-check "two: BIG with a backup" run 0 "$TVOR_BIN" BIG BIGFILE /V --backup="$work/bkB"
-check "two: CUST with a backup" run 0 "$TVOR_BIN" CUST CUSTOMERS /V --backup="$work/bkC"
+check "all: run with a backup" run 0 "$TVOR_BIN" PROG --all --create --backup="$work/bk"
+check "all: every family kept" test -d "$work/bk/1-BIG.DAT" -a -d "$work/bk/2-CUST.DAT" -a -d "$work/bk/3-MADE.DAT"
+check "all: MADE made" test -f MADE.DAT
 new=$(family)
-# One manifest for both runs: what a run over both files would have kept.
-mv "$work/bkC/1-CUST.DAT" "$work/bkB/2-CUST.DAT"
-python3 - "$work/bkB/MANIFEST" "$work/bkC/MANIFEST" <<'PY'
-import sys
-def body(path):
-    text = open(path).read()
-    return text[:text.rindex("check ")]
-b, c = body(sys.argv[1]), body(sys.argv[2])
-c_families = c[c.index("family "):].replace("family 1-CUST.DAT", "family 2-CUST.DAT")
-text = b + c_families
-h = 14695981039346656037
-for byte in text.encode():
-    h = ((h ^ byte) * 1099511628211) % (1 << 64)
-open(sys.argv[1], "w").write(text + "check %016x\n" % h)
-PY
-mkdir "$work/newstate"; cp BIG.* CUST.* "$work/newstate/"
+mkdir "$work/newstate"; cp BIG.* CUST.* MADE.* PROG.TAL "$work/newstate/"
+check "all: restore" run 0 "$TVOR_BIN" --restore="$work/bk"
+check "all: every file as before the run, MADE gone" test "$old" = "$(family)"
+for f in BIG CUST; do check "all: $f verifies" "$TVDUMP_BIN" --verify $f.DAT; done
+
+# ---- killed during a restore of those families: all old or all restored
 # Kills spread over the time a whole restore takes here.
+rm -f ./*.* && cp "$work/newstate/"* .
 start=$(date +%s.%N)
-"$TVOR_BIN" --restore="$work/bkB" </dev/null >/dev/null 2>&1 || fail "two: a whole restore"
+"$TVOR_BIN" --restore="$work/bk" </dev/null >/dev/null 2>&1 || fail "killed: a whole restore"
 took=$(echo "$start $(date +%s.%N)" | awk '{print $2 - $1}')
 seen_old=0; seen_new=0; stopped=0
 for k in $(seq 1 16); do
   d=$(echo "$took $k" | awk '{printf "%.3f", $1 * $2 / 15}')
-  rm -f ./*; cp "$work/newstate/"* .
-  "$TVOR_BIN" --restore="$work/bkB" </dev/null >/dev/null 2>&1 &
+  rm -f ./*.*; cp "$work/newstate/"* .
+  "$TVOR_BIN" --restore="$work/bk" </dev/null >/dev/null 2>&1 &
   pid=$!
   sleep "$d"; kill -9 "$pid" 2>/dev/null && stopped=$((stopped + 1)); wait "$pid" 2>/dev/null
   # The next opening of one of them: a run that reads BIG into another file.
@@ -163,14 +163,18 @@ for k in $(seq 1 16); do
   # Work files of a restore stopped before its commit may wait beside the
   # families, as a stopped run's do (the next restore or run writes over
   # them); so may the set's program journal once every family is in place.
+  # MADE, which the run made, goes once the others are back: a stop in
+  # between leaves it to the next restore.
   now=$(members)
   if [ "$now" = "$old" ]; then seen_old=$((seen_old + 1))
   elif [ "$now" = "$new" ]; then seen_new=$((seen_new + 1))
+  elif [ "$(members | grep -v MADE)" = "$old" ]; then seen_old=$((seen_old + 1))
   else fail "killed after ${d}s: the families are mixed"; family
   fi
-  check "killed after ${d}s: a second restore finishes" run 0 "$TVOR_BIN" --restore="$work/bkB"
+  check "killed after ${d}s: a second restore finishes" run 0 "$TVOR_BIN" --restore="$work/bk"
   check "killed after ${d}s: every file as before the runs" test "$old" = "$(family | grep -v '\.WPJ')"
-  "$TVDUMP_BIN" --verify BIG.DAT >/dev/null && "$TVDUMP_BIN" --verify CUST.DAT >/dev/null ||
+  "$TVDUMP_BIN" --verify BIG.DAT >/dev/null && "$TVDUMP_BIN" --verify CUST.DAT >/dev/null &&
+    [ ! -e MADE.DAT ] ||
     fail "killed after ${d}s: does not verify"
 done
 echo "a whole restore took ${took}s; $stopped killed while they ran: $seen_old then restored, $seen_new old"

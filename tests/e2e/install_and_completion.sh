@@ -51,6 +51,8 @@ check_offer "LABEL after an option" "CUSTOMERS " tvor --plan CUST ""
 check_offer "INPUT: .DAT files" "CUST.DAT SUB old.dat " tvor CUST CUSTOMERS ""
 check_offer "OUTPUT by key" "O=CUST.DAT O=SUB O=old.dat " tvor CUST CUSTOMERS O=
 check_offer "the owner ID is never completed" "" tvor CUST CUSTOMERS CUST.DAT CUST.DAT ""
+check_offer "--restore=: folders" "--restore=SUB/ " tvor --restore=
+check_offer "--backup=DIR split at =: folders" "SUB/ " tvor CUST CUSTOMERS /V --backup = S
 
 "$TVOR_BIN" ORD --labels >out.txt 2>err.txt && [ "$(cat out.txt)" = "$(printf 'ORDERS\nOTHER')" ] &&
   ok "--labels lists the labels" || fail "--labels: $(cat out.txt err.txt)"

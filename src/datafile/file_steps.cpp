@@ -425,8 +425,9 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
   }
   FamilyCut cut;
   if (prepare_family_cut(steps, cut) != 0) return IN_PLACE_FAILED;
-  if (steps.backup != nullptr && (steps.backup->keep(cut.data_name, cut.renames, cut.removals) != 0 ||
-                                  steps.backup->finish() != 0)) {
+  if (steps.backup != nullptr &&
+      (steps.backup->keep(cut.data_name, cut.renames, cut.removals) != 0 ||
+       steps.backup->finish() != 0)) {
     steps.backup->discard();
     return IN_PLACE_BACKUP_FAILED;
   }

@@ -65,8 +65,8 @@ int copy_host_file(const std::string& from, const std::string& to, FileDigest& o
   HostIo& io = host_io();
   const int in = io.open(from, O_RDONLY, 0);
   if (in < 0) return in;
-  const int fd = io.open(
-      to, O_WRONLY | O_CREAT | (target == CopyTarget::new_file ? O_EXCL : O_TRUNC), 0644);
+  const int fd =
+      io.open(to, O_WRONLY | O_CREAT | (target == CopyTarget::new_file ? O_EXCL : O_TRUNC), 0644);
   if (fd < 0) {
     io.close(in);
     return fd;

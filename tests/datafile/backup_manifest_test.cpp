@@ -1,10 +1,10 @@
 // The backup manifest reads back what was written, whatever its host folders
 // hold, and refuses a manifest cut short, changed, or out of shape.
+#include "datafile/family/backup_manifest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include "datafile/family/backup_manifest.h"
 
 namespace tvor {
 namespace {
@@ -19,8 +19,8 @@ BackupManifest sample() {
   a.drive_root = "/srv/app 1/100%\n\xC3\xA9";
   a.host_folder = "/srv/app 1/100%\n\xC3\xA9/data";
   a.old_members = {{"CUST.DAT", {726, 0xf3deb20acc058022ull}}, {"CUST.K01", {1024, 1}}};
-  a.new_members = {{"CUST.DAT", {887, 0x02aa751e4ee92e8dull}}, {"CUST.K01", {1024, 1}},
-                   {"CUST.K02", {0, 0}}};
+  a.new_members = {
+      {"CUST.DAT", {887, 0x02aa751e4ee92e8dull}}, {"CUST.K01", {1024, 1}}, {"CUST.K02", {0, 0}}};
   BackupFamily b;
   b.folder = "2-NEW.DAT";
   b.dos_name = "D:\\NEW.DAT";
@@ -64,11 +64,13 @@ TEST(BackupManifest, RefusesWhatIsNotAWholeManifest) {
       {"cut in the check line", good.substr(0, good.size() - 5), "cut short"},
       {"cut before the check line", body, "no check line"},
       {"cut in a family", good.substr(0, good.find("end")), "no check line"},
-      {"a changed size", [&] {
+      {"a changed size",
+       [&] {
          std::string t = good;
          t[t.find("726")] = '8';
          return t;
-       }(), "check does not match"},
+       }(),
+       "check does not match"},
       {"another format", with_check("TVOR-BACKUP 2\ntime 2026-12-13T13:53:03\n"), "not a backup"},
       {"no family", with_check("TVOR-BACKUP 1\ntime 2026-12-13T13:53:03\n"), "no family"},
       {"a bad time", with_check("TVOR-BACKUP 1\ntime yesterday\nfamily 1-A.DAT C:\\A.DAT\n"),

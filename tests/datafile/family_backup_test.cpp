@@ -3,14 +3,14 @@
 // manifest that tells the family before and after; a failure at any write,
 // flush or open leaves no trace in the backup folder and the family as it
 // was; a folder holding a backup is refused.
-#include <gtest/gtest.h>
+#include "datafile/family/family_backup.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <map>
 
 #include "data_file_fixture.h"
-#include "datafile/family/family_backup.h"
 #include "platform/host_io.h"
 
 namespace tvor {
@@ -34,8 +34,8 @@ class FamilyBackupTest : public TempDrive {
   void SetUp() override {
     TempDrive::SetUp();
     std::filesystem::create_directory(host("D"));
-    for (const char* name : {"D/AB.DAT", "D/AB.MEM", "D/AB.K01", "D/AB.K03", "D/AB.BLD",
-                             "D/AB.T00", "D/AB.W01", "D/AB.W02", "D/ABC.DAT", "D/AB.KTP"})
+    for (const char* name : {"D/AB.DAT", "D/AB.MEM", "D/AB.K01", "D/AB.K03", "D/AB.BLD", "D/AB.T00",
+                             "D/AB.W01", "D/AB.W02", "D/ABC.DAT", "D/AB.KTP"})
       put_bytes(name, text_bytes(std::string("bytes of ") + name));
     backup_folder = host("bk");
   }
@@ -81,8 +81,7 @@ TEST_F(FamilyBackupTest, KeepsEveryMemberAndTellsTheFamilyAfterTheCutOver) {
       // A link only for what the renames take out of the family: a member
       // that stays is written on by programs, and must not change the copy.
       const bool replaced = name == "AB.DAT" || name == "AB.K01";
-      EXPECT_EQ(inode(kept + name) == inode(host("D/" + name)), replaced && !cross_device)
-          << name;
+      EXPECT_EQ(inode(kept + name) == inode(host("D/" + name)), replaced && !cross_device) << name;
     }
 
     BackupManifest read;
@@ -100,10 +99,11 @@ TEST_F(FamilyBackupTest, KeepsEveryMemberAndTellsTheFamilyAfterTheCutOver) {
     EXPECT_EQ(f.dos_name, "C:\\D\\AB.DAT");
     EXPECT_EQ(f.host_folder, host("D"));
     EXPECT_EQ(f.drive_root, folder);
-    const std::vector<BackupMember> before = {
-        {"AB.DAT", digest_of(bytes_of("D/AB.DAT"))}, {"AB.BLD", digest_of(bytes_of("D/AB.BLD"))},
-        {"AB.K01", digest_of(bytes_of("D/AB.K01"))}, {"AB.K03", digest_of(bytes_of("D/AB.K03"))},
-        {"AB.MEM", digest_of(bytes_of("D/AB.MEM"))}};
+    const std::vector<BackupMember> before = {{"AB.DAT", digest_of(bytes_of("D/AB.DAT"))},
+                                              {"AB.BLD", digest_of(bytes_of("D/AB.BLD"))},
+                                              {"AB.K01", digest_of(bytes_of("D/AB.K01"))},
+                                              {"AB.K03", digest_of(bytes_of("D/AB.K03"))},
+                                              {"AB.MEM", digest_of(bytes_of("D/AB.MEM"))}};
     EXPECT_EQ(f.old_members, before);
     const std::vector<BackupMember> after = {
         {"AB.DAT", digest_of(bytes_of("D/AB.T00"))}, {"AB.BLD", digest_of(bytes_of("D/AB.BLD"))},

@@ -54,7 +54,8 @@ class FamilyRestoreTest : public TempDrive {
         {"C:\\D\\NEW.DAT", "D/", {}, {{"NEW.T00", "NEW.DAT"}, {"NEW.W01", "NEW.K01"}}},
     };
     for (const RunFamily& f : families)
-      for (const std::string& name : f.before) put_bytes(f.folder + name, text_bytes("old " + name));
+      for (const std::string& name : f.before)
+        put_bytes(f.folder + name, text_bytes("old " + name));
     put_bytes("D/OTHER.DAT", text_bytes("not a member"));
     old_tree = tree();
     // The run: work files, the backup, the cut-over.
@@ -75,13 +76,10 @@ class FamilyRestoreTest : public TempDrive {
     new_tree = tree();
     ASSERT_NE(new_tree, old_tree);
     manifest = backup.manifest();
-    for (const BackupFamily& kept : manifest.families)
-      targets.push_back({&kept, kept.dos_name});
+    for (const BackupFamily& kept : manifest.families) targets.push_back({&kept, kept.dos_name});
   }
 
-  static std::string dir_of(const RunFamily& f) {
-    return f.folder == "D/" ? "C:\\D\\" : "C:\\E\\";
-  }
+  static std::string dir_of(const RunFamily& f) { return f.folder == "D/" ? "C:\\D\\" : "C:\\E\\"; }
 
   // Every file of the two family folders with its bytes.
   Tree tree() const {
@@ -96,8 +94,8 @@ class FamilyRestoreTest : public TempDrive {
   // The part of a tree that belongs to `f` (its final members).
   Tree family_part(const Tree& whole, const RunFamily& f) const {
     Tree part;
-    const std::string stem = f.data.substr(f.data.rfind('\\') + 1, f.data.find('.') - 1 -
-                                                                       f.data.rfind('\\'));
+    const std::string stem =
+        f.data.substr(f.data.rfind('\\') + 1, f.data.find('.') - 1 - f.data.rfind('\\'));
     for (const auto& [name, bytes] : whole)
       if (name.rfind(f.folder + stem + ".", 0) == 0) part[name] = bytes;
     return part;
@@ -198,8 +196,10 @@ TEST_F(FamilyRestoreTest, AFailureAnywhereLeavesAllOldOrAllRestored) {
         ScopedHostIo scoped(io);
         result = restore_families(host("bk"), targets, false);
       }
-      if (result.code == RESTORE_DONE) saw_success = true;
-      else saw_failure = true;
+      if (result.code == RESTORE_DONE)
+        saw_success = true;
+      else
+        saw_failure = true;
       EXPECT_NE(result.code, RESTORE_NOTHING_TO_DO);
       if (result.code != RESTORE_DONE) EXPECT_FALSE(result.why.empty());
       // The next opening of each family.
@@ -216,7 +216,8 @@ TEST_F(FamilyRestoreTest, AFailureAnywhereLeavesAllOldOrAllRestored) {
       EXPECT_TRUE((ab_old && cd_old) || (ab_new && cd_new)) << result.why;
       // The family the run made goes once the others are back; a failure
       // before that leaves it, and the next restore finishes it.
-      if (ab_new) EXPECT_EQ(family_part(now, families[2]), family_part(before_restore, families[2]));
+      if (ab_new)
+        EXPECT_EQ(family_part(now, families[2]), family_part(before_restore, families[2]));
       if (result.code == RESTORE_DONE) EXPECT_EQ(now, old_tree);
       const RestoreResult next = restore_families(host("bk"), targets, false);
       EXPECT_GE(next.code, 0) << next.why;

@@ -58,8 +58,10 @@ int write_flushed(const std::string& path, const std::string& text) {
   size_t done = 0;
   while (result == 0 && done < text.size()) {
     const int64_t n = io.write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) result = n < 0 ? static_cast<int>(n) : -EIO;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      result = n < 0 ? static_cast<int>(n) : -EIO;
+    else
+      done += static_cast<size_t>(n);
   }
   if (result == 0) result = io.fsync(fd);
   const int closed = io.close(fd);

@@ -45,11 +45,11 @@ std::string difference(const MemberMap& then, const MemberMap& now) {
 struct Family {
   const RestoreTarget* target = nullptr;
   std::string data_name;
-  std::string shown;             // as messages name it
+  std::string shown;  // as messages name it
   FamilyLock lock;
   std::vector<std::string> present;  // full DOS names of the members now
   MemberMap now;
-  bool already = false;          // as the backup has it
+  bool already = false;                 // as the backup has it
   std::vector<std::string> work_files;  // full DOS names this restore wrote
 };
 
@@ -70,8 +70,10 @@ class Restore {
     if (!lock_and_recover() || !take_stock() || !check_copies()) return refused();
     bool any = false;
     for (const auto& f : families_)
-      if (f->already) result_.already.push_back(f->shown);
-      else any = true;
+      if (f->already)
+        result_.already.push_back(f->shown);
+      else
+        any = true;
     if (!any) {
       result_.code = RESTORE_NOTHING_TO_DO;
       return result_;
@@ -120,8 +122,8 @@ class Restore {
           case FAMILY_IN_PLACE_UNFLUSHED:
             break;
           case FAMILY_JOURNAL_DAMAGED:
-            return refuse(damaged_journal_text(rename_journal_name(f->data_name), "restore",
-                                               f->data_name));
+            return refuse(
+                damaged_journal_text(rename_journal_name(f->data_name), "restore", f->data_name));
           default:
             return refuse("an unfinished replacement of " + f->shown +
                           " could not be finished: " + host_reason_now());
@@ -172,8 +174,8 @@ class Restore {
         FileDigest digest;
         const int read = digest_host_file(copy_of(*f, m.name), digest);
         if (read != 0)
-          return refuse("the backup in " + folder_ + " cannot be read: " +
-                        f->target->kept->folder + "/" + m.name + ": " + host_reason(-read));
+          return refuse("the backup in " + folder_ + " cannot be read: " + f->target->kept->folder +
+                        "/" + m.name + ": " + host_reason(-read));
         if (!(digest == m.digest))
           return refuse("the backup in " + folder_ + " is damaged: " + f->target->kept->folder +
                         "/" + m.name + " does not hold what its manifest says");
@@ -203,15 +205,15 @@ class Restore {
         }
         f->work_files.push_back(work);
         FileDigest written;
-        const int copied = copy_host_file(copy_of(*f, m.name), host_path_of(work), written,
-                                          CopyTarget::replace);
+        const int copied =
+            copy_host_file(copy_of(*f, m.name), host_path_of(work), written, CopyTarget::replace);
         if (copied != 0) {
           result_.why = "cannot write " + work + ": " + host_reason(-copied);
           return false;
         }
         if (!(written == m.digest)) {
-          result_.why = "the backup in " + folder_ + " changed while it was read: " +
-                        f->target->kept->folder + "/" + m.name;
+          result_.why = "the backup in " + folder_ +
+                        " changed while it was read: " + f->target->kept->folder + "/" + m.name;
           return false;
         }
       }
@@ -283,8 +285,8 @@ class Restore {
       for (const std::string& member : f->present) {
         if (delete_file(member) != 0 && file_exists(member) == 1) {
           result_.code = RESTORE_FAILED;
-          result_.why = "cannot delete " + member + ", made by the run the backup was taken for: " +
-                        host_reason_now();
+          result_.why = "cannot delete " + member +
+                        ", made by the run the backup was taken for: " + host_reason_now();
           return false;
         }
       }

@@ -117,8 +117,9 @@ int program_main(int argc, char** argv) {
   if (!options.restore_folder.empty()) {
     for (const std::string& value : slots.value)
       if (!value.empty()) {
-        write_text(2, "tvor: --restore=DIR takes no source, label or file names: the backup's "
-                      "manifest names the files\n");
+        write_text(2,
+                   "tvor: --restore=DIR takes no source, label or file names: the backup's "
+                   "manifest names the files\n");
         return EXIT_FATAL;
       }
     return run_restore(options);

@@ -119,9 +119,9 @@ int restore_backup(const std::string& folder, bool force) {
   for (const BackupFamily& family : manifest.families) {
     bool already = false;
     for (const std::string& name : result.already) already = already || name == family.dos_name;
-    write_text(1, family.dos_name + (already ? " is as the backup has it already\n"
-                                             : " restored from the backup of " + manifest.time +
-                                                   "\n"));
+    write_text(
+        1, family.dos_name + (already ? " is as the backup has it already\n"
+                                      : " restored from the backup of " + manifest.time + "\n"));
   }
   return EXIT_SESSION_DONE;
 }

@@ -201,7 +201,9 @@ TEST_F(FamilyRestoreTest, AFailureAnywhereLeavesAllOldOrAllRestored) {
       else
         saw_failure = true;
       EXPECT_NE(result.code, RESTORE_NOTHING_TO_DO);
-      if (result.code != RESTORE_DONE) EXPECT_FALSE(result.why.empty());
+      if (result.code != RESTORE_DONE) {
+        EXPECT_FALSE(result.why.empty());
+      }
       // The next opening of each family.
       for (const RunFamily& f : families) {
         FamilyLock lock;
@@ -216,9 +218,12 @@ TEST_F(FamilyRestoreTest, AFailureAnywhereLeavesAllOldOrAllRestored) {
       EXPECT_TRUE((ab_old && cd_old) || (ab_new && cd_new)) << result.why;
       // The family the run made goes once the others are back; a failure
       // before that leaves it, and the next restore finishes it.
-      if (ab_new)
+      if (ab_new) {
         EXPECT_EQ(family_part(now, families[2]), family_part(before_restore, families[2]));
-      if (result.code == RESTORE_DONE) EXPECT_EQ(now, old_tree);
+      }
+      if (result.code == RESTORE_DONE) {
+        EXPECT_EQ(now, old_tree);
+      }
       const RestoreResult next = restore_families(host("bk"), targets, false);
       EXPECT_GE(next.code, 0) << next.why;
       EXPECT_EQ(tree(), old_tree);

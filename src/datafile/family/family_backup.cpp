@@ -142,8 +142,8 @@ int FamilyBackup::keep(std::string_view data_name, const std::vector<FamilyRenam
   }
   family.folder = sub;
   const std::string target = folder_ + "/" + sub;
-  if (const int made = io.mkdir(target, 0755); made != 0)
-    return fail("cannot make the backup folder " + target, made);
+  if (const int made_sub = io.mkdir(target, 0755); made_sub != 0)
+    return fail("cannot make the backup folder " + target, made_sub);
   folders_.push_back(target);
 
   std::set<std::string> replaced, removed;

@@ -132,6 +132,32 @@ TEST_F(FamilySetTest, EveryFamilyGoesInAndNothingIsLeft) {
   EXPECT_EQ(leftovers(), "");
 }
 
+TEST_F(FamilySetTest, AFamilyAloneLosesItsRemovalsThroughItsOwnJournal) {
+  families.resize(1);
+  const std::vector<FamilyCut> one{cuts().front()};
+  // Stopped after its journal was written: the next opening finishes it.
+  struct NoRename : FaultyHostIo {
+    int rename(const std::string&, const std::string&) override { return -EIO; }
+  } no_rename;
+  {
+    ScopedHostIo scope(no_rename);
+    ASSERT_EQ(put_family_set_in_place(one, ""), -1);
+  }
+  EXPECT_EQ(state_of(families[0]), "old");
+  EXPECT_EQ(inspect_family_replacement("C:\\CUST.DAT"), JournalState::waiting);
+  EXPECT_FALSE(exists("CUST.WPJ"));
+  EXPECT_EQ(finish_family_replacement("C:\\CUST.DAT"), FAMILY_REPLACEMENT_DONE);
+  EXPECT_EQ(state_of(families[0]), "new");
+  EXPECT_EQ(leftovers(), "");
+  // And straight through.
+  TearDown();
+  SetUp();
+  families.resize(1);
+  ASSERT_EQ(put_family_set_in_place(one, ""), 0);
+  EXPECT_EQ(state_of(families[0]), "new");
+  EXPECT_EQ(leftovers(), "");
+}
+
 TEST_F(FamilySetTest, AFaultAnywhereLeavesAllOldOrAllNewOnceAnyFamilyIsOpened) {
   struct Kind {
     const char* what;

@@ -225,6 +225,22 @@ check "owner IDs: the other file verifies with the common ID" \
 check "owner IDs: without the label's ID, refused" run 4 env TVOR_OWNER_ID=common-id-77 "$TVOR_BIN" OWN --all
 check "owner IDs: the refusal names the label" err_has 'tvor: SECRET: Invalid owner ID'
 
+# ---- a break while the files are written: every old family as it was
+rm -rf "$work/brk"; mkdir "$work/brk"; cd "$work/brk" || exit 1
+cp ../OLD.TAL ../PROG.TAL .
+for label in CHA CHC; do "$GEN" OLD "$label" "$label.DAT" --synthetic 150000 >/dev/null; done
+before=$(snapshot)
+"$TVOR_BIN" PROG --all </dev/null >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+for ((i = 0; i < 1000; i++)); do
+  [ -n "$(ls ./*.T00 2>/dev/null)" ] && break
+  sleep 0.01
+done
+kill -TERM "$pid"; wait "$pid"; rc=$?
+check "break: exit 255" test "$rc" -eq 255
+check "break: says every file is unchanged" err_has 'tvor: interrupted; every data file of C:\PROG.TAL unchanged'
+check "break: every old family as it was, no work file" test "$before" == "$(snapshot)"
+
 # ---- what --all takes
 check "--all with a label: exit 4" run 4 "$TVOR_BIN" PROG CHA --all
 check "--create alone: exit 255" run 255 "$TVOR_BIN" PROG CHA --create /V

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/format/file_control.h"
 #include "runtime/memory/far_pool.h"
 #include "session/steps/field_mapping_auto.h"
 #include "session/steps/layout_compare.h"
@@ -172,6 +173,57 @@ TEST(LayoutCompare, ArrayShapes) {
       << "3 elements to 5";
   EXPECT_TRUE(compare_layouts(with_array(0, 0, 0), with_array(1, 1, 4), {1}, true).records_converted)
       << "plain field to array";
+}
+
+// A small layout: two PICTURE fields sharing one picture, a STRING, one key.
+// `change` alters one thing of it.
+void small_layout(FileControl& file, const std::string& change) {
+  make_descriptor_lists(file);
+  DataFileHeader& h = file.header;
+  h = DataFileHeader{};
+  h.record_length = 5 + 26;
+  std::memcpy(h.record_label, change == "record label" ? "ROW" : "REC", 3);
+  std::memcpy(h.file_prefix, "SML", 3);
+  // Checked with an owner key: another owner ID makes another file.
+  h.file_flags = FILE_OWNER;
+  file.owner_key = change == "owner key" ? 0x4321 : 0x1234;
+  FieldDescriptor date = field("SML:DATE", FT_PICTURE, 0, 8);
+  date.picture_number = 1;
+  FieldDescriptor due = field("SML:DUE", FT_PICTURE, 8, 8);
+  // The declaration gives each PICTURE field its own entry; equal ones are
+  // merged as the file is written, so the file read back shares one.
+  due.picture_number = change == "pictures as read" ? 1 : 2;
+  FieldDescriptor name = field(change == "field name" ? "SML:NAMES" : "SML:NAME", FT_STRING, 16, 10);
+  for (const FieldDescriptor& f : {date, due, name}) ASSERT_EQ(add_field(file, f), 0);
+  ASSERT_EQ(add_picture(file, change == "picture" ? "@D2" : "@D1"), 0);
+  if (change != "pictures as read") {
+    ASSERT_EQ(add_picture(file, "@D1"), 0);
+  }
+  h.picture_count = static_cast<uint16_t>(file.picture_list.count);
+  h.field_count = 3;
+  KeyDescriptor key;
+  key.part_count = 1;
+  std::memcpy(key.label, "BYNAME", 6);
+  key.key_flags = change == "key flags" ? KEY_DUP : 0;
+  key.key_length = 10;
+  ASSERT_EQ(add_key(file, key, {KeyPart{FT_STRING, 3, 16, 10}}), 0);
+  h.key_count = 1;
+}
+
+TEST(LayoutUpToDate, OnlyTheSameLayoutAndKeysAreUpToDate) {
+  init_far_pool(1 << 20);
+  FileControl input;
+  small_layout(input, "pictures as read");
+  struct Case {
+    const char* change;
+    bool up_to_date;
+  } cases[] = {{"", true},           {"picture", false},      {"field name", false},
+               {"key flags", false}, {"record label", false}, {"owner key", false}};
+  for (const Case& c : cases) {
+    FileControl output;
+    small_layout(output, c.change);
+    EXPECT_EQ(layout_up_to_date(input, output), c.up_to_date) << c.change;
+  }
 }
 
 }  // namespace

@@ -119,13 +119,14 @@ bool read_journal_file(const std::string& name, std::vector<uint8_t>& bytes) {
                                   0) == static_cast<int32_t>(bytes.size());
 }
 
-int write_journal_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+int write_journal_file(const std::string& name, const std::vector<uint8_t>& bytes,
+                       bool flush_its_folder) {
   OwnedFile file(create_file(name, 0));
   if (!file.is_open()) return -1;
   if (write_at(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), 0) != 0) return -1;
   if (flush_file(file.get()) != 0) return -1;
   if (file.close() != 0) return -1;
-  return flush_folder(name);
+  return flush_its_folder ? flush_folder(name) : 0;
 }
 
 int place_family_members(std::string_view data_name, const FamilyPlacement& placement) {

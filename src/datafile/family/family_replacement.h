@@ -123,7 +123,9 @@ int retire_journal(const std::string& journal_name);
 // there or cannot be read.
 bool read_journal_file(const std::string& name, std::vector<uint8_t>& bytes);
 
-// Creates `name` with `bytes`, flushes it and its folder: 0 or -1.
-int write_journal_file(const std::string& name, const std::vector<uint8_t>& bytes);
+// Creates `name` with `bytes`, flushes it and (unless the caller flushes it
+// later, with others) its folder: 0 or -1.
+int write_journal_file(const std::string& name, const std::vector<uint8_t>& bytes,
+                       bool flush_its_folder = true);
 
 }  // namespace tvor

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -16,6 +18,7 @@
 #include "platform/host_io.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/text/text_ops.h"
+#include "runtime/threads/side_by_side.h"
 
 namespace tvor {
 namespace {
@@ -163,6 +166,32 @@ int remove_host_file(const std::string& path) {
 
 // ---- putting a set in place ----
 
+// Flushes of different files are waited for together, not one after
+// another: the disk takes them in one go.
+constexpr unsigned FLUSHES_AT_ONCE = 8;
+
+// work(i) for every i < count, a few at once. True when none failed (after
+// a failure no more are begun).
+bool side_by_side(size_t count, const std::function<int(size_t)>& work) {
+  SideBySide side;
+  return side.run(count, FLUSHES_AT_ONCE, work) == NO_TASK_FAILED;
+}
+
+// Each folder named once: the folders of `names` (DOS names of files).
+std::vector<std::string> folders_of(const std::vector<std::string>& names) {
+  std::vector<std::string> folders;
+  std::set<std::string> seen;
+  for (const std::string& name : names)
+    if (seen.insert(upper_ascii(dir_part(name))).second) folders.push_back(name);
+  return folders;
+}
+
+// Flushes the folder of each name: true when all reached the disk.
+bool flush_folders_of(const std::vector<std::string>& names) {
+  const std::vector<std::string> folders = folders_of(names);
+  return side_by_side(folders.size(), [&](size_t i) { return flush_folder(folders[i]); });
+}
+
 struct Member {
   std::string data_name;
   std::string journal_name;
@@ -301,12 +330,15 @@ int put_family_set_in_place(const std::vector<FamilyCut>& set, std::string_view 
   const std::vector<uint8_t> program_bytes = encode_program_journal(contents);
   if (program_bytes.empty()) return -1;
 
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (write_journal_file(members[i].journal_name, members[i].journal_bytes) != 0) {
-      // Not committed: no journal of the set may outlive the run.
-      withdraw_journals(members);
-      return -1;
-    }
+  std::vector<std::string> journals;
+  for (const Member& m : members) journals.push_back(m.journal_name);
+  const bool written = side_by_side(members.size(), [&](size_t i) {
+    return write_journal_file(members[i].journal_name, members[i].journal_bytes, false);
+  });
+  if (!written || !flush_folders_of(journals)) {
+    // Not committed: no journal of the set may outlive the run.
+    withdraw_journals(members);
+    return -1;
   }
   // The commit: from here on every family of the set goes forward.
   if (write_journal_file(program, program_bytes) != 0 || host_path_of(program) != program_host) {
@@ -315,15 +347,23 @@ int put_family_set_in_place(const std::vector<FamilyCut>& set, std::string_view 
       return -1;
     }
   }
-  bool placed = true;
-  for (const Member& m : members)
-    if (place_family_members(m.data_name, m.placement) != 0) placed = false;
+  // Every family goes in, even when one of them cannot: the further the
+  // set got, the less the recovery has to do.
+  std::atomic<bool> placed{true};
+  side_by_side(members.size(), [&](size_t i) {
+    if (place_family_members(members[i].data_name, members[i].placement) != 0) placed = false;
+    return 0;
+  });
   // A rename that failed twice: the journals stay, and the next opening of
   // any family of the set finishes them all.
   if (!placed) return -1;
+  // The journals go only once the renames are on disk; until then they stay
+  // and redo them after a crash.
+  if (!flush_folders_of(journals)) return FAMILY_IN_PLACE_UNFLUSHED;
   bool retired = true;
   for (const Member& m : members)
-    if (retire_journal(m.journal_name) != 0) retired = false;
+    if (delete_file(m.journal_name) != 0) retired = false;
+  if (!flush_folders_of(journals)) retired = false;
   // The program journal goes last: while a member's journal stays, it must
   // still find the set committed. (One whose deletion did not reach the
   // disk and comes back without it finds its work files in place: nothing

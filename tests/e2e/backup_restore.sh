@@ -180,5 +180,25 @@ done
 echo "a whole restore took ${took}s; $stopped killed while they ran: $seen_old then restored, $seen_new old"
 check "kills came while restores ran" test "$stopped" -gt 0
 
+# ---- a break (SIGTERM) stops a restore before its cut-over with nothing
+# ---- left, or lets it finish once the cut-over began: exit 255 either way
+for k in 2 5 8 11; do
+  d=$(echo "$took $k" | awk '{printf "%.3f", $1 * $2 / 15}')
+  rm -f ./*.*; cp "$work/newstate/"* .
+  "$TVOR_BIN" --restore="$work/bk" </dev/null >/dev/null 2>"$work/err.txt" &
+  pid=$!
+  sleep "$d"; kill -TERM "$pid" 2>/dev/null; wait "$pid"; rc=$?
+  now=$(family)
+  if [ "$now" = "$old" ]; then state="every file restored"
+  elif [ "$now" = "$new" ]; then state="nothing was restored"
+  else state=mixed; fi
+  if [ "$rc" = 0 ]; then ok "break after ${d}s: came after the end ($state)"
+  else
+    check "break after ${d}s: exit 255" test "$rc" = 255
+    check "break after ${d}s: $state, and it says so" grep -qF "tvor: interrupted; $state from $work/bk" "$work/err.txt"
+  fi
+  check "break after ${d}s: all old or all restored, no work file left" test "$state" != mixed
+done
+
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all passed"

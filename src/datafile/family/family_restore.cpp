@@ -55,8 +55,9 @@ struct Family {
 
 class Restore {
  public:
-  Restore(const std::string& folder, const std::vector<RestoreTarget>& targets, bool force)
-      : folder_(folder), force_(force) {
+  Restore(const std::string& folder, const std::vector<RestoreTarget>& targets, bool force,
+          const std::function<bool()>& stop)
+      : folder_(folder), force_(force), stop_(stop) {
     for (const RestoreTarget& t : targets) {
       auto f = std::make_unique<Family>();
       f->target = &t;
@@ -78,7 +79,7 @@ class Restore {
       result_.code = RESTORE_NOTHING_TO_DO;
       return result_;
     }
-    if (!write_work_files()) return failed_before_cut_over();
+    if (!write_work_files() || stopped()) return failed_before_cut_over();
     if (!cut_over()) return result_;
     if (!delete_created()) return result_;
     result_.code = RESTORE_DONE;
@@ -184,11 +185,20 @@ class Restore {
     return true;
   }
 
+  // True, with the result saying so, when the caller asks to stop.
+  bool stopped() {
+    if (!stop_ || !stop_()) return false;
+    result_.stopped = true;
+    result_.why = "interrupted";
+    return true;
+  }
+
   // The kept members copied under the work names, flushed.
   bool write_work_files() {
     for (const auto& f : families_) {
       if (f->already) continue;
       for (const BackupMember& m : f->target->kept->old_members) {
+        if (stopped()) return false;
         const std::string work = member_work_name(f->data_name, m.name);
         if (work == family_name(f->data_name, ".T00")) {
           // The data work file is locked as a run locks its new data file.
@@ -297,6 +307,7 @@ class Restore {
 
   std::string folder_;
   bool force_;
+  const std::function<bool()>& stop_;
   std::vector<std::unique_ptr<Family>> families_;
   RestoreResult result_;
 };
@@ -304,8 +315,9 @@ class Restore {
 }  // namespace
 
 RestoreResult restore_families(const std::string& backup_folder,
-                               const std::vector<RestoreTarget>& targets, bool force) {
-  Restore restore(backup_folder, targets, force);
+                               const std::vector<RestoreTarget>& targets, bool force,
+                               const std::function<bool()>& stop) {
+  Restore restore(backup_folder, targets, force, stop);
   return restore.run();
 }
 

@@ -15,6 +15,7 @@
 // its data file first, since the cut-over never deletes a data file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ constexpr int RESTORE_FAILED = -2;
 struct RestoreResult {
   int code = RESTORE_DONE;
   std::string why;
+  // RESTORE_FAILED because `stop` asked for it before the cut-over: every
+  // work file is gone and every family as it was.
+  bool stopped = false;
   // Families restored over members changed since the backup (with force):
   // "C:\CUST.DAT had changed since the backup (CUST.K01 holds other bytes)".
   std::vector<std::string> forced;
@@ -52,7 +56,10 @@ struct RestoreResult {
 
 // Restores `targets` from the backup folder `backup_folder` (a host path).
 // With `force` a family changed since the backup is restored all the same.
+// `stop` (when set) is asked before each kept file is copied and before the
+// cut-over; once the cut-over begins it is no longer asked.
 RestoreResult restore_families(const std::string& backup_folder,
-                               const std::vector<RestoreTarget>& targets, bool force);
+                               const std::vector<RestoreTarget>& targets, bool force,
+                               const std::function<bool()>& stop = {});
 
 }  // namespace tvor

@@ -11,6 +11,7 @@
 #include "datafile/family/family_restore.h"
 #include "platform/dos_namespace.h"
 #include "platform/host_io.h"
+#include "platform/signals.h"
 #include "runtime/dos/file_services.h"
 #include "session/entry/host_paths.h"
 #include "session/screens/message_line.h"
@@ -103,7 +104,18 @@ int restore_backup(const std::string& folder, bool force) {
     }
     targets.push_back(std::move(target));
   }
-  const RestoreResult result = restore_families(folder, targets, force);
+  // A break stops the restore before its cut-over, with every work file
+  // gone; once the cut-over begins the restore is finished first.
+  guard_against_break(true);
+  const RestoreResult result =
+      restore_families(folder, targets, force, [] { return break_requested(); });
+  if (result.code >= 0)
+    set_break_message("tvor: interrupted; every file restored from " + folder + "\n");
+  guard_against_break(false);
+  if (result.stopped) {
+    write_error_line("interrupted; nothing was restored from " + folder);
+    return EXIT_BREAK;
+  }
   switch (result.code) {
     case RESTORE_REFUSED:
       write_error_line(result.why);
@@ -122,6 +134,10 @@ int restore_backup(const std::string& folder, bool force) {
     write_text(
         1, family.dos_name + (already ? " is as the backup has it already\n"
                                       : " restored from the backup of " + manifest.time + "\n"));
+  }
+  if (break_requested()) {
+    write_error_line("interrupted; every file restored from " + folder);
+    return EXIT_BREAK;
   }
   return EXIT_SESSION_DONE;
 }

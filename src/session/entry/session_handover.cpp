@@ -100,6 +100,8 @@ int run_label_listing(const std::string& source) {
 }
 
 int run_restore(const RunOptions& options) {
+  set_break_message("tvor: interrupted; nothing was restored from " + options.restore_folder +
+                    "\n");
   RuntimeSettings& settings = runtime_settings();
   settings.screen_off = true;
   settings.sound_on = false;

@@ -155,6 +155,9 @@ TEST_F(FamilyBackupTest, SeveralFamiliesOfOneNameKeepApart) {
   FamilyBackup backup(backup_folder);
   ASSERT_EQ(backup.keep("C:\\D\\AB.DAT", renames), 0) << backup.why();
   ASSERT_EQ(backup.keep("C:\\E\\AB.DAT", {}), 0) << backup.why();
+  // One family twice would have the restore put it back twice.
+  EXPECT_EQ(backup.keep("c:\\d\\ab.dat", {}), -1);
+  EXPECT_NE(backup.why().find("twice"), std::string::npos) << backup.why();
   ASSERT_EQ(backup.finish(), 0) << backup.why();
   ASSERT_EQ(backup.manifest().families.size(), 2u);
   EXPECT_EQ(backup.manifest().families[1].folder, "3-AB.DAT");

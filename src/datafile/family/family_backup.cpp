@@ -130,7 +130,17 @@ int FamilyBackup::keep(std::string_view data_name, const std::vector<FamilyRenam
   }
   family.drive = parsed.drive;
   family.drive_root = drive_folder(parsed.drive);
-  family.host_folder = host_folder_of(host_path_of(family.dos_name));
+  const std::string data_host = host_path_of(family.dos_name);
+  if (data_host.empty()) {
+    why_ = "cannot keep " + family.dos_name + ": its folder cannot be found";
+    return -1;
+  }
+  family.host_folder = host_folder_of(data_host);
+  for (const BackupFamily& other : manifest_.families)
+    if (upper_ascii(other.dos_name) == upper_ascii(family.dos_name)) {
+      why_ = "cannot keep " + family.dos_name + " twice in one backup";
+      return -1;
+    }
   const std::string own = upper_file_name(family.dos_name);
 
   // A fresh sub-folder: one a run that stopped before its manifest left is
@@ -138,7 +148,9 @@ int FamilyBackup::keep(std::string_view data_name, const std::vector<FamilyRenam
   std::string sub;
   for (size_t n = manifest_.families.size() + 1;; ++n) {
     sub = std::to_string(n) + "-" + own;
-    if (io.stat(folder_ + "/" + sub, st) == -ENOENT) break;
+    // Anything but a name that is there ends the search; mkdir then says
+    // what is wrong with the folder.
+    if (io.stat(folder_ + "/" + sub, st) != 0) break;
   }
   family.folder = sub;
   const std::string target = folder_ + "/" + sub;

@@ -203,6 +203,43 @@ TEST_F(FamilySetTest, AFaultAnywhereLeavesAllOldOrAllNewOnceAnyFamilyIsOpened) {
   }
 }
 
+TEST_F(FamilySetTest, AProgramJournalNoFamilyNeedsGoesAtTheNextOpening) {
+  ProgramJournal program;
+  program.set_id.fill(3);
+  program.members = {host("CUST.DAT"), host("D/ORDERS.DAT")};
+  put_bytes("CUST.WPJ", encode_program_journal(program));
+  // ORDERS still has its journal of the set: the program journal stays.
+  RenameJournal orders{{{"ORDERS.T00", "ORDERS.DAT"}, {"ORDERS.W01", "ORDERS.K01"}},
+                       {},
+                       host("CUST.WPJ"),
+                       program.set_id};
+  put_bytes("D/ORDERS.WRJ", encode_family_journal(orders));
+  EXPECT_EQ(finish_family_replacement("C:\\CUST.DAT"), FAMILY_REPLACEMENT_DONE);
+  EXPECT_TRUE(exists("CUST.WPJ"));
+  // Once ORDERS is finished, opening CUST finds nothing that needs it.
+  EXPECT_EQ(finish_family_replacement("C:\\D\\ORDERS.DAT"), FAMILY_REPLACEMENT_DONE);
+  EXPECT_EQ(finish_family_replacement("C:\\CUST.DAT"), FAMILY_REPLACEMENT_DONE);
+  EXPECT_FALSE(exists("CUST.WPJ"));
+  EXPECT_EQ(state_of(families[1]), "new");
+  EXPECT_EQ(state_of(families[0]), "old");
+  // One cut short goes at once.
+  put_bytes("CUST.WPJ", {'T', 'V', 'P', 'J', 1});
+  EXPECT_EQ(finish_family_replacement("C:\\CUST.DAT"), FAMILY_REPLACEMENT_DONE);
+  EXPECT_FALSE(exists("CUST.WPJ"));
+}
+
+TEST_F(FamilySetTest, FamiliesSharingTheirMembersAreNoSet) {
+  // CUST.OLD beside CUST.DAT shares its journal, memo and key files.
+  put_bytes("CUST.OLD", text_bytes("old CUST.OLD"));
+  std::vector<FamilyCut> set = cuts();
+  set.push_back({"C:\\CUST.OLD", {{"CUST.T00", "CUST.OLD"}}, {}});
+  const std::vector<uint8_t> before = bytes_of("CUST.OLD");
+  EXPECT_EQ(put_family_set_in_place(set, "C:\\CUST.WPJ"), -1);
+  EXPECT_EQ(set_state(), "old");
+  EXPECT_EQ(bytes_of("CUST.OLD"), before);
+  EXPECT_FALSE(exists("CUST.WRJ") || exists("CUST.WPJ"));
+}
+
 TEST_F(FamilySetTest, ACommittedSetIsFinishedFromAnyOfItsFamilies) {
   // The state a stop right after the commit leaves: every journal and the
   // program journal written, nothing renamed yet.

@@ -213,7 +213,10 @@ bool journal_fits_family(std::string_view data_name, const RenameJournal& journa
 
 int finish_family_replacement(std::string_view data_name) {
   const std::string journal_name = rename_journal_name(data_name);
-  if (file_exists(journal_name) != 1) return FAMILY_REPLACEMENT_DONE;
+  if (file_exists(journal_name) != 1) {
+    clear_stale_program_journal(data_name);
+    return FAMILY_REPLACEMENT_DONE;
+  }
   std::vector<uint8_t> bytes;
   if (!read_journal_file(journal_name, bytes)) return FAMILY_REPLACEMENT_FAILED;
   RenameJournal journal;

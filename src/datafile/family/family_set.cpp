@@ -249,6 +249,31 @@ std::string program_journal_name(std::string_view data_name) {
   return name;
 }
 
+void clear_stale_program_journal(std::string_view data_name) {
+  const std::string program = program_journal_name(trimmed(data_name));
+  if (file_exists(program) != 1) return;
+  const std::string host = host_path_of(program);
+  std::vector<uint8_t> bytes;
+  if (host.empty() || read_host_file(host, bytes) != 1) return;
+  ProgramJournal contents;
+  if (decode_program_journal(bytes, contents)) {
+    for (const std::string& member_host : contents.members) {
+      const std::string member = dos_name_of_host_path(member_host);
+      if (member.empty()) return;  // cannot tell: it stays
+      const std::string journal_name = rename_journal_name(member);
+      if (file_exists(journal_name) != 1) continue;
+      std::vector<uint8_t> member_bytes;
+      if (!read_journal_file(journal_name, member_bytes)) return;  // cannot tell: it stays
+      // A journal cut short was never one of a committed set.
+      RenameJournal journal;
+      if (decode_family_journal(member_bytes, journal) && journal.in_set() &&
+          journal.set_id == contents.set_id)
+        return;  // still needed
+    }
+  }
+  remove_host_file(host);
+}
+
 SetCommit set_commit_state(std::string_view data_name, const RenameJournal& journal) {
   return find_program_journal(data_name, journal).state;
 }
@@ -311,8 +336,11 @@ int put_family_set_in_place(const std::vector<FamilyCut>& set, std::string_view 
     m.data_name = trimmed(cut.data_name);
     m.journal_name = rename_journal_name(m.data_name);
     const std::string host = host_path_of(m.data_name);
-    // One family twice would write one journal over the other.
-    if (host.empty() || !families.insert(host).second) return -1;
+    // One family twice, or two data files of one stem in one folder (one
+    // journal, one memo file, the same key files), would write one journal
+    // over the other.
+    if (host.empty() || !families.insert(upper_ascii(host_path_of(m.journal_name))).second)
+      return -1;
     RenameJournal journal;
     for (const FamilyRename& r : cut.renames)
       journal.renames.push_back({name_part(r.work_name), name_part(r.final_name)});

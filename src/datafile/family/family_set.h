@@ -65,6 +65,13 @@ std::string program_journal_name(std::string_view data_name);
 int finish_set_member(std::string_view data_name, const RenameJournal& journal,
                       const FamilyPlacement& in_place);
 
+// A program journal beside `data_name` (program_journal_name) that no
+// family's journal needs any more is deleted: one cut short (its set was
+// never committed), or one no listed family still has a journal of. A stop
+// between the last family's journal and the program journal's own deletion
+// leaves such a one. Called with the family locked, as it is opened.
+void clear_stale_program_journal(std::string_view data_name);
+
 // Whether the program journal `journal` names commits its set: it is there,
 // whole, and carries the same set id. Looked for at its host path, and by
 // its file name in the folder of `data_name` (a folder moved with its files).

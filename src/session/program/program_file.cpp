@@ -88,11 +88,18 @@ std::string data_file_of(ProgramFile& file, std::vector<std::string>& taken) {
     refuse(file, refusal);
     return "";
   }
-  for (const std::string& other : taken)
+  for (const std::string& other : taken) {
     if (other == full) {
       refuse(file, full + " is the data file of another FILE of the program too");
       return "";
     }
+    // CUST.DAT and CUST.OLD in one folder share their memo and key files.
+    if (family_name(other, ".MEM") == family_name(full, ".MEM")) {
+      refuse(file, full + " shares its memo and key files with " + other +
+                       ", the data file of another FILE of the program");
+      return "";
+    }
+  }
   taken.push_back(full);
   return full;
 }

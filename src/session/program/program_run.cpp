@@ -76,6 +76,13 @@ std::string owner_variable_of(const std::string& label) {
   return name;
 }
 
+// A family of the set still has its journal: the recovery puts it in place.
+bool left_to_recovery(const std::vector<ProgramFile*>& writers) {
+  for (const ProgramFile* f : writers)
+    if (family_replacement_pending(f->data_name)) return true;
+  return false;
+}
+
 void write_line(const ProgramFile& file, std::string_view text) {
   write_error_line(file.label + ": " + std::string(text));
 }
@@ -171,24 +178,28 @@ int write_program(const std::string& source, Files& files, unsigned jobs, SideBy
     placed = put_family_set_in_place(cuts, program_journal_name(cuts.front().data_name));
     for (ProgramFile* f : writers) family_cut_placed(f->steps->files(), placed);
   }
-  set_break_message("tvor: interrupted; " + source +
-                    (placed < 0 ? ": no data file changed\n" : ": every data file restructured\n"));
+  // A break from here on finds the set where it stands.
+  const std::string where =
+      placed >= 0 ? "every data file of " + source + " restructured"
+      : left_to_recovery(writers)
+          ? "the new files of " + source + " go in at the next opening of any of them"
+          : "every data file of " + source + " unchanged";
+  set_break_message("tvor: interrupted; " + where + "\n");
   if (placed >= 0)
     for (ProgramFile* f : writers) f->steps->batch_warnings(f->state);
-  bool left_to_recovery = false;
-  for (ProgramFile* f : writers)
-    left_to_recovery = left_to_recovery || family_replacement_pending(f->data_name);
   clean_up_all(files);
   guard_against_break(false);
   // Nothing renamed: a backup of files still in place would only stand in
   // the next run's way. Once the set is committed it is the way back.
   if (placed < 0 && !left_to_recovery && backup != nullptr) backup->discard();
   if (placed < 0) {
-    write_error_line(std::string(MSG_CANNOT_RENAME) + ": " +
-                     (left_to_recovery ? "the new files of " + source +
-                                             " go in at the next opening of any of its data files"
-                                       : "every data file of " + source + " is unchanged"));
+    write_error_line(std::string(MSG_CANNOT_RENAME) + ": " + where);
     return EXIT_FINAL_STAGE_FAILED;
+  }
+  if (break_requested()) {
+    // It came too late to stop the set: the files are in place.
+    write_error_line("interrupted; " + where);
+    return EXIT_BREAK;
   }
   for (const auto& f : files)
     if (f->verdict == FileVerdict::missing)

@@ -178,10 +178,11 @@ int write_program(const std::string& source, Files& files, unsigned jobs, SideBy
     placed = put_family_set_in_place(cuts, program_journal_name(cuts.front().data_name));
     for (ProgramFile* f : writers) family_cut_placed(f->steps->files(), placed);
   }
+  const bool pending = placed < 0 && left_to_recovery(writers);
   // A break from here on finds the set where it stands.
   const std::string where =
       placed >= 0 ? "every data file of " + source + " restructured"
-      : left_to_recovery(writers)
+      : pending
           ? "the new files of " + source + " go in at the next opening of any of them"
           : "every data file of " + source + " unchanged";
   set_break_message("tvor: interrupted; " + where + "\n");
@@ -191,7 +192,7 @@ int write_program(const std::string& source, Files& files, unsigned jobs, SideBy
   guard_against_break(false);
   // Nothing renamed: a backup of files still in place would only stand in
   // the next run's way. Once the set is committed it is the way back.
-  if (placed < 0 && !left_to_recovery && backup != nullptr) backup->discard();
+  if (placed < 0 && !pending && backup != nullptr) backup->discard();
   if (placed < 0) {
     write_error_line(std::string(MSG_CANNOT_RENAME) + ": " + where);
     return EXIT_FINAL_STAGE_FAILED;

@@ -1,6 +1,7 @@
 # bash completion for tvor: options; SOURCE completes .TAL files, LABEL the
 # FILE labels the source declares (tvor SOURCE --labels), INPUT and OUTPUT
-# .DAT files, --mapping= .MAP files. The owner ID slot is never completed.
+# .DAT files, --mapping= .MAP files, --backup= and --restore= folders. The owner
+# ID slot is never completed.
 
 _tvor_files() {  # _tvor_files EXT WORD: files with the extension (any case), and folders
   local ext=$1 cur=$2
@@ -27,9 +28,22 @@ _tvor() {
     COMPREPLY=("${COMPREPLY[@]/#/--mapping=}")
     return
   fi
+  # The backup folder of --backup=DIR and --restore=DIR: folders (also where
+  # bash has split the word at "=").
+  local before=""
+  ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == = ]] && before=${COMP_WORDS[COMP_CWORD - 2]}
+  if [[ $cur == --backup=* || $cur == --restore=* || $before == --backup || $before == --restore ]]; then
+    local IFS=$'\n' folder=$cur prefix=""
+    [[ $cur == --*=* ]] && { folder=${cur#*=}; prefix=${cur%%=*}=; }
+    compopt -o filenames -o nospace 2>/dev/null
+    COMPREPLY=($(compgen -d -- "$folder"))
+    COMPREPLY=("${COMPREPLY[@]/%//}")
+    [ -n "$prefix" ] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+    return
+  fi
   if [[ $cur == --* ]]; then
-    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --map --mapping= --all --create --jobs= --help --version --" -- "$cur"))
-    [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+    COMPREPLY=($(compgen -W "--plan --json --report= --progress --labels --map --mapping= --all --create --jobs= --backup= --restore= --force --help --version --" -- "$cur"))
+    [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi
   # The slots filled so far, by key or by position (options and switches apart).

@@ -430,8 +430,18 @@ int put_new_files_in_place(FileSteps& steps, DataFileUi& ui) {
   }
   FamilyCut cut;
   if (prepare_family_cut(steps, cut) != 0) return IN_PLACE_FAILED;
+  if (steps.backup != nullptr &&
+      (steps.backup->keep(cut.data_name, cut.renames, cut.removals) != 0 ||
+       steps.backup->finish() != 0)) {
+    steps.backup->discard();
+    return IN_PLACE_BACKUP_FAILED;
+  }
   const int placed = put_family_in_place(cut.data_name, cut.renames);
   family_cut_placed(steps, placed);
+  // Nothing renamed: a backup of files still in place would only stand in
+  // the next run's way. Once the journal is written it is the way back.
+  if (placed < 0 && steps.backup != nullptr && !family_replacement_pending(cut.data_name))
+    steps.backup->discard();
   return placed < 0 ? IN_PLACE_FAILED : IN_PLACE_DONE;
 }
 

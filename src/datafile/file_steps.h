@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/family/family_backup.h"
 #include "datafile/family/family_lock.h"
 #include "datafile/family/family_replacement.h"
 #include "datafile/family/family_set.h"
@@ -55,6 +56,9 @@ struct FileSteps {
   // the new data file from its creation, held until clean_up_files.
   FamilyLock input_lock;
   FamilyLock output_lock;
+  // --backup: the old output family is kept here before the first rename;
+  // null: nothing extra is kept.
+  FamilyBackup* backup = nullptr;
 };
 
 // Results of check_input_file. The session keeps INPUT_CONVERT or
@@ -99,13 +103,18 @@ constexpr int IN_PLACE_DONE = 0;
 // The user aborted at the memo-loss prompt: nothing was renamed.
 constexpr int IN_PLACE_ABORTED = 1;
 constexpr int IN_PLACE_FAILED = -1;
+// The old family could not be kept in the backup folder (backup->why()
+// says why): nothing was renamed.
+constexpr int IN_PLACE_BACKUP_FAILED = -2;
 
 // Final stage, after the conversion and the key build: the memo-loss prompt,
 // then the whole new family (data file, memo file, key files and duplicate
 // report, each flushed) put in place together through the rename journal
 // (datafile/family/family_replacement.h), the folder flushed. The output files are
-// closed. IN_PLACE_DONE; IN_PLACE_ABORTED (the new data and memo files stay
-// under their work names, the key work files are deleted); IN_PLACE_FAILED,
+// closed. With a backup the old family is kept first, and the backup is
+// taken back when nothing was renamed after all. IN_PLACE_DONE;
+// IN_PLACE_ABORTED (the new data and memo files stay under their work names,
+// the key work files are deleted); IN_PLACE_BACKUP_FAILED; IN_PLACE_FAILED,
 // the family could not be put in place.
 int put_new_files_in_place(FileSteps& steps, DataFileUi& ui);
 

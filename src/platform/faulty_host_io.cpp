@@ -23,12 +23,19 @@ bool FaultyHostIo::is_read_only() {
   return !read_only_while.empty() && inner_.stat(read_only_while, seen) == 0;
 }
 
+bool FaultyHostIo::on_full_disk(const std::string& path) const {
+  if (full_under.empty() || path.compare(0, full_under.size(), full_under) != 0) return false;
+  return path.size() == full_under.size() || full_under.back() == '/' ||
+         path[full_under.size()] == '/';
+}
+
 int FaultyHostIo::open(const std::string& path, int flags, unsigned mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++opens;
   if (fail_open_at != 0 && opens == fail_open_at) return -EMFILE;
-  if (is_read_only() && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0))
-    return -EROFS;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+  if (is_read_only() && writing) return -EROFS;
+  if (writing && on_full_disk(path)) return -ENOSPC;
   return inner_.open(path, flags, mode);
 }
 int FaultyHostIo::close(int fd) {
@@ -91,6 +98,7 @@ int FaultyHostIo::rename(const std::string& from, const std::string& to) {
       (renames == fail_rename_at || (rename_fault_stays && renames > fail_rename_at)))
     return -EIO;
   if (is_read_only()) return -EROFS;
+  if (on_full_disk(to)) return -ENOSPC;
   return inner_.rename(from, to);
 }
 int FaultyHostIo::unlink(const std::string& path) {
@@ -101,8 +109,15 @@ int FaultyHostIo::unlink(const std::string& path) {
     return -EACCES;
   return inner_.unlink(path);
 }
+int FaultyHostIo::link(const std::string& from, const std::string& to) {
+  if (is_read_only()) return -EROFS;
+  if (cross_device) return -EXDEV;
+  if (on_full_disk(to)) return -ENOSPC;
+  return inner_.link(from, to);
+}
 int FaultyHostIo::mkdir(const std::string& path, unsigned mode) {
   if (is_read_only()) return -EROFS;
+  if (on_full_disk(path)) return -ENOSPC;
   return inner_.mkdir(path, mode);
 }
 int FaultyHostIo::rmdir(const std::string& path) {

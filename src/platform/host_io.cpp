@@ -124,6 +124,9 @@ class RealHostIo final : public HostIo {
     return result_or_errno(::rename(from.c_str(), to.c_str()));
   }
   int unlink(const std::string& path) override { return result_or_errno(::unlink(path.c_str())); }
+  int link(const std::string& from, const std::string& to) override {
+    return result_or_errno(::link(from.c_str(), to.c_str()));
+  }
   int mkdir(const std::string& path, unsigned mode) override {
     return result_or_errno(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
   }

@@ -72,6 +72,9 @@ class HostIo {
   // rename(2): atomically replaces an existing `to`.
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
+  // link(2): a second name `to` for the file `from`, which must not exist
+  // yet. -EXDEV when the two are on different file systems.
+  virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int mkdir(const std::string& path, unsigned mode) = 0;
   virtual int rmdir(const std::string& path) = 0;
   virtual int chmod(const std::string& path, unsigned mode) = 0;
@@ -120,11 +123,15 @@ class ScopedHostIo {
 //                   a write that does not fit writes what fits (a short write),
 //                   the next one fails with ENOSPC; -1 means unlimited
 //   read_only       a read-only file system: every open for writing or
-//                   creating, rename, unlink, mkdir, rmdir and chmod fails
-//                   with EROFS
+//                   creating, rename, unlink, link, mkdir, rmdir and chmod
+//                   fails with EROFS
 //   read_only_while a host path: read-only as above while a file of that
 //                   name exists, so a test can make the disk writable again
 //                   in the middle of a run; empty: never
+//   cross_device    every link fails with EXDEV, as between two file systems
+//   full_under      a host folder (with its sub-folders) on a full disk:
+//                   every open for creating or writing there, mkdir, link
+//                   and rename into it fails with ENOSPC; empty: none
 class FaultyHostIo : public HostIo {
  public:
   explicit FaultyHostIo(HostIo& inner = real_host_io()) : inner_(inner) {}
@@ -141,6 +148,8 @@ class FaultyHostIo : public HostIo {
   int64_t space_left = -1;
   bool read_only = false;
   std::string read_only_while;
+  bool cross_device = false;
+  std::string full_under;
 
   // Calls seen so far.
   uint64_t writes = 0, fsyncs = 0, renames = 0, opens = 0;
@@ -160,6 +169,7 @@ class FaultyHostIo : public HostIo {
   int fsync_dir(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
+  int link(const std::string& from, const std::string& to) override;
   int mkdir(const std::string& path, unsigned mode) override;
   int rmdir(const std::string& path) override;
   int chmod(const std::string& path, unsigned mode) override;
@@ -167,6 +177,8 @@ class FaultyHostIo : public HostIo {
   int list_dir(const std::string& path, std::vector<HostDirEntry>& out) override;
 
  private:
+  // True when `path` lies in the folder full_under names.
+  bool on_full_disk(const std::string& path) const;
   // How many of `count` bytes may be written now; -errno when none may.
   int64_t admit_write(size_t count);
   bool is_read_only();

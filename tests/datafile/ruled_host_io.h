@@ -89,6 +89,9 @@ class RuledHostIo : public HostIo {
     return inner_.rename(from, to);
   }
   int unlink(const std::string& path) override { return inner_.unlink(path); }
+  int link(const std::string& from, const std::string& to) override {
+    return inner_.link(from, to);
+  }
   int mkdir(const std::string& path, unsigned mode) override { return inner_.mkdir(path, mode); }
   int rmdir(const std::string& path) override { return inner_.rmdir(path); }
   int chmod(const std::string& path, unsigned mode) override { return inner_.chmod(path, mode); }

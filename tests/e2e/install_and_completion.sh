@@ -55,6 +55,8 @@ check_offer "mapping options" "--map --mapping= " tvor --ma
 check_offer "--mapping=: .MAP files and folders" "--mapping=People.map --mapping=SUB " tvor --mapping=
 check_offer "an entry after --map is no slot" "CUSTOMERS " tvor CUST --map TOWN=CITY ""
 check_offer "the entry of --map is not completed" "" tvor CUST CUSTOMERS --map ""
+check_offer "--restore=: folders" "--restore=SUB/ " tvor --restore=
+check_offer "--backup=DIR split at =: folders" "SUB/ " tvor CUST CUSTOMERS /V --backup = S
 
 "$TVOR_BIN" ORD --labels >out.txt 2>err.txt && [ "$(cat out.txt)" = "$(printf 'ORDERS\nOTHER')" ] &&
   ok "--labels lists the labels" || fail "--labels: $(cat out.txt err.txt)"

@@ -49,6 +49,10 @@ run "an owner ID taken for an option" 255 SEC SECFILE SEC.DAT SEC.DAT "$ID" /V
 run "fifth argument after --" 0 SEC SECFILE SEC.DAT SEC.DAT -- "$ID" /V
 run "keyed P=" 0 SEC SECFILE SEC.DAT SEC.DAT "P=$ID" /V
 TVOR_OWNER_ID=$ID run "TVOR_OWNER_ID" 0 SEC SECFILE /V
+# A backup keeps the files as they are, and its manifest no owner ID.
+run "a run with a backup" 0 SEC SECFILE SEC.DAT SEC.DAT "P=$ID" /V --backup=bk
+run "its restore" 0 --restore=bk
+rm -rf bk
 run "a wrong owner ID" 4 SEC SECFILE SEC.DAT SEC.DAT -- --Zq7Wrong /V
 [ "$(cat err.txt)" = "tvor: Invalid owner ID: C:\\SEC.DAT" ] && ok "a wrong ID: its message" || { fail "wrong ID message:"; cat err.txt; }
 TVOR_OWNER_ID=$ID timeout 10 "$TVDUMP_BIN" --verify SEC.DAT >out.txt 2>err.txt && ok "tvdump verifies the file under the ID" || { fail "tvdump --verify"; cat err.txt; }

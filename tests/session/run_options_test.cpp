@@ -141,5 +141,51 @@ TEST(RunOptions, ReportAndProgressNeedASilentBatch) {
   EXPECT_EQ(check_run_options(progress, false, error), 0);
 }
 
+TEST(RunOptions, BackupAndRestore) {
+  struct Row {
+    std::vector<std::string> args;
+    int result;
+    std::string backup, restore;
+    bool force;
+  } rows[] = {
+      {{"CUST", "CUSTOMERS", "/V", "--backup=../keep it"}, 0, "../keep it", "", false},
+      {{"--restore=/srv/bk", "--force"}, 0, "", "/srv/bk", true},
+      {{"--restore=bk"}, 0, "", "bk", false},
+      {{"--backup"}, -1, "", "", false},
+      {{"--backup="}, -1, "", "", false},
+      {{"--restore="}, -1, "", "", false},
+      {{"--force", "CUST", "CUSTOMERS", "/V"}, -1, "", "", false},
+      {{"--plan", "--backup=bk", "A", "B"}, -1, "", "", false},
+      {{"--restore=bk", "--backup=bk2"}, -1, "", "", false},
+      {{"--restore=bk", "--progress"}, -1, "", "", false},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> storage = {"tvor"};
+    storage.insert(storage.end(), r.args.begin(), r.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    RunOptions options;
+    std::string error;
+    SCOPED_TRACE(r.args.front());
+    ASSERT_EQ(take_run_options(argc, argv.data(), options, error), r.result) << error;
+    if (r.result != 0) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(options.backup_folder, r.backup);
+    EXPECT_EQ(options.restore_folder, r.restore);
+    EXPECT_EQ(options.force, r.force);
+  }
+  // A backup is taken at a silent batch's cut-over only.
+  RunOptions backup;
+  backup.backup_folder = "bk";
+  std::string error;
+  EXPECT_EQ(check_run_options(backup, false, error), -1);
+  EXPECT_EQ(error, "--backup goes with a silent batch (/V)");
+  EXPECT_EQ(check_run_options(backup, true, error), 0);
+}
+
 }  // namespace
 }  // namespace tvor

@@ -1,5 +1,6 @@
 // datafile/family: The family as a whole: its members' names, leftovers, locks,
-// and putting a new family in place through the rename journal.
+// and putting a new family in place through the rename journal; keeping an
+// old family in a backup folder and putting it back.
 //
 // Putting a new data file family in place together, so that the data file,
 // its memo file, its key files and its duplicate report are always all the

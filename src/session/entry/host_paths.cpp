@@ -55,6 +55,10 @@ int map_one(std::string& value, std::string& error) {
 
 }  // namespace
 
+char drive_for_host_folder(const std::string& folder) {
+  return drive_for(folder);
+}
+
 int map_host_paths(CommandSlots& slots, std::string& error) {
   for (int slot : {SLOT_S, SLOT_I, SLOT_O})
     if (map_one(slots.value[slot], error) != 0) return -1;

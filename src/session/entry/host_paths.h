@@ -17,6 +17,10 @@ namespace tvor {
 // names", "/srv/app: no such folder", no free drive letter).
 int map_host_paths(CommandSlots& slots, std::string& error);
 
+// The letter of a drive that is the host folder `folder` already, or of a
+// free one (D: to Y:) made to be it for this run; 0 when none is free.
+char drive_for_host_folder(const std::string& folder);
+
 // The hint a failed run adds when an argument began with "/" and held another
 // "/": it was taken for a switch. Empty when no argument looks so.
 std::string switch_hint(int argc, char** argv);

@@ -15,6 +15,7 @@ constexpr const char USAGE_TEXT[] =
     "       tvor [S=source] [L=label] [I=input] [O=output] [P=ownerid] [/V]\n"
     "       tvor !            print the version line (also --version)\n"
     "       tvor --help       print this text (also -h, -? or /?)\n"
+    "       tvor --restore=DIR [--force]\n"
     "\n"
     "Restructures a TALVORA data file to the FILE declaration of LABEL in SOURCE.\n"
     "With SOURCE and LABEL the steps run automatically; /V runs them as a silent\n"
@@ -46,6 +47,11 @@ constexpr const char USAGE_TEXT[] =
     "                   refused (nothing written), 5 when writing failed.\n"
     "  --create         with --all: make the data files that do not exist yet\n"
     "  --jobs N         with --all: files written at once (default: usable cores)\n"
+    "  --backup=DIR     with /V or --all: keep the old files (data, memo, key files,\n"
+    "                   report) in the host folder DIR before they are replaced\n"
+    "  --restore=DIR    put the files kept in DIR back, all or none (no other\n"
+    "                   arguments); refused when they changed since, unless\n"
+    "  --force          is given too\n"
     "  --               ends the options: what follows fills the slots as it is\n"
     "                   (an owner ID that starts with - or --)\n";
 
@@ -113,6 +119,16 @@ int program_main(int argc, char** argv) {
   if (is_version_query(slots)) {
     write_text(1, version_line());
     return EXIT_NORMAL;
+  }
+  if (!options.restore_folder.empty()) {
+    for (const std::string& value : slots.value)
+      if (!value.empty()) {
+        write_text(2,
+                   "tvor: --restore=DIR takes no source, label or file names: the backup's "
+                   "manifest names the files\n");
+        return EXIT_FATAL;
+      }
+    return run_restore(options);
   }
   std::string path_error;
   if (map_host_paths(slots, path_error) != 0) {

@@ -22,6 +22,10 @@ int run_session(StartValues& start, const RunOptions& options = {});
 // FILE of the source (session/program/program_run.h). The exit code.
 int run_all_files(StartValues& start, const RunOptions& options, const ProgramOwnerIds& owner_ids);
 
+// `tvor --restore=DIR [--force]`: starts the runtime with the screen off and
+// puts back the backup in DIR (session/entry/restore_run.h). The exit code.
+int run_restore(const RunOptions& options);
+
 // `tvor SOURCE --labels`: starts the runtime with the screen off and lists
 // the FILE labels of `source` (session/entry/label_listing.h). The exit code.
 int run_label_listing(const std::string& source);

@@ -99,6 +99,16 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
         error = "--mapping needs a file name: --mapping=FILE";
     } else if (word == "mapping") {
       if (error.empty()) error = "--mapping needs a file name: --mapping=FILE";
+    } else if (word.substr(0, 7) == "backup=" || word == "backup") {
+      options.backup_folder = word.size() > 7 ? std::string(word.substr(7)) : std::string();
+      if (options.backup_folder.empty() && error.empty())
+        error = "--backup needs a folder: --backup=DIR";
+    } else if (word.substr(0, 8) == "restore=" || word == "restore") {
+      options.restore_folder = word.size() > 8 ? std::string(word.substr(8)) : std::string();
+      if (options.restore_folder.empty() && error.empty())
+        error = "--restore needs the backup folder: --restore=DIR";
+    } else if (word == "force") {
+      options.force = true;
     } else {
       // An owner ID may begin with "--" too (the fifth argument, typed
       // without the "--" that ends the options): the text of an unknown
@@ -127,6 +137,21 @@ int take_run_options(int& argc, char** argv, RunOptions& options, std::string& e
     error = "--report goes with a run of one file; --all --plan says what every file would do";
     return -1;
   }
+  if (options.plan && !options.backup_folder.empty()) {
+    error = "--backup goes with a real run; --plan changes no file";
+    return -1;
+  }
+  if (options.force && options.restore_folder.empty()) {
+    error = "--force goes with --restore=DIR";
+    return -1;
+  }
+  if (!options.restore_folder.empty() &&
+      (options.plan || options.json || options.progress || options.labels || options.all ||
+       options.create || options.jobs != 0 || !options.report_file.empty() ||
+       !options.backup_folder.empty())) {
+    error = "--restore=DIR goes with no other option but --force";
+    return -1;
+  }
   return 0;
 }
 
@@ -138,6 +163,10 @@ int check_run_options(const RunOptions& options, bool silent_batch, std::string&
   }
   if (options.progress) {
     error = "--progress goes with a silent batch (/V)";
+    return -1;
+  }
+  if (!options.backup_folder.empty()) {
+    error = "--backup goes with a silent batch (/V)";
     return -1;
   }
   return 0;

@@ -12,6 +12,10 @@
 //   --all            every FILE of SOURCE in one run, all or nothing
 //   --create         with --all: make the data files that do not exist yet
 //   --jobs N         with --all: files converted side by side (--jobs=N too)
+//   --backup=DIR     with a silent batch: the old family kept in DIR (a host
+//                    folder) before the first rename
+//   --restore=DIR    puts the families kept in DIR back, all or none
+//   --force          with --restore: also over files changed since the backup
 //   --help (or -h, -?, /?), --version
 //   --               ends the options: what follows fills the slots
 #pragma once
@@ -41,6 +45,9 @@ struct RunOptions {
   MappingRequest mapping;
 
   bool has_mapping() const { return !map_values.empty() || !mapping_file.empty(); }
+  std::string backup_folder;   // --backup=DIR, a host path; empty: nothing kept
+  std::string restore_folder;  // --restore=DIR, a host path; empty: no restore
+  bool force = false;          // --force, with --restore
 };
 
 // Exit code of a plan in which some value would change.
@@ -55,8 +62,9 @@ constexpr int EXIT_PLAN_CHANGES = 3;
 // "--word", a malformed one or a combination that cannot work.
 int take_run_options(int& argc, char** argv, RunOptions& options, std::string& error);
 
-// After the slots are known: --report and --progress need a silent batch
-// (--plan and --all are). 0, or -1 with `error` set.
+// After the slots are known: --report, --progress and --backup need a silent
+// batch (--plan and --all are, but --backup does not go with --plan). 0, or
+// -1 with `error` set.
 int check_run_options(const RunOptions& options, bool silent_batch, std::string& error);
 
 }  // namespace tvor

@@ -2,6 +2,7 @@
 // runtime, the main window (unless silent batch), the session driver.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/host_env.h"
@@ -15,6 +16,7 @@
 #include "runtime/startup/startup.h"
 #include "session/entry/label_listing.h"
 #include "session/entry/program_entry.h"
+#include "session/entry/restore_run.h"
 #include "session/plan/plan_run.h"
 #include "session/screens/key_filter.h"
 #include "session/screens/main_window.h"
@@ -37,7 +39,10 @@ namespace {
 // TVOR_FAULT_UNLINK=.EXT every deletion of a file whose host name ends so,
 // TVOR_FAULT_READ_ONLY=1 makes every folder a read-only file system (what
 // root, who may write anywhere, cannot otherwise try), TVOR_FAULT_READ_ONLY=
-// /host/path does so while that file exists. Unset, nothing changes.
+// /host/path does so while that file exists,
+// TVOR_FAULT_CROSS_DEVICE=1 puts every folder on a file system of its own (no
+// hard link succeeds), TVOR_FAULT_FULL_UNDER=PATH puts the host folder PATH
+// on a full disk. Unset, nothing changes.
 void install_fault_hook() {
   auto space = host_env("TVOR_FAULT_SPACE_LEFT");
   auto write_at = host_env("TVOR_FAULT_WRITE_AT");
@@ -48,8 +53,10 @@ void install_fault_hook() {
   auto kill_fsync = host_env("TVOR_FAULT_KILL_AT_FSYNC");
   auto unlink = host_env("TVOR_FAULT_UNLINK");
   auto read_only = host_env("TVOR_FAULT_READ_ONLY");
+  auto cross_device = host_env("TVOR_FAULT_CROSS_DEVICE");
+  auto full_under = host_env("TVOR_FAULT_FULL_UNDER");
   if (!space && !write_at && !fsync_at && !rename_at && !rename_from && !kill_rename &&
-      !kill_fsync && !unlink && !read_only)
+      !kill_fsync && !unlink && !read_only && !cross_device && !full_under)
     return;
   static FaultyHostIo faulty;
   if (space) faulty.space_left = std::strtoll(space->c_str(), nullptr, 10);
@@ -67,6 +74,8 @@ void install_fault_hook() {
     faulty.read_only = *read_only == "1";
     if (!read_only->empty() && read_only->front() == '/') faulty.read_only_while = *read_only;
   }
+  if (cross_device) faulty.cross_device = *cross_device == "1";
+  if (full_under) faulty.full_under = *full_under;
   set_host_io(&faulty);
 }
 
@@ -92,6 +101,18 @@ int run_label_listing(const std::string& source) {
   start_runtime(PROGRAM_NUMBER);
   settings.sound_on = false;
   return list_file_labels(source);
+}
+
+int run_restore(const RunOptions& options) {
+  set_break_message("tvor: interrupted; nothing was restored from " + options.restore_folder +
+                    "\n");
+  RuntimeSettings& settings = runtime_settings();
+  settings.screen_off = true;
+  settings.sound_on = false;
+  install_fault_hook();
+  start_runtime(PROGRAM_NUMBER);
+  settings.sound_on = false;
+  return restore_backup(options.restore_folder, options.force);
 }
 
 int run_all_files(StartValues& start, const RunOptions& options, const ProgramOwnerIds& owner_ids) {
@@ -123,9 +144,21 @@ int run_session(StartValues& start, const RunOptions& options) {
   set_help_file(help_file_for(start));
   SessionState state;
   if (options.plan) return run_plan(state, start, options);
-  if (!options.report_file.empty() || options.progress) return run_reported(state, start, options);
+  // A backup folder that cannot take this run's backup is known before
+  // anything is read or written.
+  std::unique_ptr<FamilyBackup> backup;
+  if (!options.backup_folder.empty()) {
+    backup = std::make_unique<FamilyBackup>(options.backup_folder);
+    if (backup->check() != 0) {
+      write_error_line(backup->why());
+      return EXIT_SESSION_FAILED;
+    }
+  }
+  if (!options.report_file.empty() || options.progress)
+    return run_reported(state, start, options, backup.get());
   RunSteps steps;
   steps.set_mapping_request(&options.mapping);
+  steps.files().backup = backup.get();
   steps.take_start_values(state, start);
   if (!state.silent_batch) draw_main_window();
   const int code = run_session_driver(state, steps);

@@ -45,7 +45,8 @@ int run_plan(SessionState& state, StartValues& start, const RunOptions& options)
   return facts.any_change() ? EXIT_PLAN_CHANGES : EXIT_NORMAL;
 }
 
-int run_reported(SessionState& state, StartValues& start, const RunOptions& options) {
+int run_reported(SessionState& state, StartValues& start, const RunOptions& options,
+                 FamilyBackup* backup) {
   // A report that cannot be written must be known before anything is put in
   // place, not after the new files are there.
   if (!options.report_file.empty()) {
@@ -58,6 +59,7 @@ int run_reported(SessionState& state, StartValues& start, const RunOptions& opti
   }
   ReportSteps steps(!options.report_file.empty());
   steps.set_mapping_request(&options.mapping);
+  steps.files().backup = backup;
   std::unique_ptr<ProgressLine> progress;
   if (options.progress) {
     progress = std::make_unique<ProgressLine>(terminal_error_is_tty());

@@ -5,6 +5,7 @@
 // run with a report (--report=FILE) or progress (--progress).
 #pragma once
 
+#include "datafile/family/family_backup.h"
 #include "session/entry/command_line.h"
 #include "session/entry/run_options.h"
 #include "session/steps/session_state.h"
@@ -17,7 +18,8 @@ namespace tvor {
 int run_plan(SessionState& state, StartValues& start, const RunOptions& options);
 
 // A silent batch with progress on standard error and, after a successful run,
-// the report in options.report_file.
-int run_reported(SessionState& state, StartValues& start, const RunOptions& options);
+// the report in options.report_file; with `backup`, the old family kept there.
+int run_reported(SessionState& state, StartValues& start, const RunOptions& options,
+                 FamilyBackup* backup = nullptr);
 
 }  // namespace tvor

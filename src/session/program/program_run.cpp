@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "compiler/compiler.h"
+#include "datafile/family/family_backup.h"
 #include "datafile/keys/key_collect.h"
 #include "datafile/messages.h"
 #include "platform/ascii_case.h"
@@ -129,7 +131,7 @@ int plan_program(const std::string& source, Files& files, unsigned jobs,
 
 // The run: the files written side by side, then put in place as one.
 int write_program(const std::string& source, Files& files, unsigned jobs, SideBySide& side,
-                  const RunOptions& options) {
+                  const RunOptions& options, FamilyBackup* backup) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<ProgramFile*> writers;
   for (auto& f : files)
@@ -158,13 +160,31 @@ int write_program(const std::string& source, Files& files, unsigned jobs, SideBy
   if (!writers.empty()) {
     std::vector<FamilyCut> cuts;
     for (ProgramFile* f : writers) cuts.push_back(f->cut);
+    // --backup: every old family kept before the first rename, or none
+    // renamed.
+    bool kept = true;
+    if (backup != nullptr) {
+      for (const FamilyCut& cut : cuts)
+        if (kept && backup->keep(cut.data_name, cut.renames, cut.removals) != 0) kept = false;
+      if (kept && backup->finish() != 0) kept = false;
+    }
+    if (!kept) {
+      const std::string why = backup->why();
+      backup->discard();
+      clean_up_all(files);
+      guard_against_break(false);
+      write_error_line(std::string(session_text::CANNOT_BACK_UP) + ": " + why +
+                       "; every data file of " + source + " is unchanged");
+      return EXIT_FINAL_STAGE_FAILED;
+    }
     placed = put_family_set_in_place(cuts, program_journal_name(cuts.front().data_name));
     for (ProgramFile* f : writers) family_cut_placed(f->steps->files(), placed);
   }
+  const bool pending = placed < 0 && left_to_recovery(writers);
   // A break from here on finds the set where it stands.
   const std::string where =
       placed >= 0 ? "every data file of " + source + " restructured"
-      : left_to_recovery(writers)
+      : pending
           ? "the new files of " + source + " go in at the next opening of any of them"
           : "every data file of " + source + " unchanged";
   set_break_message("tvor: interrupted; " + where + "\n");
@@ -172,6 +192,9 @@ int write_program(const std::string& source, Files& files, unsigned jobs, SideBy
     for (ProgramFile* f : writers) f->steps->batch_warnings(f->state);
   clean_up_all(files);
   guard_against_break(false);
+  // Nothing renamed: a backup of files still in place would only stand in
+  // the next run's way. Once the set is committed it is the way back.
+  if (placed < 0 && !pending && backup != nullptr) backup->discard();
   if (placed < 0) {
     write_error_line(std::string(MSG_CANNOT_RENAME) + ": " + where);
     return EXIT_FINAL_STAGE_FAILED;
@@ -245,6 +268,17 @@ int run_program(StartValues& start, const RunOptions& options, const ProgramOwne
   }
   wipe_secret(start.owner_id);
   if (options.plan) return plan_program(source, files, jobs, options);
+  // A backup folder that cannot take this run's backup is known before
+  // anything is written.
+  std::unique_ptr<FamilyBackup> backup;
+  if (!options.backup_folder.empty()) {
+    backup = std::make_unique<FamilyBackup>(options.backup_folder);
+    if (backup->check() != 0) {
+      clean_up_all(files);
+      write_error_line(backup->why());
+      return EXIT_SESSION_FAILED;
+    }
+  }
 
   bool refused = false;
   for (const auto& f : files)
@@ -257,7 +291,7 @@ int run_program(StartValues& start, const RunOptions& options, const ProgramOwne
     write_error_line("nothing was written: every data file of " + source + " is unchanged");
     return EXIT_SESSION_FAILED;
   }
-  return write_program(source, files, jobs, side, options);
+  return write_program(source, files, jobs, side, options, backup.get());
 }
 
 }  // namespace tvor

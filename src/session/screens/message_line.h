@@ -24,6 +24,8 @@ inline constexpr std::string_view SOURCE_ERRORS = "Source errors";
 inline constexpr std::string_view CANNOT_WRITE = "Cannot write to data file";
 inline constexpr std::string_view CANNOT_CREATE_KEY = "Cannot create key file";
 inline constexpr std::string_view CANNOT_WRITE_MAPPING = "Cannot write mapping file";
+// --backup: the old family could not be kept, so nothing was renamed.
+inline constexpr std::string_view CANNOT_BACK_UP = "Cannot back up data file";
 // Silent batch only, where no label pick list can follow: "File label X not
 // found in SOURCE".
 inline constexpr std::string_view LABEL_NOT_FOUND = "File label ";

@@ -342,8 +342,7 @@ class Driver {
       if (int r = steps_.create_output_files(s_, true); r != CREATE_DONE)
         return creation_failure(r);
       if (break_requested()) return session_text::INTERRUPTED;
-      if (steps_.put_new_files_in_place(s_) == IN_PLACE_FAILED) return MSG_CANNOT_RENAME;
-      return {};
+      return placing_failure(steps_.put_new_files_in_place(s_));
     }
     if (int r = steps_.create_output_files(s_, false); r != CREATE_DONE) return creation_failure(r);
     s_.messages.clear();
@@ -356,7 +355,14 @@ class Driver {
     if (steps_.build_key_files(s_) == STEP_FAILED) return session_text::CANNOT_CREATE_KEY;
     s_.messages.clear();
     if (break_requested()) return session_text::INTERRUPTED;
-    if (steps_.put_new_files_in_place(s_) == IN_PLACE_FAILED) return MSG_CANNOT_RENAME;
+    return placing_failure(steps_.put_new_files_in_place(s_));
+  }
+
+  // The failure text of putting the new family in place; empty when it went
+  // in (or the user chose to leave it under its work names).
+  static std::string_view placing_failure(int result) {
+    if (result == IN_PLACE_FAILED) return MSG_CANNOT_RENAME;
+    if (result == IN_PLACE_BACKUP_FAILED) return session_text::CANNOT_BACK_UP;
     return {};
   }
 

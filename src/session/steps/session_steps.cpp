@@ -645,6 +645,8 @@ std::string RunSteps::host_failure_reason() const {
 
 std::string RunSteps::why(SessionState&, std::string_view text) {
   if (text == session_text::SOURCE_ERRORS) return source_errors_why_;
+  if (text == session_text::CANNOT_BACK_UP && files_.backup != nullptr)
+    return std::string(text) + ": " + files_.backup->why();
   const std::string reason = host_failure_reason();
   if (!reason.empty()) return std::string(text) + ": " + reason;
   // The final stage's failures without a host reason name the file at least.

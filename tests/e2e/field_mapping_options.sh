@@ -216,5 +216,20 @@ refusal "a missing mapping file" "tvor: mapping file $work/none\.map cannot be r
 run 3 "$TVOR_BIN" PEOPLE PEOPLE --plan "--mapping=$work/loose.map" --map TOWN=NAME && ok "file and --map" || fail "file and --map"
 check "--map wins over the file" grep -Eq '^  TOWN = NAME +# --map$' "$work/out.txt"
 
+# ---- --all: each file takes its [LABEL] section, as a single run does
+fresh all
+run 0 "$TVOR_BIN" PEOPLE --all "--mapping=$work/people.map" && ok "--all with a mapping file" ||
+  fail "--all with a mapping file"
+check "--all: the bytes of the single run with the same file" cmp -s PEOPLE.DAT "$work/byfile/PEOPLE.DAT"
+check "--all: ... and its key file" cmp -s PEOPLE.K01 "$work/byfile/PEOPLE.K01"
+fresh allrefused
+for args in "--mapping=$work/label.map" "--map TOWN=CITY"; do
+  before=$(snapshot)
+  # shellcheck disable=SC2086
+  run 4 "$TVOR_BIN" PEOPLE --all $args && ok "--all $args: exit 4" || fail "--all $args: exit"
+  check "--all $args: folder as it was" [ "$before" == "$(snapshot)" ]
+done
+check "--all: --map is refused with a pointer to the mapping file" grep -q -- "--mapping=FILE" "$work/err.txt"
+
 echo "$failures failure(s)"
 [ "$failures" == 0 ]

@@ -145,6 +145,18 @@ int program_main(int argc, char** argv) {
                         (hint.empty() ? "" : " (" + hint + ")") + "\n");
       return EXIT_BATCH_FAILED;
     }
+    // A --map entry names fields of one file; the files of a program take
+    // theirs from a mapping file, one [LABEL] section each.
+    if (!options.map_values.empty()) {
+      write_text(2, "tvor: --map names the fields of one file; with --all give the entries in a "
+                    "mapping file, under [LABEL] (--mapping=FILE)\n");
+      return EXIT_BATCH_FAILED;
+    }
+    if (options.has_mapping() &&
+        take_mapping_request(options.map_values, options.mapping_file, options.mapping) != 0) {
+      write_text(2, "tvor: " + options.mapping.problem_why + "\n");
+      return EXIT_BATCH_FAILED;
+    }
     slots.value[SLOT_V].clear();
     StartValues start;
     WipedAtEnd start_owner_wiped(start.owner_id);

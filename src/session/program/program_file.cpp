@@ -184,12 +184,18 @@ void check_program_file(ProgramFile& file, const ProgramContext& context,
     file.verdict = FileVerdict::create;
     return;
   }
-  if (steps.automatic_mapping(file.state) != STEP_DONE) {
-    refuse(file, std::string(MSG_INSUFFICIENT_MEMORY));
+  // The mapping file's entries for this label go over the automatic mapping,
+  // before the layouts are compared.
+  steps.set_mapping_request(context.mapping);
+  if (steps.prepare_mapping(file.state) == MAPPING_REFUSED) {
+    refuse(file, step_why(file, "the mapping entries are refused"));
     return;
   }
-  // Here the entries a mapping file gives this label would be applied, over
-  // the automatic mapping and before the layouts are compared.
+  if (const int mapped = steps.automatic_mapping(file.state); mapped != STEP_DONE) {
+    refuse(file, mapped == MAPPING_REFUSED ? step_why(file, "the mapping entries are refused")
+                                           : std::string(MSG_INSUFFICIENT_MEMORY));
+    return;
+  }
   steps.mapping_screen(file.state);  // silent: compares the layouts, converts
   const LayoutFlags& flags = file.state.layout_flags;
   const bool unchanged = !flags.records_converted && !flags.key_changed && !flags.memos_converted &&

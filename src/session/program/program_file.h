@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datafile/family/family_set.h"
+#include "session/mapping/mapping_entries.h"
 #include "session/plan/progress_line.h"
 #include "session/steps/session_state.h"
 #include "session/steps/session_steps.h"
@@ -59,6 +60,9 @@ struct ProgramContext {
   std::function<bool()> stop;
   uint32_t sort_budget = 0;  // bytes for one file's sort areas
   bool progress = false;
+  // The mapping file's entries: each file takes its [LABEL] section and the
+  // lines before the first section. Null: mapped by name alone.
+  const MappingRequest* mapping = nullptr;
 };
 
 // The checks of one file, up to the final stage: compile its FILE, find its

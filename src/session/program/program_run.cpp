@@ -237,6 +237,15 @@ int run_program(StartValues& start, const RunOptions& options, const ProgramOwne
     wipe_secret(start.owner_id);
     return EXIT_SESSION_FAILED;
   }
+  if (options.mapping.any()) {
+    // A section for a label the source lacks would never be used: a typo.
+    MappingRefusal refusal;
+    if (check_mapping_sections(options.mapping, labels, source, refusal) != 0) {
+      write_error_line(refusal.why);
+      wipe_secret(start.owner_id);
+      return EXIT_SESSION_FAILED;
+    }
+  }
   unsigned jobs = options.jobs != 0 ? options.jobs : usable_cores();
   jobs = std::min(jobs, MAX_PROGRAM_JOBS);
   SideBySide side;
@@ -245,6 +254,7 @@ int run_program(StartValues& start, const RunOptions& options, const ProgramOwne
   context.plan = options.plan;
   context.create = options.create;
   context.progress = options.progress;
+  if (options.mapping.any()) context.mapping = &options.mapping;
   context.stop = [&side] { return side.stopped(); };
   // One budget for every sort area of the run: the files written at once
   // share what one file's conversion takes alone.

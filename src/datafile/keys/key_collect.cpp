@@ -11,13 +11,25 @@
 #include "runtime/memory/far_pool.h"
 
 namespace tvor {
+namespace {
+
+// Sort area bytes a sorter of `entry_size` entries takes per entry a half
+// holds: two halves and the working room.
+uint32_t area_weight(uint32_t entry_size) {
+  return 2 * KeySorter::area_bytes_per_entry(entry_size) +
+         KeySorter::work_bytes_per_entry(entry_size);
+}
+
+}  // namespace
+
 KeyCollection::~KeyCollection() {
   release();
 }
 
 int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
                          uint32_t record_length, bool encrypted, uint16_t owner_key,
-                         std::string temp_name, const KeyBuildSettings& settings, uint32_t budget) {
+                         std::string temp_name, const KeyBuildSettings& settings, uint32_t budget,
+                         uint32_t run_memory) {
   release();
   if (record_length < RECORD_PREFIX_SIZE) return -1;
   record_length_ = record_length;
@@ -40,7 +52,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     entry.descriptor = key;
     entry.optional = (key.key_flags & KEY_NOT_OPT) == 0;
     entry.shape = std::make_unique<KeyShape>(key, file_key.parts, collation);
-    weights += KeySorter::area_bytes_per_entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
+    weights += area_weight(key.key_length + KEY_ENTRY_NUMBER_SIZE);
     keys_.push_back(std::move(entry));
   }
   real_keys_ = static_cast<unsigned>(keys_.size());
@@ -48,6 +60,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
 
   spill_.file.reset(create_file(temp_name_, 0));
   spill_.end = 0;
+  spill_.memory_left = run_memory;
   if (!spill_.file.is_open()) {
     release();
     return -1;
@@ -56,7 +69,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     const uint32_t size = key.descriptor.key_length + KEY_ENTRY_NUMBER_SIZE;
     // Each sorter's share of the budget goes by the bytes its entries take,
     // so that all keys spill at about the same record.
-    const uint64_t share = budget * uint64_t{KeySorter::area_bytes_per_entry(size)} / weights;
+    const uint64_t share = budget * uint64_t{area_weight(size)} / weights;
     const uint32_t area =
         static_cast<uint32_t>(std::min<uint64_t>(share, settings.sort_area_limit));
     key.sorter = std::make_unique<KeySorter>(size, temp_name_,

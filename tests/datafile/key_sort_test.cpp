@@ -27,7 +27,7 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     uint32_t distinct;        // key values drawn from this many
     uint32_t area_limit;      // 0: default (all in memory)
     bool background = false;  // full halves sorted and written on their own thread
-    int64_t run_memory = -1;  // >= 0: runs go to a shared sort file keeping this much in memory
+    int64_t run_memory = -1;  // >= 0: runs go to a shared sort file with this much memory
   } cases[] = {
       {"LONG key, compact, in memory", 4, 20000, 300, 0},
       {"LONG key, compact, spilled", 4, 20000, 300, 1000 * 8},
@@ -41,9 +41,15 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
       // Groups of equal packed numbers too large for a comparison sort go on
       // to the next bits: 40 bytes of two values take several numbers.
       {"40-byte key of two values, spilled", 40, 20000, 2, 124 * 3300},
-      {"20-byte key, runs kept in memory", 20, 30000, 5000, 500 * 84, true, 1u << 30},
+      {"20-byte key, runs kept in memory", 20, 30000, 5000, 500 * 84, true, 1 << 20},
       {"20-byte key, runs partly in memory", 20, 30000, 5000, 500 * 84, false, 30000},
       {"LONG key, compact, runs partly in memory", 4, 20000, 300, 1000 * 24, true, 4000},
+      // Room for two entries a run: one half, every run written.
+      {"23-byte key, runs of two", 23, 500, 40, 3 * (27 + 24)},
+      {"3-byte key, runs of three", 3, 500, 40, 3 * 8 + 8},
+      // A last half of one entry, after runs and alone: its slot is its own.
+      {"20-byte key, one entry after three runs", 20, 301, 40, 100 * 84 + 16},
+      {"20-byte key, one entry in all", 20, 1, 1, 0},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -57,10 +63,12 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     }
     std::vector<std::vector<uint8_t>> expected;
     SpillFile shared;
+    std::vector<uint8_t> memory(c.run_memory > 0 ? static_cast<size_t>(c.run_memory) : 0);
     if (c.run_memory >= 0) {
       shared.file.reset(create_file("SHARED.KTP", 0));
       ASSERT_TRUE(shared.file.is_open()) << c.what;
-      shared.memory_left = c.run_memory;
+      shared.memory = memory.data();
+      shared.memory_bytes = c.run_memory;
     }
     KeySorter sorter(size, "SORT.KTP",
                      {.area_limit = c.area_limit ? c.area_limit : DEFAULT_SORT_AREA_LIMIT,
@@ -84,11 +92,11 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     while ((r = sorter.next(entry)) == 1) got.emplace_back(entry, entry + size);
     EXPECT_EQ(r, 0) << c.what;
     EXPECT_TRUE(got == expected) << c.what;
-    if (c.run_memory > (int64_t{1} << 29)) {
+    if (c.run_memory >= (int64_t{1} << 20)) {
       EXPECT_EQ(shared.end, 0) << c.what << ": every run stayed in memory";
     } else if (c.run_memory >= 0) {
       EXPECT_GT(shared.end, 0) << c.what << ": the runs past the memory went to the file";
-      EXPECT_LT(shared.memory_left, c.run_memory) << c.what << ": the memory was used first";
+      EXPECT_GT(shared.memory_used, 0) << c.what << ": the memory was used first";
     }
     sorter.release();
     EXPECT_FALSE(exists("SORT.KTP")) << c.what;

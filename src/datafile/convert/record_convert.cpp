@@ -349,6 +349,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const uint32_t out_data = out_length - RECORD_PREFIX_SIZE;
 
   const LayoutFlags& flags = run.flags;
+  ConversionCounter* const counter = run.counter;
   const MemoDecision memos = decide_memos(ih, oh, flags);
   const bool in_encrypted = (ih.file_flags & FILE_ENCRYPT) != 0;
   const bool out_encrypted = (oh.file_flags & FILE_ENCRYPT) != 0;
@@ -397,18 +398,27 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     uint8_t* out_records = in_place ? read_into : (piped ? piped : out_block.data());
     // The record data first, every record on its own (shared with the helper
     // when there is one); then, in record order, what links records together.
-    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to, unsigned) {
+    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to, unsigned worker) {
       for (uint32_t j = from; j < to; ++j) {
+        const uint8_t* in_record = read_into + static_cast<size_t>(j) * in_length;
         uint8_t* in_values = read_into + static_cast<size_t>(j) * in_length + RECORD_PREFIX_SIZE;
         uint8_t* out_values =
             out_records + static_cast<size_t>(j) * out_length + RECORD_PREFIX_SIZE;
-        if (in_place) {
+        // A report counts the live records' values, seen unscrambled.
+        const bool counted = counter != nullptr && (in_record[0] & RECORD_DELETED_BIT) == 0;
+        if (in_place && !counted) {
           scramble_words(in_key ^ out_key, in_values, in_data);
           continue;
         }
         scramble_words(in_key, in_values, in_data);
+        if (in_place) {
+          counter->live_record(worker, done + 1 + j, in_values, in_values);
+          scramble_words(out_key, in_values, in_data);
+          continue;
+        }
         output_record_data(flags.records_converted ? &plan : nullptr, in_values, in_data,
                            out_values, out_data);
+        if (counted) counter->live_record(worker, done + 1 + j, in_values, out_values);
         scramble_words(out_key, out_values, out_data);
       }
     };
@@ -431,25 +441,36 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
         link = oh.deleted_head;
         oh.deleted_head = number;
         ++oh.deleted_count;
+        if (counter != nullptr) counter->deleted_record();
       } else {
         if (oh.first_live == 0) oh.first_live = number;
         oh.last_live = number;
-        if (in_link != 0 && memos.dropped) ++run.memos_dropped;
+        if (in_link != 0 && memos.dropped) {
+          ++run.memos_dropped;
+          if (counter != nullptr) counter->memo_dropped(number);
+        }
         if (memos.read && in_link != 0) {
           ++run.memos_handled;
           // A memo that cannot be read in full is dropped whole: the record
-          // goes without a memo rather than with part of one.
+          // goes without a memo rather than with part of one. A memo the new
+          // layout drops counts as dropped, not as read.
+          const bool counted = counter != nullptr && !memos.dropped;
           if (in_memo.read(in_link) != 0) {
             ++run.memos_unreadable;
-          } else if (memos.write) {
-            if (memo_text_cut(in_memo.text(), memos.in_size, memos.out_size)) ++run.memos_cut;
-            std::memset(out_memo.data(), ' ', memos.out_size);
-            std::memcpy(out_memo.data(), in_memo.text(), std::min(memos.in_size, memos.out_size));
-            if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,
-                                output.owner_key, out_memo.data(), memos.out_size, link) != 0)
-              return -1;
+            if (counted) counter->memo_unreadable(number);
           } else {
-            link = in_link;  // the memo file stays as it is
+            if (counted) counter->memo_read(number, in_memo.text());
+            if (memos.write) {
+              if (memo_text_cut(in_memo.text(), memos.in_size, memos.out_size)) ++run.memos_cut;
+              std::memset(out_memo.data(), ' ', memos.out_size);
+              std::memcpy(out_memo.data(), in_memo.text(),
+                          std::min(memos.in_size, memos.out_size));
+              if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,
+                                  output.owner_key, out_memo.data(), memos.out_size, link) != 0)
+                return -1;
+            } else {
+              link = in_link;  // the memo file stays as it is
+            }
           }
         }
       }

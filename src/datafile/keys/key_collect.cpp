@@ -60,7 +60,6 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
 
   spill_.file.reset(create_file(temp_name_, 0));
   spill_.end = 0;
-  spill_.memory_left = run_memory;
   if (!spill_.file.is_open()) {
     release();
     return -1;
@@ -80,6 +79,21 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     if (key.sorter->start() != 0) {
       release();
       return -1;
+    }
+  }
+  // The runs keep in memory what the pool can give of `run_memory` (leaving
+  // what a key build needs to start): a small pool leaves them to the file.
+  const uint32_t largest = far_largest_free();
+  const uint32_t spare = KEY_BUILD_MIN_FREE + 12;
+  const uint32_t room = largest > spare ? std::min(largest - spare, run_memory) : 0;
+  spill_.memory_used = 0;
+  spill_.memory_bytes = 0;
+  if (room >= SPILL_PIECE_BYTES) {
+    run_area_ = far_allocate(room);
+    if (run_area_ != NO_ADDRESS) {
+      run_area_bytes_ = room;
+      spill_.memory = far_pointer(run_area_);
+      spill_.memory_bytes = room;
     }
   }
   return 0;
@@ -133,7 +147,10 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       Key& key = keys_[i];
       int r = -1;
       if (key.sorter->finish() == 0)
-        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop);
+        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop,
+                           key_count_of(settings, i));
+      // Its pages are on their way to the disk already (the tree writer
+      // started them): the flush waits for the last of them.
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
       return r;
     };
@@ -175,6 +192,10 @@ void KeyCollection::release() {
     if (key.sorter) key.sorter->release();
   keys_.clear();
   real_keys_ = 0;
+  if (run_area_ != NO_ADDRESS) far_free(run_area_, run_area_bytes_);
+  run_area_ = NO_ADDRESS;
+  spill_.memory = nullptr;
+  spill_.memory_bytes = 0;
   if (spill_.file.is_open()) {
     spill_.file.close();
     delete_file(temp_name_);

@@ -43,8 +43,9 @@ class KeyCollection {
   // Prepares the KEYs of `keys` (with `parts`, all keys' parts in file order)
   // for records of `record_length` bytes, scrambled with `owner_key` when
   // `encrypted`; creates the temporary file `temp_name` and takes the sort
-  // areas, sharing `budget` bytes; sorted runs stay in memory up to
-  // `run_memory` bytes. 0, or -1 (nothing is left taken).
+  // areas, sharing `budget` bytes, and up to `run_memory` bytes of the pool
+  // for sorted runs (beyond it they go to the file). 0, or -1 (nothing is
+  // left taken).
   int start(const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
             uint32_t record_length, bool encrypted, uint16_t owner_key, std::string temp_name,
             const KeyBuildSettings& settings, uint32_t budget = COLLECTION_SORT_BUDGET,
@@ -86,6 +87,8 @@ class KeyCollection {
   uint16_t owner_key_ = 0;
   std::string temp_name_;
   SpillFile spill_;
+  FarAddress run_area_ = NO_ADDRESS;  // the runs' memory, in the pool
+  uint32_t run_area_bytes_ = 0;
   uint32_t records_seen_ = 0;  // the last record number added
 };
 

@@ -156,8 +156,7 @@ uint32_t KeySorter::stored_entry_max() const {
 
 int KeySorter::start() {
   const uint32_t room = pool_room(area_limit_);
-  const uint32_t work = work_bytes_per_entry(entry_size_);
-  if (room / (bytes_per_entry() + work) < 2) return -1;
+  if (room / bytes_per_entry() < 2) return -1;
   area_bytes_ = room;
   area_ = far_allocate(area_bytes_);
   if (area_ == NO_ADDRESS) return -1;
@@ -167,7 +166,14 @@ int KeySorter::start() {
   // half.
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % ALIGN;
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(ALIGN - misalign);
-  const SortHalves cut = sort_halves(area_bytes_ - skip, bytes_per_entry(), work);
+  uint32_t work = work_bytes_per_entry(entry_size_);
+  SortHalves cut = sort_halves(area_bytes_ - skip, bytes_per_entry(), work);
+  if (cut.capacity < 2) {
+    // An area too small to hold two entries with their working room sorts
+    // its (few) entries by comparison and needs none.
+    work = 0;
+    cut = sort_halves(area_bytes_ - skip, bytes_per_entry(), work);
+  }
   halves_used_ = cut.halves;
   half_bytes_ = cut.half_bytes;
   capacity_ = cut.capacity;
@@ -186,7 +192,8 @@ int KeySorter::start() {
       half.entries = half.base + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
     }
   }
-  work_ = base + skip + static_cast<size_t>(halves_used_) * half_bytes_;
+  work_ = work == 0 ? nullptr : base + skip + static_cast<size_t>(halves_used_) * half_bytes_;
+  work_bytes_ = work;
   filling_ = 0;
   return 0;
 }
@@ -270,11 +277,19 @@ uint64_t KeySorter::packed(const uint8_t* entry, uint32_t stage) const {
 }
 
 void KeySorter::sort_half(Half& half) {
-  if (half.held < 2) return;
+  if (half.held < 2) {
+    // One entry is in order, but its slot (if any) must name it, not an
+    // entry of the run the half held before.
+    if (!compact() && half.held == 1) half.slots[0] = {0, 0};
+    return;
+  }
   if (compact()) {
     // Compact entries are whole in the number, and unique.
-    radix_sort(half.values, reinterpret_cast<uint64_t*>(work_), half.held,
-               [](uint64_t v) { return v; });
+    if (work_ == nullptr)
+      std::sort(half.values, half.values + half.held);
+    else
+      radix_sort(half.values, reinterpret_cast<uint64_t*>(work_), half.held,
+                 [](uint64_t v) { return v; });
     return;
   }
   prepare_packing(half);
@@ -288,7 +303,7 @@ void KeySorter::sort_slots(const Half& half, Slot* first, Slot* last, uint32_t s
   const uint32_t size = entry_size_;
   const size_t n = static_cast<size_t>(last - first);
   if (n < 2) return;
-  if (n <= COMPARISON_SORT_MAX) {
+  if (n <= COMPARISON_SORT_MAX || work_ == nullptr) {
     // Equal numbers are rare: the entries themselves settle them.
     std::sort(first, last, [entries, size](const Slot& a, const Slot& b) {
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -319,11 +334,13 @@ int KeySorter::store_piece(Run& run, const uint8_t* bytes, uint32_t size, uint32
   piece.bytes = size;
   piece.entries = count;
   piece.as_they_are = as_they_are;
-  if (spill_->memory_left.fetch_sub(size) >= static_cast<int64_t>(size)) {
-    piece.held.reset(new uint8_t[size]);
-    std::memcpy(piece.held.get(), bytes, size);
+  const int64_t at = spill_->memory_used.fetch_add(size);
+  if (at + size <= spill_->memory_bytes) {
+    std::memcpy(spill_->memory + at, bytes, size);
+    piece.held = spill_->memory + at;
   } else {
-    spill_->memory_left.fetch_add(size);
+    // Full: this piece and the pieces after it go to the file (one that
+    // would have fitted after this one is not worth looking for).
     piece.offset = spill_->end.fetch_add(size);
     if (write_at(spill_handle(), bytes, size, piece.offset) != 0) return -1;
     bytes_written_ += size;
@@ -483,8 +500,7 @@ int KeySorter::finish() {
     // The last half, sorted where it is, is a run held whole in memory; the
     // other half and the working room (free once it is sorted) hold the
     // read buffers of the runs in the file.
-    const size_t room =
-        half_bytes_ + static_cast<size_t>(capacity_) * work_bytes_per_entry(entry_size_);
+    const size_t room = half_bytes_ + static_cast<size_t>(capacity_) * work_bytes_;
     if (room / (runs_in_file() + 2) >= least) {
       sort_half(last);
       Run held;
@@ -526,7 +542,7 @@ int KeySorter::start_merge(uint8_t* room, size_t room_bytes, uint32_t in_file) {
     place[0] = halves_[filling_ ^ 1u].base;
     place_bytes[0] = half_bytes_;
     place[1] = work_;
-    place_bytes[1] = room_bytes - half_bytes_;
+    place_bytes[1] = work_ == nullptr ? 0 : room_bytes - half_bytes_;
     buffer = room_bytes / (in_file + 2);
   }
   buffer = std::min<size_t>(buffer / ALIGN * ALIGN, UINT32_MAX / 2);
@@ -568,8 +584,8 @@ int KeySorter::open_piece(Run& run) {
   // Each piece starts against an entry of zero bytes.
   std::fill(run.decoded.begin(), run.decoded.end(), uint8_t{0});
   run.value = 0;
-  if (piece.held) {
-    run.data = piece.held.get();
+  if (piece.held != nullptr) {
+    run.data = piece.held;
     run.end = piece.bytes;
     run.piece_read = piece.bytes;
     return 0;
@@ -736,6 +752,7 @@ void KeySorter::release() {
   area_ = NO_ADDRESS;
   for (Half& half : halves_) half = Half{};
   work_ = nullptr;
+  work_bytes_ = 0;
   filling_ = 0;
   if (own_spill_.file.is_open()) {
     own_spill_.file.reset();

@@ -6,7 +6,7 @@
 // unique, so the order is total and any correct sort gives the same sequence.
 //
 // The sort area, taken from the far-memory pool, holds two halves and the
-// sort's working room. Entries fill one half; when it is full it is sorted
+// sort's working room (an area too small for that room sorts by comparison). Entries fill one half; when it is full it is sorted
 // and stored as a run while the entries go on into the other half (the
 // sorting and storing on a thread of its own when the sorter was asked to
 // spill in the background). A half is sorted by numbers that pack the bits in
@@ -73,12 +73,15 @@ constexpr uint32_t SPILL_PIECE_BYTES = 256 * 1024;
 
 // A temporary file that several sorters append their runs to (each reads
 // back only its own runs): the sorters of one key collection share the one
-// ".KTP" file. Created and deleted by its owner. Pieces of runs stay in
-// memory, off the file, while `memory_left` bytes allow.
+// ".KTP" file. Created and deleted by its owner. Pieces of runs go into
+// `memory` (the owner's, `memory_bytes` long) instead, one after another,
+// while it has room.
 struct SpillFile {
   OwnedFile file;
   std::atomic<int64_t> end{0};
-  std::atomic<int64_t> memory_left{0};
+  uint8_t* memory = nullptr;
+  int64_t memory_bytes = 0;
+  std::atomic<int64_t> memory_used{0};
 };
 
 // How a sort area of `usable` bytes is cut for entries taking
@@ -180,7 +183,7 @@ class KeySorter {
   };
   // A piece of a stored run: in memory, or where it lies in the temporary file.
   struct Piece {
-    std::unique_ptr<uint8_t[]> held;  // null: in the file
+    const uint8_t* held = nullptr;  // in the spill file's memory; null: in the file
     int64_t offset = 0;
     uint32_t bytes = 0;
     uint32_t entries = 0;
@@ -272,7 +275,8 @@ class KeySorter {
   Half halves_[2];
   unsigned halves_used_ = 2;
   unsigned filling_ = 0;  // the half entries go into
-  uint8_t* work_ = nullptr;  // the working room: capacity_ slots or values
+  uint8_t* work_ = nullptr;  // the working room: capacity_ slots or values (null: none)
+  uint32_t work_bytes_ = 0;  // a slot's or value's bytes in it (0: none)
   uint8_t building_[COMPACT_ENTRY_MAX];  // a compact entry being built
   uint32_t capacity_ = 0;                // entries a half holds
   uint32_t count_ = 0;                   // entries added in all

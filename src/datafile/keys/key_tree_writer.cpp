@@ -105,9 +105,10 @@ int KeyTreeWriter::flush(Level& level) {
   if (level.buffered == 0) return 0;
   const uint32_t first = level.first_page + level.done - level.buffered;
   const uint32_t bytes = level.buffered * KEY_PAGE_SIZE;
-  if (write_at(handle_, level.buffer.data(), bytes, static_cast<int64_t>(first) * KEY_PAGE_SIZE) != 0) {
-    return -1;
-  }
+  const int64_t at = static_cast<int64_t>(first) * KEY_PAGE_SIZE;
+  if (write_at(handle_, level.buffer.data(), bytes, at) != 0) return -1;
+  // The disk gets the pages now rather than all of them at the flush.
+  start_flush(handle_, at, bytes);
   std::memset(level.buffer.data(), 0, bytes);
   level.buffered = 0;
   return 0;

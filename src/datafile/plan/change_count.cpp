@@ -3,6 +3,7 @@
 #include "datafile/format/memo_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/coding.h"
@@ -25,6 +26,17 @@ bool blank_or_zero(uint8_t c) {
 
 // Length of a text without its trailing blanks (and zero bytes, which fixed
 // fields written by other programs end with).
+// Whether n bytes are equal; values compared here are a few bytes long, where
+// a call to memcmp costs more than the comparison.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (get_u64(a + i) != get_u64(b + i)) return false;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 size_t text_length(const uint8_t* text, size_t size) {
   while (size > 0 && blank_or_zero(text[size - 1])) --size;
   return size;
@@ -273,7 +285,7 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
   uint8_t* again = scratch_.data();
   std::memcpy(again, b.cleared.data(), b.compare_size);
   convert_value(b.back, out, again);
-  if (std::memcmp(again, in, b.compare_size) == 0) return true;
+  if (same_bytes(again, in, b.compare_size)) return true;
   if (is_text(b.in_type)) {
     const size_t n = text_length(in, b.compare_size);
     // Empty text that becomes the new field's empty value loses nothing.
@@ -294,7 +306,14 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
   // A REAL is shown and written to 14 significant digits: one that comes back
   // the same in them (cents through a DECIMAL, off in the last bit) has lost
   // nothing, and counting it would show "2999.99 -> 2999.99" as a change.
-  return b.in_type == FT_REAL && real_to_text(back) == real_to_text(value);
+  if (b.in_type != FT_REAL) return false;
+  // Two finite values further apart than a unit in the 14th digit of the
+  // larger (at most 1e-13 of it) cannot show the same 14 digits: no text
+  // needs writing to tell them apart.
+  const double larger = std::max(std::fabs(back), std::fabs(value));
+  if (std::isfinite(back) && std::isfinite(value) && std::fabs(back - value) > 1e-12 * larger)
+    return false;
+  return real_to_text(back) == real_to_text(value);
 }
 
 bool ChangeCounter::holds_value(const Dropped& d, const uint8_t* data) const {

@@ -358,6 +358,7 @@ int RunSteps::convert_records(SessionState& state) {
   RecordConversion run;
   run.flags = state.layout_flags;
   run.stop = [] { return break_requested(); };
+  run.counter = counter_;
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {
@@ -410,6 +411,7 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
   settings.stop = [] { return break_requested(); };
   if (progress_ != nullptr)
     settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
+  settings.key_counts = key_counts_;
   return settings;
 }
 

@@ -195,6 +195,8 @@ int KeySorter::start() {
   work_ = work == 0 ? nullptr : base + skip + static_cast<size_t>(halves_used_) * half_bytes_;
   work_bytes_ = work;
   filling_ = 0;
+  shared_head_ = entry_size_;
+  reference_.clear();
   return 0;
 }
 
@@ -277,6 +279,12 @@ uint64_t KeySorter::packed(const uint8_t* entry, uint32_t stage) const {
 }
 
 void KeySorter::sort_half(Half& half) {
+  if (!compact() && half.held > 0) {
+    // The bytes all entries share in front go into no merge comparison.
+    if (reference_.empty()) reference_.assign(half.entries, half.entries + entry_size_);
+    shared_head_ = std::min(shared_head_, first_difference(reference_.data(), half.entries,
+                                                           entry_size_));
+  }
   if (half.held < 2) {
     // One entry is in order, but its slot (if any) must name it, not an
     // entry of the run the half held before.
@@ -293,6 +301,8 @@ void KeySorter::sort_half(Half& half) {
     return;
   }
   prepare_packing(half);
+  if (!packing_.positions.empty())
+    shared_head_ = std::min<uint32_t>(shared_head_, packing_.positions[0]);
   for (uint32_t i = 0; i < half.held; ++i)
     half.slots[i] = {packed(half.entries + static_cast<size_t>(i) * entry_size_, 0), i};
   sort_slots(half, half.slots, half.slots + half.held, 0);
@@ -497,17 +507,40 @@ int KeySorter::finish() {
   // entries.
   const uint32_t least = 2 * stored_entry_max();
   if (halves_used_ == 2) {
-    // The last half, sorted where it is, is a run held whole in memory; the
-    // other half and the working room (free once it is sorted) hold the
-    // read buffers of the runs in the file.
-    const size_t room = half_bytes_ + static_cast<size_t>(capacity_) * work_bytes_;
-    if (room / (runs_in_file() + 2) >= least) {
+    // The last half, sorted, is a run held whole in memory: full entries
+    // gathered in order into the other half (read one after another, as
+    // the merge reads them); the rest of the other half and the working
+    // room (free once it is sorted) hold the read buffers of the runs in
+    // the file.
+    Half& other = halves_[filling_ ^ 1u];
+    const size_t ordered =
+        compact() ? 0
+                  : (static_cast<size_t>(capacity_) * entry_size_ + ALIGN - 1) / ALIGN * ALIGN;
+    const Room rest{other.base + ordered, half_bytes_ - ordered};
+    const Room work{work_, work_ == nullptr ? 0 : static_cast<size_t>(capacity_) * work_bytes_};
+    const uint32_t in_file = runs_in_file();
+    if ((rest.bytes + work.bytes) / (in_file + 2) >= least) {
       sort_half(last);
       Run held;
-      held.held = &last;
       held.left = last.held;
+      if (compact()) {
+        held.held_values = last.values;
+      } else {
+        // Gathered from all over the half: each entry asked for a little
+        // ahead of its turn.
+        constexpr uint32_t AHEAD = 16;
+        for (uint32_t i = 0; i < last.held; ++i) {
+          if (i + AHEAD < last.held)
+            __builtin_prefetch(last.entries +
+                               static_cast<size_t>(last.slots[i + AHEAD].index) * entry_size_);
+          std::memcpy(other.base + static_cast<size_t>(i) * entry_size_,
+                      last.entries + static_cast<size_t>(last.slots[i].index) * entry_size_,
+                      entry_size_);
+        }
+        held.held = other.base;
+      }
       runs_.push_back(std::move(held));
-      return start_merge(nullptr, room, runs_in_file());
+      return start_merge(rest, work, in_file);
     }
   }
   // Too many runs for half the area: the last one is stored too, and the
@@ -518,7 +551,8 @@ int KeySorter::finish() {
   }
   const uint32_t in_file = runs_in_file();
   for (Half& half : halves_) half = Half{};
-  if (merge_in_area_ || in_file == 0) return start_merge(far_pointer(area_), area_bytes_, in_file);
+  if (merge_in_area_ || in_file == 0)
+    return start_merge({far_pointer(area_), area_bytes_}, {}, in_file);
   far_free(area_, area_bytes_);
   area_ = NO_ADDRESS;
   // The read buffers may use the full default bound even when a small sort
@@ -528,51 +562,60 @@ int KeySorter::finish() {
   area_bytes_ = room;
   area_ = far_allocate(area_bytes_);
   if (area_ == NO_ADDRESS) return -1;
-  return start_merge(far_pointer(area_), area_bytes_, in_file);
+  return start_merge({far_pointer(area_), area_bytes_}, {}, in_file);
 }
 
-int KeySorter::start_merge(uint8_t* room, size_t room_bytes, uint32_t in_file) {
-  // With `room` null the read buffers go into the other half and then the
-  // working room (two places: a buffer's worth is set aside for the seam).
+int KeySorter::start_merge(Room first, Room second, uint32_t in_file) {
   const uint32_t least = 2 * stored_entry_max();
-  uint8_t* place[2] = {room, nullptr};
-  size_t place_bytes[2] = {room_bytes, 0};
-  size_t buffer = in_file == 0 ? 0 : room_bytes / in_file;
-  if (room == nullptr) {
-    place[0] = halves_[filling_ ^ 1u].base;
-    place_bytes[0] = half_bytes_;
-    place[1] = work_;
-    place_bytes[1] = work_ == nullptr ? 0 : room_bytes - half_bytes_;
-    buffer = room_bytes / (in_file + 2);
-  }
+  const Room places[2] = {first, second};
+  const size_t total = first.bytes + second.bytes;
+  size_t buffer = in_file == 0 ? 0 : total / (second.bytes > 0 ? in_file + 1 : in_file);
   buffer = std::min<size_t>(buffer / ALIGN * ALIGN, UINT32_MAX / 2);
   if (in_file > 0 && buffer < least) return -1;
   unsigned at_place = 0;
   size_t used = 0;
   for (Run& run : runs_) {
     if (!run.in_file) continue;
-    if (used + buffer > place_bytes[at_place]) {
+    while (at_place < 2 && used + buffer > places[at_place].bytes) {
       ++at_place;
       used = 0;
-      if (at_place == 2 || place[at_place] == nullptr || buffer > place_bytes[at_place]) return -1;
     }
-    run.buffer = place[at_place] + used;
+    if (at_place == 2) return -1;
+    run.buffer = places[at_place].at + used;
     run.buffer_bytes = static_cast<uint32_t>(buffer);
     used += buffer;
   }
-  for (Run& run : runs_) {
-    if (run.held == nullptr) {
+  // The bytes every entry shares decide no match: the two numbers take the
+  // 16 after them (or the last 16 of a shorter entry).
+  const uint32_t size = entry_size_;
+  head_at_ = 0;
+  tail_at_ = size;
+  if (!compact()) {
+    const uint32_t numbers = size >= 16 ? 16 : 8;
+    head_at_ = std::min(shared_head_, size - numbers);
+    tail_at_ = head_at_ + numbers;
+  }
+  head_numbers_.assign(runs_.size(), UINT64_MAX);
+  head_seconds_.assign(runs_.size(), UINT64_MAX);
+  for (uint32_t r = 0; r < runs_.size(); ++r) {
+    Run& run = runs_[r];
+    if (run.held == nullptr && run.held_values == nullptr) {
       run.decoded.assign(entry_size_, 0);
       run.piece = 0;
       if (!run.pieces.empty() && open_piece(run) != 0) return -1;
     }
-    if (advance(run) != 0) return -1;
+    if (advance(r) != 0) return -1;
   }
   tree_.assign(runs_.size(), 0);
   tree_[0] = build_tree(1);
   merging_ = true;
   handed_out_ = false;
   return 0;
+}
+
+void KeySorter::set_head_numbers(uint32_t r, const uint8_t* head) {
+  head_numbers_[r] = get_u64_be(head + head_at_);
+  head_seconds_[r] = tail_at_ == head_at_ + 16 ? get_u64_be(head + head_at_ + 8) : 0;
 }
 
 int KeySorter::open_piece(Run& run) {
@@ -610,21 +653,26 @@ int KeySorter::refill(Run& run) {
   return 0;
 }
 
-int KeySorter::advance(Run& run) {
+int KeySorter::advance(uint32_t r) {
+  Run& run = runs_[r];
   run.has_head = false;
+  head_numbers_[r] = UINT64_MAX;
+  head_seconds_[r] = UINT64_MAX;
   if (run.left == 0) return 0;
   --run.left;
   const uint32_t size = entry_size_;
-  if (run.held != nullptr) {
-    const uint32_t i = run.next_held++;
-    if (compact()) {
-      run.value = run.held->values[i];
-      run.head_number = run.value;
-    } else {
-      run.head = run.held->entries + static_cast<size_t>(run.held->slots[i].index) * size;
-      run.head_number = get_u64_be(run.head);
-    }
+  if (run.held_values != nullptr) {
+    run.value = run.held_values[run.next_held++];
+    run.head_number = run.value;
     run.has_head = true;
+    head_numbers_[r] = run.value;
+    head_seconds_[r] = 0;
+    return 0;
+  }
+  if (run.held != nullptr) {
+    run.head = run.held + static_cast<size_t>(run.next_held++) * size;
+    run.has_head = true;
+    set_head_numbers(r, run.head);
     return 0;
   }
   // The file is read back as it was written; anything else in it ends the
@@ -677,26 +725,33 @@ int KeySorter::advance(Run& run) {
       }
     }
   }
-  if (compact()) {
-    run.head_number = run.value;
-  } else {
-    run.head = run.decoded.data();
-    run.head_number = get_u64_be(run.head);
-  }
   run.at = static_cast<uint32_t>(in - run.data);
   run.has_head = true;
+  if (compact()) {
+    run.head_number = run.value;
+    head_numbers_[r] = run.value;
+    head_seconds_[r] = 0;
+  } else {
+    run.head = run.decoded.data();
+    set_head_numbers(r, run.head);
+  }
   return 0;
 }
 
 bool KeySorter::run_less(uint32_t a, uint32_t b) const {
+  // A run with nothing left holds the largest numbers: the numbers alone
+  // settle almost every match.
+  const uint64_t na = head_numbers_[a], nb = head_numbers_[b];
+  if (na != nb) return na < nb;
+  const uint64_t sa = head_seconds_[a], sb = head_seconds_[b];
+  if (sa != sb) return sa < sb;
   const Run& x = runs_[a];
   const Run& y = runs_[b];
   if (!x.has_head || !y.has_head) return x.has_head;
-  if (x.head_number != y.head_number) return x.head_number < y.head_number;
   // Entries are unique (record numbers are), so no tie needs breaking;
   // compact entries are whole in their numbers.
-  if (compact()) return false;
-  return compare_bytes(x.head + 8, y.head + 8, entry_size_ - 8) < 0;
+  if (compact() || tail_at_ >= entry_size_) return false;
+  return compare_bytes(x.head + tail_at_, y.head + tail_at_, entry_size_ - tail_at_) < 0;
 }
 
 uint32_t KeySorter::build_tree(size_t node) {
@@ -726,7 +781,7 @@ int KeySorter::next(const uint8_t*& entry) {
   if (handed_out_) {
     handed_out_ = false;
     uint32_t winner = tree_[0];
-    if (advance(runs_[winner]) != 0) return -1;
+    if (advance(winner) != 0) return -1;
     // Replay the winner's path to the root against the losers stored there.
     for (size_t node = (runs_.size() + winner) / 2; node > 0; node /= 2) {
       if (run_less(tree_[node], winner)) std::swap(tree_[node], winner);
@@ -762,6 +817,8 @@ void KeySorter::release() {
   tree_.clear();
   merging_ = false;
   handed_out_ = false;
+  shared_head_ = entry_size_;
+  reference_.clear();
   count_ = 0;
   handed_ = 0;
   runs_written_ = 0;

@@ -205,8 +205,10 @@ class KeySorter {
     const uint8_t* data = nullptr;
     uint32_t at = 0;
     uint32_t end = 0;
-    // The last half, held in memory in order (nullptr for a written run).
-    const Half* held = nullptr;
+    // The last half, held in memory in order (both null for a stored run):
+    // full entries one after another, or compact ones as their numbers.
+    const uint8_t* held = nullptr;
+    const uint64_t* held_values = nullptr;
     uint32_t next_held = 0;
     // The entry at the head of the run (in `decoded` for a written run, where
     // each entry is worked out from the one before), and its first 8 bytes
@@ -252,10 +254,17 @@ class KeySorter {
   int hand_off();
   // Waits for the run being written and takes it into the runs. 0 or -1.
   int collect_spill();
-  // Gives every run its read buffer out of `room` and builds the loser tree.
-  int start_merge(uint8_t* room, size_t room_bytes, uint32_t written);
-  // Moves the run to its next entry (none left: has_head false). 0 or -1.
-  int advance(Run& run);
+  // Gives every run in the file its read buffer out of the two places
+  // (a buffer's worth set aside for the seam) and builds the loser tree.
+  struct Room {
+    uint8_t* at = nullptr;
+    size_t bytes = 0;
+  };
+  int start_merge(Room first, Room second, uint32_t in_file);
+  // Run r's head numbers from its head entry.
+  void set_head_numbers(uint32_t r, const uint8_t* head);
+  // Moves run r to its next entry (none left: has_head false). 0 or -1.
+  int advance(uint32_t r);
   // Reads more of the piece in the file into the run's buffer. 0 or -1.
   int refill(Run& run);
   // Whether run a's head comes before run b's; a run with nothing left comes
@@ -298,6 +307,18 @@ class KeySorter {
   // Loser tree over the runs: node 0 holds the run with the smallest head,
   // nodes 1..runs-1 the loser of the match played there; run r is leaf runs+r.
   std::vector<uint32_t> tree_;
+  // Each run's head as two numbers side by side (UINT64_MAX when it has
+  // nothing left), so that the matches read two small arrays: 16 bytes of
+  // the entry from head_at_ (the bytes before it are the same in every
+  // entry), the rest compared from tail_at_ only when they tie.
+  std::vector<uint64_t> head_numbers_;
+  std::vector<uint64_t> head_seconds_;
+  uint32_t head_at_ = 0;
+  uint32_t tail_at_ = 0;
+  // The bytes every entry sorted so far shares in front, measured against
+  // the first entry the sorter sorted (`reference_`).
+  uint32_t shared_head_ = 0;
+  std::vector<uint8_t> reference_;
   Packing packing_;
   uint8_t unpacked_[COMPACT_ENTRY_MAX];
   bool merging_ = false;

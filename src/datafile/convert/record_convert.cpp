@@ -12,6 +12,7 @@
 #include "datafile/format/file_control.h"
 #include "datafile/format/memo_file.h"
 #include "datafile/format/record_access.h"
+#include "datafile/pipeline/stream_writer.h"
 #include "datafile/pipeline/block_pipe.h"
 #include "datafile/pipeline/shared_range.h"
 #include "platform/coding.h"
@@ -387,6 +388,9 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
 
   const uint32_t total = ih.record_count;
   RecordBlocks blocks(record_span(input), per_block);
+  // The output records go to the data file one block after another.
+  StreamWriter stream;
+  if (!written_behind && stream.start(output.handle.get(), record_offset(oh, 1)) != 0) return -1;
   uint32_t done = 0;
   while (blocks.more()) {
     if (run.stop && run.stop()) return CONVERT_STOPPED;
@@ -478,18 +482,16 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       put_u32(out_record + 1, link);
     }
     const int64_t offset = static_cast<int64_t>(record_offset(oh, done + 1));
-    if (got > 0 && !written_behind) {
-      const uint32_t bytes = static_cast<uint32_t>(got) * out_length;
-      if (write_at(output.handle.get(), out_records, bytes, offset) != 0) return -1;
-      // The disk gets the block now rather than all of them at the flush.
-      start_flush(output.handle.get(), offset, bytes);
-    }
+    if (got > 0 && !written_behind &&
+        stream.append(out_records, static_cast<uint32_t>(got) * out_length) != 0)
+      return -1;
     if (piped && got > 0)
       pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
     // A short input file ends the conversion normally, with the records read.
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
   }
+  if (!written_behind && stream.finish() != 0) return -1;
   return rewrite_header(output) == 0 ? 0 : -1;
 }
 

@@ -491,7 +491,10 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
   }
-  if (!written_behind && stream.finish() != 0) return -1;
+  // Blocks written behind may still be on their way: the header, written
+  // last, is the caller's then.
+  if (written_behind) return CONVERT_DONE;
+  if (stream.finish() != 0) return -1;
   return rewrite_header(output) == 0 ? 0 : -1;
 }
 

@@ -66,7 +66,8 @@ struct RecordConversion {
   BlockPipe* blocks = nullptr;
   // When set (and `blocks` is not), the blocks of output records go into
   // this pipe instead of being written here: its consumer writes each at
-  // the block's offset (datafile/pipeline/block_writer.h).
+  // the block's offset (datafile/pipeline/block_writer.h), and the caller
+  // rewrites the output header (rewrite_header) once the consumer is done.
   BlockPipe* write_behind = nullptr;
   // When set, a helper thread converts part of every block's records (worth
   // it with a second usable core).
@@ -159,7 +160,8 @@ void output_record_data(const RecordPlan* plan, const uint8_t* in_data, uint32_t
 // file open when it has FILE_MEMO) into `output` (created, header and
 // descriptors written). `mapping` is the field mapping list: entry i names the
 // input field feeding output field i. On return the output header counts the
-// records and the deleted chain and has been rewritten.
+// records and the deleted chain and has been rewritten (unless the blocks are
+// written behind: see RecordConversion::write_behind).
 // Returns CONVERT_DONE when all records were written; CONVERT_FAILED when a
 // record could not be read or a record, memo or the header could not be
 // written (or no buffer could be had); CONVERT_CONSUMER_FAILED when it

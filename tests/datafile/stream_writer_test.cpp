@@ -52,7 +52,8 @@ TEST_F(StreamWriterTest, TheFileHoldsTheHeadAndEveryByteAppended) {
       ASSERT_NE(handle, NO_FILE);
       {
         StreamWriter stream;
-        ASSERT_EQ(stream.start(handle, c.head, c.buffer), 0);
+        ASSERT_EQ(stream.start(handle, c.head, StreamWriter::Route::direct_where_possible, c.buffer),
+                  0);
         if (!direct) EXPECT_FALSE(stream.direct());
         for (uint32_t at = 0; at < c.total;) {
           const uint32_t n = std::min(c.piece, c.total - at);
@@ -84,7 +85,7 @@ TEST_F(StreamWriterTest, AFailedWriteFailsTheStream) {
   int result = 0;
   {
     StreamWriter stream;
-    ASSERT_EQ(stream.start(handle, 490, 8192), 0);
+    ASSERT_EQ(stream.start(handle, 490, StreamWriter::Route::direct_where_possible, 8192), 0);
     for (uint32_t at = 0; at < bytes.size() && result == 0; at += 1000)
       result = stream.append(bytes.data() + at, 1000);
     if (result == 0) result = stream.finish();

@@ -388,9 +388,16 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
 
   const uint32_t total = ih.record_count;
   RecordBlocks blocks(record_span(input), per_block);
-  // The output records go to the data file one block after another.
+  // The output records go to the data file one block after another: past
+  // the host's file cache while the key entries are collected beside the
+  // conversion (the processors have better to do than copy them, and the
+  // file is not read back); else through the cache.
   StreamWriter stream;
-  if (!written_behind && stream.start(output.handle.get(), record_offset(oh, 1)) != 0) return -1;
+  const StreamWriter::Route route = run.blocks != nullptr
+                                        ? StreamWriter::Route::direct_where_possible
+                                        : StreamWriter::Route::through_cache;
+  if (!written_behind && stream.start(output.handle.get(), record_offset(oh, 1), route) != 0)
+    return -1;
   uint32_t done = 0;
   while (blocks.more()) {
     if (run.stop && run.stop()) return CONVERT_STOPPED;

@@ -31,7 +31,7 @@ namespace tvor {
 // runs they hand off may keep in memory (beyond it they go to the ".KTP"
 // file). Both together keep the process under 64 MiB.
 constexpr uint32_t COLLECTION_SORT_BUDGET = 24u * 1024 * 1024;
-constexpr uint32_t COLLECTION_RUN_MEMORY = 24u * 1024 * 1024;
+constexpr uint32_t COLLECTION_RUN_MEMORY = 20u * 1024 * 1024;
 
 class KeyCollection {
  public:

@@ -18,7 +18,10 @@ class BackgroundBlockWriter {
   BackgroundBlockWriter(FileHandle data_file, uint32_t record_length)
       : worker_([this, data_file, record_length](const BlockPipe::Block& block) {
           if (!started_) {
-            if (stream_.start(data_file, block.offset) != 0) return -1;
+            // A file without keys is copied at the disk's pace: the cache's
+            // write-back takes it there fastest.
+            if (stream_.start(data_file, block.offset, StreamWriter::Route::through_cache) != 0)
+              return -1;
             started_ = true;
           }
           return stream_.append(block.records, block.count * record_length);

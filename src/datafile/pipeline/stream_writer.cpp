@@ -17,13 +17,14 @@ void StreamWriter::stop_direct() {
   alignment_ = 0;
 }
 
-int StreamWriter::start(FileHandle handle, int64_t offset, uint32_t buffer_bytes) {
+int StreamWriter::start(FileHandle handle, int64_t offset, Route route, uint32_t buffer_bytes) {
   behind_.finish();
   stop_direct();
   handle_ = handle;
   next_ = offset;
   held_ = 0;
   buffer_ = nullptr;
+  if (route == Route::through_cache) return 0;
   // Whole aligned blocks from the one the region starts in.
   buffer_at_ = offset / static_cast<int64_t>(DIRECT_ALIGNMENT) * DIRECT_ALIGNMENT;
   const uint32_t head = static_cast<uint32_t>(offset - buffer_at_);

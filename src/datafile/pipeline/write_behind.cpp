@@ -23,7 +23,11 @@ int WriteBehind::start(FileHandle handle, uint32_t count, uint32_t bytes) {
     }
     free_.push_back(buffers_.back().data());
   }
-  if (start_worker(writer_, [this] { work(); }) != 0) writer_ = std::thread();
+  for (unsigned w = 0; w < WRITERS; ++w) {
+    std::thread writer;
+    if (start_worker(writer, [this] { work(); }) != 0) break;
+    writers_.push_back(std::move(writer));
+  }
   return 0;
 }
 
@@ -37,7 +41,7 @@ uint8_t* WriteBehind::acquire() {
 }
 
 void WriteBehind::submit(uint8_t* buffer, uint32_t bytes, int64_t offset) {
-  if (!writer_.joinable()) {
+  if (writers_.empty()) {
     // No thread: the write is made here.
     const bool ok = write_at(handle_, buffer, bytes, offset) == 0;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,13 +73,14 @@ void WriteBehind::work() {
 }
 
 int WriteBehind::finish() {
-  if (writer_.joinable()) {
+  if (!writers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
       changed_.notify_all();
     }
-    writer_.join();
+    for (std::thread& writer : writers_) writer.join();
+    writers_.clear();
   }
   std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = false;

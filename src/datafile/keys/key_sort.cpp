@@ -22,6 +22,10 @@ uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
 }
 
 void unpack(uint64_t v, uint32_t size, uint8_t* out) {
+  if (size == 8) {
+    put_u64_be(out, v);
+    return;
+  }
   for (uint32_t b = 0; b < size; ++b) out[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
 }
 

@@ -54,7 +54,9 @@ TEST_F(StreamWriterTest, TheFileHoldsTheHeadAndEveryByteAppended) {
         StreamWriter stream;
         ASSERT_EQ(stream.start(handle, c.head, StreamWriter::Route::direct_where_possible, c.buffer),
                   0);
-        if (!direct) EXPECT_FALSE(stream.direct());
+        if (!direct) {
+          EXPECT_FALSE(stream.direct());
+        }
         for (uint32_t at = 0; at < c.total;) {
           const uint32_t n = std::min(c.piece, c.total - at);
           ASSERT_EQ(stream.append(expected.data() + c.head + at, n), 0);

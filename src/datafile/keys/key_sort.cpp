@@ -204,22 +204,9 @@ int KeySorter::start() {
   return 0;
 }
 
-uint8_t* KeySorter::room() {
-  Half& half = halves_[filling_];
-  if (half.held == capacity_) {
-    if (hand_off() != 0) return nullptr;
-    return room();
-  }
-  if (compact()) return building_;
-  return half.entries + static_cast<size_t>(half.held) * entry_size_;
-}
-
-void KeySorter::add_built() {
-  Half& half = halves_[filling_];
-  // A full entry's slot is filled when its half is sorted.
-  if (compact()) half.values[half.held] = prefix_of(building_, entry_size_);
-  ++half.held;
-  ++count_;
+uint8_t* KeySorter::room_after_hand_off() {
+  if (hand_off() != 0) return nullptr;
+  return room();
 }
 
 int KeySorter::add(const uint8_t* entry) {

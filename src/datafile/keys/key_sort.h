@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/coding.h"
 #include "runtime/memory/far_pool.h"
 #include "runtime/dos/file_services.h"
 #include "runtime/dos/owned_file.h"
@@ -145,8 +146,20 @@ class KeySorter {
   // The same in two steps, without copying the entry: room() gives where to
   // build the next entry's entry_size bytes (nullptr when a full run cannot
   // be written), add_built() takes what was built there.
-  uint8_t* room();
-  void add_built();
+  // (Inline: called for every entry of every key.)
+  uint8_t* room() {
+    Half& half = halves_[filling_];
+    if (half.held == capacity_) return room_after_hand_off();
+    if (compact()) return building_;
+    return half.entries + static_cast<size_t>(half.held) * entry_size_;
+  }
+  void add_built() {
+    Half& half = halves_[filling_];
+    // A full entry's slot is filled when its half is sorted.
+    if (compact()) half.values[half.held] = compact_value(building_);
+    ++half.held;
+    ++count_;
+  }
   // Sorts the last entries and, when runs were written, prepares the merge.
   // 0, or -1 (a run could not be written or read, no room for a read buffer
   // per run).
@@ -221,6 +234,15 @@ class KeySorter {
   };
 
   bool compact() const { return entry_size_ <= COMPACT_ENTRY_MAX; }
+  // room() once the filling half is full: it goes to be stored first.
+  uint8_t* room_after_hand_off();
+  // A compact entry as its number, most significant byte first.
+  uint64_t compact_value(const uint8_t* entry) const {
+    if (entry_size_ == 8) return get_u64_be(entry);
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < entry_size_; ++i) v = (v << 8) | entry[i];
+    return v << (8 * (8 - entry_size_));
+  }
   uint32_t bytes_per_entry() const { return area_bytes_per_entry(entry_size_); }
   // Most bytes one stored entry takes.
   uint32_t stored_entry_max() const;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # (b) Converting 1,000,000 records of 12 fields with type changes and
 # rebuilding 3 keys (a LONG, a 20-character NOCASE string, a string and LONG
-# composite), against the sqlite3 command-line program doing the same
-# restructure of the same rows (new table, INSERT ... SELECT with the casts,
-# drop, rename, the three indexes). Target: ratio <= 0.15, on both cores and
-# with the process (and the anchor) held to one core.
-# Paired runs, RESTRUCTURE_BENCH_RUNS of them (default 5): each pair times
-# ours on a fresh copy of the input and sqlite3 on a fresh copy of its
+# composite), against two anchors: the disk's own time for the bytes the
+# restructure writes (`dd ... conv=fsync` of as many bytes as its data and
+# key files hold; target: at most 3 times it) and the sqlite3 command-line
+# program doing the same restructure of the same rows (new table, INSERT ...
+# SELECT with the casts, drop, rename, the three indexes; target: ratio <=
+# 0.15), on both cores and with the process (and the anchors) held to one
+# core, with the peak memory of ours (target: under 64 MiB).
+# Runs in threes, RESTRUCTURE_BENCH_RUNS of them (default 5): each times ours
+# on a fresh copy of the input, dd, and sqlite3 on a fresh copy of its
 # database; the medians are compared.
 # RESTRUCTURE_BENCH_RECORDS sets the record count; the same runs follow at
-# ten times the count (RESTRUCTURE_BENCH_10M_RUNS pairs, default 3; some
+# ten times the count (RESTRUCTURE_BENCH_10M_RUNS threes, default 3; some
 # minutes, most of them sqlite3's) unless RESTRUCTURE_BENCH_10M=0.
 set -euo pipefail
 source "$(dirname "$0")/restructure_common.inc"
@@ -72,15 +75,20 @@ for n in "${counts[@]}"; do
     label=${mode%%:*}
     pin=${mode#*:}
     load=$(load_now)
-    ours=() anchor=()
+    ours=() peaks=() floor=() anchor=()
     for ((r = 0; r < runs; r++)); do
       cp INPUT.DAT CV.DAT && rm -f CV.K0? CV.BLD && cat CV.DAT > /dev/null
-      ours+=("$(wall $pin "$TVOR" CV CVFILE /V)")
+      read -r seconds kib < <(wall_peak $pin "$TVOR" CV CVFILE /V)
+      ours+=("$seconds") peaks+=("$kib")
+      bytes=$(family_bytes CV)
+      floor+=("$(dd_floor "$bytes" "$pin")")
       cp ROWS.DB CV.DB && cat CV.DB > /dev/null
       anchor+=("$(wall $pin sh -c 'sqlite3 CV.DB < RESTRUCTURE.SQL')")
     done
-    o=$(median "${ours[@]}") a=$(median "${anchor[@]}")
-    printf 'restructure_convert: %s records, 12 fields, type changes, 3 key files, %s: %.2f s (median of %d); anchor sqlite3 restructure: %.2f s; ratio %s (target <= 0.15; load %s)\n' \
-      "$(count_name "$n")" "$label" "$o" "$runs" "$a" "$(ratio "$o" "$a")" "$load"
+    o=$(median "${ours[@]}") d=$(median "${floor[@]}") a=$(median "${anchor[@]}")
+    peak=$(median "${peaks[@]}")
+    printf 'restructure_convert: %s records, 12 fields, type changes, 3 key files, %s: %.3f s (median of %d; peak %d KiB, target < 65536); anchor dd conv=fsync of its %d bytes: %.3f s, ratio %s (target <= 3); anchor sqlite3 restructure: %.2f s, ratio %s (target <= 0.15; load %s)\n' \
+      "$(count_name "$n")" "$label" "$o" "$runs" "$peak" "$bytes" "$d" "$(ratio "$o" "$d")" "$a" \
+      "$(ratio "$o" "$a")" "$load"
   done
 done

@@ -2,7 +2,7 @@
 # (a) Rewriting 1,000,000 records of 100 bytes with an unchanged layout and a
 # changed owner key (every record unscrambled and scrambled again), against
 # `cat` of the input file into a new file on the same disk followed by `sync`
-# of it (the rewrite flushes its file too). Target: ratio <= 1.15, on both
+# of it (the rewrite flushes its file too). Target: ratio <= 1.05, on both
 # cores and with both held to one core. The figures are near a tenth of a
 # second, so RESTRUCTURE_BENCH_RUNS paired runs (default 9) are taken and
 # their medians compared.
@@ -46,7 +46,7 @@ for n in "${counts[@]}"; do
       ours+=("$(wall $pin "$TVOR" RW RWFILE RW.DAT RW.DAT alpha /V)")
     done
     o=$(median "${ours[@]}") a=$(median "${anchor[@]}")
-    printf 'restructure_rewrite: %s records of 100 bytes (%d bytes), new owner key, %s: %.3f s (median of %d); anchor cat + sync: %.3f s; ratio %s (target <= 1.15; load %s)\n' \
+    printf 'restructure_rewrite: %s records of 100 bytes (%d bytes), new owner key, %s: %.3f s (median of %d); anchor cat + sync: %.3f s; ratio %s (target <= 1.05; load %s)\n' \
       "$(count_name "$n")" "$size" "$label" "$o" "$runs" "$a" "$(ratio "$o" "$a")" "$load"
   done
 done

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.record_count = records;
 
   std::vector<uint8_t> results[2];
-  const uint32_t limits[2] = {DEFAULT_SORT_AREA_LIMIT, (key.key_length + 4 + SORT_SLOT_SIZE) * 3};
+  const uint32_t limits[2] = {DEFAULT_SORT_AREA_LIMIT, (key.key_length + 4 + 2 * SORT_SLOT_SIZE) * 3};
   for (int i = 0; i < 2; ++i) {
     KeyBuildSettings settings;
     settings.sort_area_limit = limits[i];

@@ -83,6 +83,14 @@ int FaultyHostIo::start_write_back(int fd, int64_t offset, int64_t length) {
   return inner_.start_write_back(fd, offset, length);
 }
 
+int FaultyHostIo::direct_transfers(int fd, bool on) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (on && (space_left >= 0 || read_only)) return -EOPNOTSUPP;
+  }
+  return inner_.direct_transfers(fd, on);
+}
+
 int FaultyHostIo::fsync_dir(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++fsyncs;

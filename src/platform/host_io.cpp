@@ -3,9 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/stat.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -101,6 +104,18 @@ class RealHostIo final : public HostIo {
     return result_or_errno(::sync_file_range(fd, static_cast<off_t>(offset),
                                              static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE));
   }
+  int direct_transfers(int fd, bool on) override {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -errno;
+    if (!on) return result_or_errno(::fcntl(fd, F_SETFL, flags & ~O_DIRECT));
+    // The file system says what it needs (and whether it can at all).
+    struct statx about {};
+    if (::syscall(SYS_statx, fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &about) != 0) return -errno;
+    if ((about.stx_mask & STATX_DIOALIGN) == 0 || about.stx_dio_offset_align == 0)
+      return -EOPNOTSUPP;
+    if (::fcntl(fd, F_SETFL, flags | O_DIRECT) < 0) return -errno;
+    return static_cast<int>(std::max(about.stx_dio_offset_align, about.stx_dio_mem_align));
+  }
   int ftruncate(int fd, int64_t length) override {
     return result_or_errno(::ftruncate(fd, static_cast<off_t>(length)));
   }
@@ -172,6 +187,10 @@ HostIo* current_io = nullptr;
 std::string host_error_text(int result) {
   if (result == HOST_NOT_REGULAR_FILE) return "not a regular file";
   return std::strerror(-result);
+}
+
+int HostIo::direct_transfers(int, bool on) {
+  return on ? -EOPNOTSUPP : 0;
 }
 
 HostIo& real_host_io() {

@@ -65,6 +65,12 @@ class HostIo {
   // Starts writing the range's changed pages to the disk without waiting
   // for them, so that a later fsync has less left to do. Only a hint.
   virtual int start_write_back(int fd, int64_t offset, int64_t length) = 0;
+  // Switches direct transfers (between the disk and the caller's memory,
+  // past the page cache) on or off for an open file. On: the alignment
+  // (bytes, > 0) that every file offset, length and memory address of its
+  // reads and writes must keep from then on, or -errno when its file system
+  // has none (nothing changes). Off: 0. The default has none.
+  virtual int direct_transfers(int fd, bool on);
   virtual int ftruncate(int fd, int64_t length) = 0;
   virtual int fstat(int fd, HostStat& out) = 0;
   // Flushes a folder's entries (after a rename or create) to disk.
@@ -164,6 +170,9 @@ class FaultyHostIo : public HostIo {
   int64_t seek(int fd, int64_t offset, int whence) override;
   int fsync(int fd) override;
   int start_write_back(int fd, int64_t offset, int64_t length) override;
+  // Passed on, except while space is limited or the file system is read-only:
+  // the short write of a full disk must stay a plain one.
+  int direct_transfers(int fd, bool on) override;
   int ftruncate(int fd, int64_t length) override;
   int fstat(int fd, HostStat& out) override;
   int fsync_dir(const std::string& path) override;

@@ -170,9 +170,27 @@ bool pack_short(double x, uint8_t* out, int I, int D, const PowersOfTen& ten) {
   const uint64_t whole = static_cast<uint64_t>(x);
   x -= static_cast<double>(whole);
   uint64_t n = whole;
-  for (int i = 1; i <= D; ++i) {
+  // The steps below give the digits of x * 10^D taken whole, unless a
+  // rounding error of theirs (at most about (D + 1) * 2^-52 * 10^D, below
+  // 3e-6 for D <= 9) carries a product across a whole number: so when
+  // x * 10^D lies well inside its unit, that whole number is the digits.
+  constexpr double EDGE = 1e-4;
+  bool stepped = true;
+  if (D <= 9) {
+    const double scaled = x * ten(D);  // below 10^9
+    const double digits = static_cast<double>(static_cast<int64_t>(scaled));
+    const double fraction = scaled - digits;
+    if (fraction > EDGE && fraction < 1.0 - EDGE) {
+      n = n * static_cast<uint64_t>(EXACT_TEN[static_cast<size_t>(D)]) +
+          static_cast<uint64_t>(digits);
+      stepped = false;
+    }
+  }
+  for (int i = 1; stepped && i <= D; ++i) {
     const double p = ten(i);
-    const double d = std::floor(x * p);
+    // x stays in [0, 1) and p at most 10^18: the product is below 2^63,
+    // where dropping the fraction through a 64-bit integer is floor().
+    const double d = static_cast<double>(static_cast<int64_t>(x * p));
     if (i < D) {
       x -= d / p;
       if (x < 0) x = 0;

@@ -69,6 +69,14 @@ TEST(ChangeCount, ValuesThatDoNotComeBackAreCounted) {
       {"DECIMAL narrowed", decimal(3, 2), decimal(2, 1), {"123.45", "1.5", "-0.25"}, 2},
       {"REAL to DECIMAL rounds", field(FT_REAL, 8), decimal(9, 2), {"0.25", "2", "0.125"}, 1},
       {"DECIMAL to REAL", decimal(7, 2), field(FT_REAL, 8), {"12345.67", "-0.01", "0"}, 0},
+      // Up to 13 digits every value comes back (without packing it again);
+      // with 15 the REAL rounded to 14 digits may not.
+      {"DECIMAL of 13 digits to REAL",
+       decimal(11, 2),
+       field(FT_REAL, 8),
+       {"99999999999.99", "-10000000000.01", "0.05"},
+       0},
+      {"DECIMAL of 15 digits to REAL", decimal(13, 2), field(FT_REAL, 8), {"9999999999999.99", "0.05"}, 1},
       // Cents held in a REAL come back from the DECIMAL within the last bit.
       {"REAL cents to DECIMAL keep their value",
        field(FT_REAL, 8),

@@ -13,11 +13,13 @@
 namespace tvor::keytest {
 
 // `per_block` records a block (odd sizes cross the pipe's block edges
-// unevenly); `budget` the collection's sort budget (small: many runs).
-// 0, or -1 when any part failed.
+// unevenly); `budget` the collection's sort budget (small: many runs);
+// `run_memory` what the sorted runs may keep in memory (beyond it they go to
+// the sort file). 0, or -1 when any part failed.
 inline int collect_key_files(FileControl& file, const KeyBuildSettings& settings,
                              DuplicateReport& report, uint32_t budget, uint32_t per_block = 7,
-                             uint32_t* runs = nullptr) {
+                             uint32_t* runs = nullptr,
+                             uint32_t run_memory = COLLECTION_RUN_MEMORY) {
   std::string temp = file.name;
   rtrim(temp);
   force_ext(temp, "KTP");
@@ -25,7 +27,8 @@ inline int collect_key_files(FileControl& file, const KeyBuildSettings& settings
   const DataFileHeader& h = file.header;
   KeyCollection keys;
   if (keys.start(key_descriptors(file), key_parts(file), h.record_length,
-                 (h.file_flags & FILE_ENCRYPT) != 0, file.owner_key, temp, settings, budget) != 0)
+                 (h.file_flags & FILE_ENCRYPT) != 0, file.owner_key, temp, settings, budget,
+                 run_memory) != 0)
     return -1;
   BackgroundKeyCollection worker(keys);
   if (worker.start() != 0) return -1;

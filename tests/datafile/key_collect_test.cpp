@@ -29,13 +29,16 @@ TEST_F(KeyCollect, SameBytesAsABuildFromTheDataFile) {
     const char* owner;
     uint32_t budget;
     uint32_t per_block;
+    uint32_t run_memory;
   } cases[] = {
-      {0, nullptr, COLLECTION_SORT_BUDGET, 64},
-      {0, nullptr, 16 * 1024, 7},  // many runs in the shared .KTP file
-      {FILE_OWNER | FILE_ENCRYPT, "Owner 7", 16 * 1024, 1},
+      {0, nullptr, COLLECTION_SORT_BUDGET, 64, COLLECTION_RUN_MEMORY},
+      {0, nullptr, 16 * 1024, 7, 0},  // many runs in the shared .KTP file
+      {0, nullptr, 16 * 1024, 7, COLLECTION_RUN_MEMORY},  // many runs, all in memory
+      {0, nullptr, 16 * 1024, 5, 20000},  // some pieces in memory, the rest in the file
+      {FILE_OWNER | FILE_ENCRYPT, "Owner 7", 16 * 1024, 1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.budget);
+    SCOPED_TRACE(std::to_string(c.budget) + " " + std::to_string(c.run_memory));
     testing::write_sample_file("CUST.DAT", c.flags, c.owner, 3000);
     FileControl file;
     file.name = "C:\\CUST.DAT";
@@ -53,7 +56,9 @@ TEST_F(KeyCollect, SameBytesAsABuildFromTheDataFile) {
 
     DuplicateReport report;
     uint32_t runs = 0;
-    ASSERT_EQ(keytest::collect_key_files(file, {}, report, c.budget, c.per_block, &runs), 0);
+    ASSERT_EQ(
+        keytest::collect_key_files(file, {}, report, c.budget, c.per_block, &runs, c.run_memory),
+        0);
     if (c.budget < COLLECTION_SORT_BUDGET) {
       EXPECT_GT(runs, 4u);
     }

@@ -17,7 +17,9 @@
 #include "datafile/format/memo_file.h"
 #include "datafile/format/owner_key.h"
 #include "datafile/format/record_access.h"
+#include "datafile/keys/key_build.h"
 #include "datafile/plan/plan_pass.h"
+#include "datafile/plan/report_tally.h"
 #include "platform/coding.h"
 #include "platform/host_io.h"
 
@@ -480,6 +482,85 @@ TEST_F(RecordConvertTest, APlanStopsAfterTheBlockItWasToldTo) {
     EXPECT_EQ(plan_conversion(input, output, mapping, pass, counts), PLAN_DONE);
     EXPECT_EQ(last_record, 150000u);
   }
+}
+
+// A run with a report counts during the conversion (both threads) and the
+// key build what a plan counts by reading the input: the same values, the
+// same first examples, the same duplicate groups of a key without DUP, the
+// same space.
+TEST_F(RecordConvertTest, ARunWithAReportCountsWhatItsPlanCounts) {
+  Layout in;
+  in.data_length = 16;
+  in.fields = {fd(FT_LONG, "A", 0, 4), fd(FT_REAL, "R", 4, 8), fd(FT_LONG, "GONE", 12, 4)};
+  Layout out;
+  out.data_length = 6;
+  out.fields = {fd(FT_SHORT, "A", 0, 2), fd(FT_LONG, "R", 2, 4)};
+  create(input, "IN.DAT", in);
+  create(output, "OUT.DAT", out);
+  KeyDescriptor key;
+  key.key_flags = KEY_NOT_OPT;  // no DUP: the values of A repeat
+  key.key_length = 2;
+  ASSERT_EQ(add_key(output, key, {{FT_SHORT, 1, 0, 2}}), 0);
+  output.header.key_count = 1;
+  std::vector<Bytes> records;
+  for (uint32_t n = 1; n <= 30000; ++n) {
+    Bytes r = record(in.data_length, n % 101 == 0 ? RECORD_DELETED : RECORD_LIVE);
+    put_long(r, 0, n % 89 == 0 ? static_cast<int32_t>(n) * 1000 : static_cast<int32_t>(n % 300));
+    put_real(r, 4, n % 53 == 0 ? n + 0.5 : static_cast<double>(n));
+    put_long(r, 12, n % 401 == 7 ? static_cast<int32_t>(n) : 0);
+    records.push_back(r);
+  }
+  fill_input(records);
+  map({1, 2});
+  LayoutFlags flags;
+  flags.records_converted = true;
+  PlanPass pass;
+  pass.flags = flags;
+  pass.share_work = true;
+  PlanCounts planned;
+  ASSERT_EQ(plan_conversion(input, output, mapping, pass, planned), 0);
+
+  ReportTally tally(input, output, mapping, flags);
+  RecordConversion run;
+  run.flags = flags;
+  run.counter = &tally;
+  run.share_conversion = true;
+  ASSERT_EQ(convert_records(input, output, mapping, run), CONVERT_DONE);
+  DuplicateReport report;
+  KeyBuildSettings settings;
+  settings.key_counts = &tally.key_counts();
+  ASSERT_EQ(build_key_files(output, report, settings), 0);
+  const PlanCounts counted = tally.counts(output.header.record_count);
+
+  EXPECT_EQ(counted.records, planned.records);
+  EXPECT_EQ(counted.changes.live_records, planned.changes.live_records);
+  EXPECT_EQ(counted.changes.deleted_records, planned.changes.deleted_records);
+  ASSERT_EQ(counted.changes.fields.size(), planned.changes.fields.size());
+  for (size_t f = 0; f < planned.changes.fields.size(); ++f) {
+    SCOPED_TRACE(f);
+    const FieldChangeCount& a = planned.changes.fields[f];
+    const FieldChangeCount& b = counted.changes.fields[f];
+    EXPECT_GT(a.changed, 100u);
+    EXPECT_EQ(b.changed, a.changed);
+    ASSERT_EQ(b.examples.size(), a.examples.size());
+    for (size_t i = 0; i < a.examples.size(); ++i) {
+      EXPECT_EQ(b.examples[i].record, a.examples[i].record);
+      EXPECT_EQ(b.examples[i].old_value, a.examples[i].old_value);
+      EXPECT_EQ(b.examples[i].new_value, a.examples[i].new_value);
+    }
+  }
+  ASSERT_EQ(counted.changes.dropped.size(), 1u);
+  EXPECT_EQ(counted.changes.dropped[0].with_value, planned.changes.dropped[0].with_value);
+  ASSERT_EQ(counted.keys.size(), 1u);
+  const KeyDuplicateCount& a = planned.keys[0];
+  const KeyDuplicateCount& b = counted.keys[0];
+  EXPECT_GT(a.values, 100u);
+  EXPECT_EQ(b.entries, a.entries);
+  EXPECT_EQ(b.values, a.values);
+  EXPECT_EQ(b.records, a.records);
+  EXPECT_EQ(b.examples, a.examples);
+  EXPECT_EQ(counted.space.total(), planned.space.total());
+  EXPECT_EQ(counted.space.key_files, planned.space.key_files);
 }
 
 // What a full disk can say was needed, worked out without reading a record,

@@ -127,6 +127,26 @@ if expect_rc "unchanged layout to another file" 0 -- "$TVOR_BIN" SAME SAMEFILE S
   verify "copied file" NEWSAME.DAT
 fi
 
+# ---- no key files: the records written behind on the second core (its
+# ---- header the last thing written), converted and rescrambled, large
+# ---- enough for several blocks
+fresh
+cat > PLAIN.TAL <<'TAL'
+PLAINFILE FILE,PRE(PLN),NAME('PLAIN')
+          OWNER('alpha'),ENCRYPT
+          RECORD
+ID          LONG
+NAME        STRING(30)
+          . .
+TAL
+sed -e "s/OWNER('alpha')/OWNER('beta')/" -e 's/STRING(30)/STRING(33)/' PLAIN.TAL > NEWPLAIN.TAL
+for n in $(seq 1 40000); do echo "ID=$n|NAME=name $n"; done | "$GEN" PLAIN.TAL PLAINFILE PLAIN.DAT || fail "generator"
+before=$($DECODE PLAIN.DAT alpha | sed "s/ *'$/'/" | md5sum)
+if expect_rc "no key files: converted and rescrambled" 0 -- "$TVOR_BIN" NEWPLAIN PLAINFILE PLAIN.DAT PLAIN.DAT alpha /V; then
+  verify "no key files" PLAIN.DAT beta
+  same "no key files: every record" "$before" "$($DECODE PLAIN.DAT beta | sed "s/ *'$/'/" | md5sum)"
+fi
+
 # ---- create mode: no data file yet
 fresh
 cat > NEWF.TAL <<'TAL'

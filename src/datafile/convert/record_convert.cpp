@@ -12,6 +12,7 @@
 #include "datafile/format/file_control.h"
 #include "datafile/format/memo_file.h"
 #include "datafile/format/record_access.h"
+#include "datafile/pipeline/stream_writer.h"
 #include "datafile/pipeline/block_pipe.h"
 #include "datafile/pipeline/shared_range.h"
 #include "platform/coding.h"
@@ -349,6 +350,7 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   const uint32_t out_data = out_length - RECORD_PREFIX_SIZE;
 
   const LayoutFlags& flags = run.flags;
+  ConversionCounter* const counter = run.counter;
   const MemoDecision memos = decide_memos(ih, oh, flags);
   const bool in_encrypted = (ih.file_flags & FILE_ENCRYPT) != 0;
   const bool out_encrypted = (oh.file_flags & FILE_ENCRYPT) != 0;
@@ -386,6 +388,16 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
 
   const uint32_t total = ih.record_count;
   RecordBlocks blocks(record_span(input), per_block);
+  // The output records go to the data file one block after another: past
+  // the host's file cache while the key entries are collected beside the
+  // conversion (the processors have better to do than copy them, and the
+  // file is not read back); else through the cache.
+  StreamWriter stream;
+  const StreamWriter::Route route = run.blocks != nullptr
+                                        ? StreamWriter::Route::direct_where_possible
+                                        : StreamWriter::Route::through_cache;
+  if (!written_behind && stream.start(output.handle.get(), record_offset(oh, 1), route) != 0)
+    return -1;
   uint32_t done = 0;
   while (blocks.more()) {
     if (run.stop && run.stop()) return CONVERT_STOPPED;
@@ -397,18 +409,27 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
     uint8_t* out_records = in_place ? read_into : (piped ? piped : out_block.data());
     // The record data first, every record on its own (shared with the helper
     // when there is one); then, in record order, what links records together.
-    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to, unsigned) {
+    const SharedRange::Work convert_data = [&](uint32_t from, uint32_t to, unsigned worker) {
       for (uint32_t j = from; j < to; ++j) {
+        const uint8_t* in_record = read_into + static_cast<size_t>(j) * in_length;
         uint8_t* in_values = read_into + static_cast<size_t>(j) * in_length + RECORD_PREFIX_SIZE;
         uint8_t* out_values =
             out_records + static_cast<size_t>(j) * out_length + RECORD_PREFIX_SIZE;
-        if (in_place) {
+        // A report counts the live records' values, seen unscrambled.
+        const bool counted = counter != nullptr && (in_record[0] & RECORD_DELETED_BIT) == 0;
+        if (in_place && !counted) {
           scramble_words(in_key ^ out_key, in_values, in_data);
           continue;
         }
         scramble_words(in_key, in_values, in_data);
+        if (in_place) {
+          counter->live_record(worker, done + 1 + j, in_values, in_values);
+          scramble_words(out_key, in_values, in_data);
+          continue;
+        }
         output_record_data(flags.records_converted ? &plan : nullptr, in_values, in_data,
                            out_values, out_data);
+        if (counted) counter->live_record(worker, done + 1 + j, in_values, out_values);
         scramble_words(out_key, out_values, out_data);
       }
     };
@@ -431,25 +452,36 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
         link = oh.deleted_head;
         oh.deleted_head = number;
         ++oh.deleted_count;
+        if (counter != nullptr) counter->deleted_record();
       } else {
         if (oh.first_live == 0) oh.first_live = number;
         oh.last_live = number;
-        if (in_link != 0 && memos.dropped) ++run.memos_dropped;
+        if (in_link != 0 && memos.dropped) {
+          ++run.memos_dropped;
+          if (counter != nullptr) counter->memo_dropped(number);
+        }
         if (memos.read && in_link != 0) {
           ++run.memos_handled;
           // A memo that cannot be read in full is dropped whole: the record
-          // goes without a memo rather than with part of one.
+          // goes without a memo rather than with part of one. A memo the new
+          // layout drops counts as dropped, not as read.
+          const bool counted = counter != nullptr && !memos.dropped;
           if (in_memo.read(in_link) != 0) {
             ++run.memos_unreadable;
-          } else if (memos.write) {
-            if (memo_text_cut(in_memo.text(), memos.in_size, memos.out_size)) ++run.memos_cut;
-            std::memset(out_memo.data(), ' ', memos.out_size);
-            std::memcpy(out_memo.data(), in_memo.text(), std::min(memos.in_size, memos.out_size));
-            if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,
-                                output.owner_key, out_memo.data(), memos.out_size, link) != 0)
-              return -1;
+            if (counted) counter->memo_unreadable(number);
           } else {
-            link = in_link;  // the memo file stays as it is
+            if (counted) counter->memo_read(number, in_memo.text());
+            if (memos.write) {
+              if (memo_text_cut(in_memo.text(), memos.in_size, memos.out_size)) ++run.memos_cut;
+              std::memset(out_memo.data(), ' ', memos.out_size);
+              std::memcpy(out_memo.data(), in_memo.text(),
+                          std::min(memos.in_size, memos.out_size));
+              if (write_memo_text(run.output_memo, output.memo_header, out_encrypted,
+                                  output.owner_key, out_memo.data(), memos.out_size, link) != 0)
+                return -1;
+            } else {
+              link = in_link;  // the memo file stays as it is
+            }
           }
         }
       }
@@ -457,18 +489,19 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
       put_u32(out_record + 1, link);
     }
     const int64_t offset = static_cast<int64_t>(record_offset(oh, done + 1));
-    if (got > 0 && !written_behind) {
-      const uint32_t bytes = static_cast<uint32_t>(got) * out_length;
-      if (write_at(output.handle.get(), out_records, bytes, offset) != 0) return -1;
-      // The disk gets the block now rather than all of them at the flush.
-      start_flush(output.handle.get(), offset, bytes);
-    }
+    if (got > 0 && !written_behind &&
+        stream.append(out_records, static_cast<uint32_t>(got) * out_length) != 0)
+      return -1;
     if (piped && got > 0)
       pipe->publish({out_records, done + 1, static_cast<uint32_t>(got), offset});
     // A short input file ends the conversion normally, with the records read.
     done += static_cast<uint32_t>(got);
     oh.record_count = done;
   }
+  // Blocks written behind may still be on their way: the header, written
+  // last, is the caller's then.
+  if (written_behind) return CONVERT_DONE;
+  if (stream.finish() != 0) return -1;
   return rewrite_header(output) == 0 ? 0 : -1;
 }
 

@@ -28,6 +28,24 @@ namespace tvor {
 struct FileControl;
 class BlockPipe;
 
+// What a run with a report counts as it converts
+// (datafile/plan/report_tally.h): each live record's data before and after
+// the conversion (on the thread that converted it: `worker` 0 on the calling
+// thread, 1 on the helper), and, in record order, the deleted records and
+// the memos as the conversion meets them.
+class ConversionCounter {
+ public:
+  virtual ~ConversionCounter() = default;
+  virtual void live_record(unsigned worker, uint32_t number, const uint8_t* in_data,
+                           const uint8_t* out_data) = 0;
+  virtual void deleted_record() = 0;
+  // A memo read (its text, at the input's memo size), one that could not be
+  // read, one the new layout has no room for.
+  virtual void memo_read(uint32_t number, const uint8_t* text) = 0;
+  virtual void memo_unreadable(uint32_t number) = 0;
+  virtual void memo_dropped(uint32_t number) = 0;
+};
+
 // The session's status hook is called with the record number at most once
 // every this many records (and for the first and the last one).
 constexpr uint32_t CONVERT_PROGRESS_INTERVAL = 4096;
@@ -48,7 +66,8 @@ struct RecordConversion {
   BlockPipe* blocks = nullptr;
   // When set (and `blocks` is not), the blocks of output records go into
   // this pipe instead of being written here: its consumer writes each at
-  // the block's offset (datafile/pipeline/block_writer.h).
+  // the block's offset (datafile/pipeline/block_writer.h), and the caller
+  // rewrites the output header (rewrite_header) once the consumer is done.
   BlockPipe* write_behind = nullptr;
   // When set, a helper thread converts part of every block's records (worth
   // it with a second usable core).
@@ -56,6 +75,8 @@ struct RecordConversion {
   // Asked before every block; true stops the conversion with CONVERT_STOPPED
   // (a break: the caller deletes what was written). May be empty.
   std::function<bool()> stop;
+  // When set, what the conversion does to every record is counted into it.
+  ConversionCounter* counter = nullptr;
   // Counters for the session, set to 0 at the start of every conversion.
   uint32_t memos_handled = 0;     // live records with a memo link
   uint32_t memos_unreadable = 0;  // memos that could not be read: written without memo
@@ -139,7 +160,8 @@ void output_record_data(const RecordPlan* plan, const uint8_t* in_data, uint32_t
 // file open when it has FILE_MEMO) into `output` (created, header and
 // descriptors written). `mapping` is the field mapping list: entry i names the
 // input field feeding output field i. On return the output header counts the
-// records and the deleted chain and has been rewritten.
+// records and the deleted chain and has been rewritten (unless the blocks are
+// written behind: see RecordConversion::write_behind).
 // Returns CONVERT_DONE when all records were written; CONVERT_FAILED when a
 // record could not be read or a record, memo or the header could not be
 // written (or no buffer could be had); CONVERT_CONSUMER_FAILED when it

@@ -22,6 +22,25 @@ namespace {
 
 constexpr uint32_t READ_CHUNK = 256 * 1024;
 
+// One more duplicate of a key without DUP, counted as a plan counts them:
+// the values held by more than one record, the records holding them, the
+// first groups with their first records. A new group (`in_group` false)
+// brings its first record `first` with it.
+void count_duplicate(KeyDuplicateCount& count, bool in_group, uint32_t first, uint32_t record) {
+  if (!in_group) {
+    ++count.values;
+    count.records += 2;
+    if (count.examples.size() < DUPLICATE_EXAMPLE_GROUPS) count.examples.push_back({first, record});
+    return;
+  }
+  ++count.records;
+  // The group goes on: it is the last example while the examples keep up
+  // with the groups.
+  if (count.examples.size() == count.values &&
+      count.examples.back().size() < DUPLICATE_EXAMPLE_RECORDS)
+    count.examples.back().push_back(record);
+}
+
 // Reads every live record, adds the entries of its key value to the sort.
 int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, const KeyShape& shape,
                     KeySorter& sorter, const KeyBuildSettings& settings) {
@@ -55,7 +74,8 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
 // Takes the sorted entries into the tree, reporting equal keys of a key
 // without DUP.
 int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
-                   KeySorter& sorter, DuplicateReport& report, const std::atomic<bool>* stop) {
+                   KeySorter& sorter, DuplicateReport& report, const std::atomic<bool>* stop,
+                   KeyDuplicateCount* count) {
   KeyTreeWriter writer;
   if (writer.start(handle, key.key_flags, key.part_count, key.key_length, sorter.count()) != 0) {
     return -1;
@@ -81,6 +101,7 @@ int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view
         if (report_duplicate(report, key_file_name, record, in_group ? 0 : previous_record) != 0) {
           return -1;
         }
+        if (count != nullptr) count_duplicate(*count, in_group, previous_record, record);
         in_group = true;
       } else {
         in_group = false;
@@ -91,7 +112,13 @@ int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view
     if (writer.add(record, entry) != 0) return -1;
   }
   if (got < 0) return -1;
+  if (count != nullptr) count->entries = sorter.count();
   return writer.finish();
+}
+
+KeyDuplicateCount* key_count_of(const KeyBuildSettings& settings, size_t index) {
+  if (settings.key_counts == nullptr || index >= settings.key_counts->size()) return nullptr;
+  return &(*settings.key_counts)[index];
 }
 
 std::string key_file_name(std::string_view data_file_name, unsigned key_number) {
@@ -104,7 +131,8 @@ namespace {
 int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, const KeyPart* parts,
                       std::string_view create_name, std::string_view key_file_name,
                       std::string_view temp_name, DuplicateReport& report,
-                      const KeyBuildSettings& settings, KeyBuildStats* stats) {
+                      const KeyBuildSettings& settings, KeyBuildStats* stats,
+                      KeyDuplicateCount* count = nullptr) {
   ensure_far_pool();
   if (far_total_free() < KEY_BUILD_MIN_FREE) return -1;
   OwnedFile handle(create_file(create_name, 0));
@@ -117,7 +145,7 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
   if (sorter.start() == 0 && collect_entries(source, key, shape, sorter, settings) == 0 &&
       sorter.finish() == 0) {
     if (stats) *stats = {sorter.count(), sorter.runs_written()};
-    result = write_key_tree(handle.get(), key, key_file_name, sorter, report);
+    result = write_key_tree(handle.get(), key, key_file_name, sorter, report, nullptr, count);
   }
   sorter.release();
   return close_key_file(handle, create_name, result);
@@ -171,7 +199,8 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
   }
   int result = 0;
   std::vector<std::string> finished;  // created names
-  for (const FileKey& file_key : with_files) {
+  for (size_t index = 0; index < with_files.size(); ++index) {
+    const FileKey& file_key = with_files[index];
     if (file_key.parts_past_list) {
       result = -1;
       break;
@@ -182,7 +211,8 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
     const std::string create_name =
         work_names ? key_work_name(settings.family_work_names, number) : name;
     result = build_key_file_as(source, *file_key.descriptor, file_key.parts, create_name, name,
-                               temp_name, report, settings, nullptr);
+                               temp_name, report, settings, nullptr,
+                               key_count_of(settings, index));
     if (result != 0) break;
     finished.push_back(create_name);
   }

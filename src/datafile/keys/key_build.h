@@ -25,6 +25,7 @@
 #include "datafile/format/data_file_format.h"
 #include "datafile/format/record_access.h"
 #include "datafile/keys/duplicate_report.h"
+#include "datafile/keys/duplicate_scan.h"
 #include "datafile/keys/key_sort.h"
 #include "datafile/keys/key_value.h"
 #include "platform/coding.h"
@@ -91,6 +92,10 @@ struct KeyBuildSettings {
   // Asked before every block of records read and every key written; true
   // fails the build as a failure would (a break). May be empty.
   std::function<bool()> stop;
+  // When set, one count per KEY with a file, in key order (sized by the
+  // caller, as DuplicateScan::prepare gives them): each key's build sets its
+  // entries and, without DUP, its duplicates as the report lists them.
+  std::vector<KeyDuplicateCount>* key_counts = nullptr;
 };
 
 // What a build found, for tests and the session.
@@ -128,11 +133,15 @@ int build_key_files(const KeyRecordSource& source, std::string_view data_file_na
 KeyCollation key_collation(const KeyBuildSettings& settings);
 // Takes the entries of a finished sorter into the tree of the key file open
 // at `handle`, reporting equal keys of a key without DUP under the name
-// `key_file_name`. 0, or -1 (also when `stop` is given and found set between
-// two pages: another key of the build has failed).
+// `key_file_name` (and counting them into `count` when given). 0, or -1 (also
+// when `stop` is given and found set between two pages: another key of the
+// build has failed).
 int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
                    KeySorter& sorter, DuplicateReport& report,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr, KeyDuplicateCount* count = nullptr);
+// The count of the `index`-th KEY with a file in the settings' key counts,
+// null when none are kept.
+KeyDuplicateCount* key_count_of(const KeyBuildSettings& settings, size_t index);
 // Flushes and closes a key file written with `result` (0 so far, or -1) and
 // deletes it when anything failed. The final result.
 int close_key_file(OwnedFile& handle, std::string_view create_name, int result);

@@ -11,13 +11,25 @@
 #include "runtime/memory/far_pool.h"
 
 namespace tvor {
+namespace {
+
+// Sort area bytes a sorter of `entry_size` entries takes per entry a half
+// holds: two halves and the working room.
+uint32_t area_weight(uint32_t entry_size) {
+  return 2 * KeySorter::area_bytes_per_entry(entry_size) +
+         KeySorter::work_bytes_per_entry(entry_size);
+}
+
+}  // namespace
+
 KeyCollection::~KeyCollection() {
   release();
 }
 
 int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
                          uint32_t record_length, bool encrypted, uint16_t owner_key,
-                         std::string temp_name, const KeyBuildSettings& settings, uint32_t budget) {
+                         std::string temp_name, const KeyBuildSettings& settings, uint32_t budget,
+                         uint32_t run_memory) {
   release();
   if (record_length < RECORD_PREFIX_SIZE) return -1;
   record_length_ = record_length;
@@ -40,7 +52,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     entry.descriptor = key;
     entry.optional = (key.key_flags & KEY_NOT_OPT) == 0;
     entry.shape = std::make_unique<KeyShape>(key, file_key.parts, collation);
-    weights += KeySorter::area_bytes_per_entry(key.key_length + KEY_ENTRY_NUMBER_SIZE);
+    weights += area_weight(key.key_length + KEY_ENTRY_NUMBER_SIZE);
     keys_.push_back(std::move(entry));
   }
   real_keys_ = static_cast<unsigned>(keys_.size());
@@ -56,7 +68,7 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     const uint32_t size = key.descriptor.key_length + KEY_ENTRY_NUMBER_SIZE;
     // Each sorter's share of the budget goes by the bytes its entries take,
     // so that all keys spill at about the same record.
-    const uint64_t share = budget * uint64_t{KeySorter::area_bytes_per_entry(size)} / weights;
+    const uint64_t share = budget * uint64_t{area_weight(size)} / weights;
     const uint32_t area =
         static_cast<uint32_t>(std::min<uint64_t>(share, settings.sort_area_limit));
     key.sorter = std::make_unique<KeySorter>(size, temp_name_,
@@ -67,6 +79,21 @@ int KeyCollection::start(const std::vector<KeyDescriptor>& keys, const std::vect
     if (key.sorter->start() != 0) {
       release();
       return -1;
+    }
+  }
+  // The runs keep in memory what the pool can give of `run_memory` (leaving
+  // what a key build needs to start): a small pool leaves them to the file.
+  const uint32_t largest = far_largest_free();
+  const uint32_t spare = KEY_BUILD_MIN_FREE + 12;
+  const uint32_t room = largest > spare ? std::min(largest - spare, run_memory) : 0;
+  spill_.memory_used = 0;
+  spill_.memory_bytes = 0;
+  if (room >= SPILL_PIECE_BYTES) {
+    run_area_ = far_allocate(room);
+    if (run_area_ != NO_ADDRESS) {
+      run_area_bytes_ = room;
+      spill_.memory = far_pointer(run_area_);
+      spill_.memory_bytes = room;
     }
   }
   return 0;
@@ -120,7 +147,10 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       Key& key = keys_[i];
       int r = -1;
       if (key.sorter->finish() == 0)
-        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop);
+        r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop,
+                           key_count_of(settings, i));
+      // Its pages are on their way to the disk already (the tree writer
+      // started them): the flush waits for the last of them.
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;
       return r;
     };
@@ -162,6 +192,10 @@ void KeyCollection::release() {
     if (key.sorter) key.sorter->release();
   keys_.clear();
   real_keys_ = 0;
+  if (run_area_ != NO_ADDRESS) far_free(run_area_, run_area_bytes_);
+  run_area_ = NO_ADDRESS;
+  spill_.memory = nullptr;
+  spill_.memory_bytes = 0;
   if (spill_.file.is_open()) {
     spill_.file.close();
     delete_file(temp_name_);

@@ -2,9 +2,9 @@
 // instead of reading the new data file once per key afterwards.
 //
 // A KeyCollection holds one key shape and one sorter per KEY. The sorters'
-// areas share one budget (each its share by the bytes its entries take), so
-// that all of them together stay within the memory one key build used; their
-// runs share the one ".KTP" file. Records arrive in blocks as the data file
+// areas share one budget (each its share by the bytes its entries take), and
+// their sorted runs share one budget of memory and then the one ".KTP" file,
+// so that all of them together stay within a fixed amount of memory. Records arrive in blocks as the data file
 // holds them (datafile/block_pipe.h); the key files are then written one
 // after another in key order, so they and the duplicate report are the same
 // bytes build_key_files writes from the finished data file.
@@ -27,8 +27,11 @@
 
 namespace tvor {
 
-// What all sort areas of one collection take together.
-constexpr uint32_t COLLECTION_SORT_BUDGET = 40u * 1024 * 1024;
+// What all sort areas of one collection take together, and what the sorted
+// runs they hand off may keep in memory (beyond it they go to the ".KTP"
+// file). Both together keep the process under 64 MiB.
+constexpr uint32_t COLLECTION_SORT_BUDGET = 24u * 1024 * 1024;
+constexpr uint32_t COLLECTION_RUN_MEMORY = 20u * 1024 * 1024;
 
 class KeyCollection {
  public:
@@ -40,10 +43,13 @@ class KeyCollection {
   // Prepares the KEYs of `keys` (with `parts`, all keys' parts in file order)
   // for records of `record_length` bytes, scrambled with `owner_key` when
   // `encrypted`; creates the temporary file `temp_name` and takes the sort
-  // areas, sharing `budget` bytes. 0, or -1 (nothing is left taken).
+  // areas, sharing `budget` bytes, and up to `run_memory` bytes of the pool
+  // for sorted runs (beyond it they go to the file). 0, or -1 (nothing is
+  // left taken).
   int start(const std::vector<KeyDescriptor>& keys, const std::vector<KeyPart>& parts,
             uint32_t record_length, bool encrypted, uint16_t owner_key, std::string temp_name,
-            const KeyBuildSettings& settings, uint32_t budget = COLLECTION_SORT_BUDGET);
+            const KeyBuildSettings& settings, uint32_t budget = COLLECTION_SORT_BUDGET,
+            uint32_t run_memory = COLLECTION_RUN_MEMORY);
   // Adds the entries of `count` records as the data file holds them (status,
   // link and data; scrambled data is unscrambled in place), the first one
   // numbered `first`. 0, or -1 when a sorted run cannot be written.
@@ -81,6 +87,8 @@ class KeyCollection {
   uint16_t owner_key_ = 0;
   std::string temp_name_;
   SpillFile spill_;
+  FarAddress run_area_ = NO_ADDRESS;  // the runs' memory, in the pool
+  uint32_t run_area_bytes_ = 0;
   uint32_t records_seen_ = 0;  // the last record number added
 };
 

@@ -1,8 +1,8 @@
 #include "datafile/keys/key_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <functional>
 
 #include "platform/coding.h"
 #include "runtime/threads/worker_thread.h"
@@ -11,15 +11,22 @@ namespace tvor {
 namespace {
 
 constexpr uint32_t POOL_BLOCK_OVERHEAD = 12;
-constexpr uint32_t WRITE_CHUNK = 256 * 1024;
+constexpr uint32_t ALIGN = alignof(uint64_t);
 
 uint64_t prefix_of(const uint8_t* entry, uint32_t size) {
   if (size >= 8) return get_u64_be(entry);
   if (size == 0) return 0;  // nothing left after a shared head
   uint64_t v = 0;
-  const uint32_t n = std::min<uint32_t>(size, 8);
-  for (uint32_t i = 0; i < n; ++i) v = (v << 8) | entry[i];
-  return v << (8 * (8 - n));
+  for (uint32_t i = 0; i < size; ++i) v = (v << 8) | entry[i];
+  return v << (8 * (8 - size));
+}
+
+void unpack(uint64_t v, uint32_t size, uint8_t* out) {
+  if (size == 8) {
+    put_u64_be(out, v);
+    return;
+  }
+  for (uint32_t b = 0; b < size; ++b) out[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
 }
 
 // Unsigned comparison of n bytes, eight at a time: entries are short, and a
@@ -36,80 +43,54 @@ int compare_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
   return 0;
 }
 
-// Below this many elements a bucket is finished by comparison sorting.
-constexpr size_t RADIX_CUTOFF = 64;
-
-// The first byte (most significant first) in which the numbers of the
-// elements differ; 8 when they are all equal. One pass instead of a counting
-// pass for every byte all of them share (LONG keys of small values share
-// their top bytes).
-template <class T, class Key>
-unsigned first_varying_byte(const T* first, const T* last, Key key) {
-  if (first == last) return 8;
-  const uint64_t base = key(*first);
-  uint64_t differ = 0;
-  for (const T* p = first; p != last; ++p) differ |= key(*p) ^ base;
-  return differ == 0 ? 8 : static_cast<unsigned>(std::countl_zero(differ)) / 8;
+// The first byte in which two entries differ (n when they are equal).
+uint32_t first_difference(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = get_u64_be(a + i) ^ get_u64_be(b + i);
+    if (x != 0) return i + static_cast<uint32_t>(std::countl_zero(x)) / 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
 }
 
-// Sorts by the 64-bit number `key(element)` byte by byte, most significant
-// first, exchanging elements in place (no second buffer, so the sort area holds
-// as many entries as before). Small buckets are finished by comparing the
-// numbers; elements with equal numbers go to `equal(first, last)`, which
-// orders them by what follows (a trip to each entry once, rather than at
-// every comparison).
-template <class T, class Key, class Equal>
-void radix_sort(T* first, T* last, unsigned byte, Key key, Equal equal) {
-  for (;;) {
-    const size_t n = static_cast<size_t>(last - first);
-    if (n < 2) return;
-    if (byte == 8) {
-      equal(first, last);
-      return;
-    }
-    if (n < RADIX_CUTOFF) {
-      std::sort(first, last, [key](const T& a, const T& b) { return key(a) < key(b); });
-      for (T* from = first; from != last;) {
-        T* to = from + 1;
-        while (to != last && key(*to) == key(*from)) ++to;
-        if (to - from > 1) equal(from, to);
-        from = to;
-      }
-      return;
-    }
-    uint32_t count[256] = {};  // a run holds fewer than 2^32 entries
-    const unsigned shift = 56 - 8 * byte;
-    for (T* p = first; p != last; ++p) ++count[(key(*p) >> shift) & 0xFF];
-    if (count[(key(*first) >> shift) & 0xFF] == n) {
-      ++byte;  // all share this byte: look at the next one
-      continue;
-    }
-    uint32_t next[256], end[256];
-    uint32_t at = 0;
-    for (unsigned b = 0; b < 256; ++b) {
-      next[b] = at;
-      at += count[b];
-      end[b] = at;
-    }
-    // Each element goes straight into its bucket, displacing one that goes on.
-    for (unsigned b = 0; b < 256; ++b) {
-      while (next[b] < end[b]) {
-        T moving = first[next[b]];
-        unsigned d = static_cast<unsigned>((key(moving) >> shift) & 0xFF);
-        while (d != b) {
-          std::swap(moving, first[next[d]++]);
-          d = static_cast<unsigned>((key(moving) >> shift) & 0xFF);
-        }
-        first[next[b]++] = moving;
-      }
-    }
-    size_t begin = 0;
-    for (unsigned b = 0; b < 256; ++b) {
-      if (count[b] > 1) radix_sort(first + begin, first + end[b], byte + 1, key, equal);
-      begin = end[b];
-    }
-    return;
+// Up to this many elements a range is sorted by comparison: the counting
+// pass of a radix sort costs more than it saves on fewer.
+constexpr size_t COMPARISON_SORT_MAX = 1024;
+
+// Sorts n elements by the 64-bit number `key(element)`, 11 bits at a time
+// from the least significant end: one counting pass for all the digits, then
+// one stable move per digit that is not the same in every element, between
+// `data` and `spare` (room for n elements). Digits every element shares
+// cost nothing (LONG keys of small values share their top bytes, texts
+// their letters' high bits). The result is in `data`.
+template <class T, class Key>
+void radix_sort(T* data, T* spare, size_t n, Key key) {
+  constexpr unsigned BITS = 11;
+  constexpr unsigned DIGITS = (64 + BITS - 1) / BITS;
+  constexpr uint32_t BUCKETS = 1u << BITS;
+  std::vector<uint32_t> count(static_cast<size_t>(DIGITS) * BUCKETS, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = key(data[i]);
+    for (unsigned d = 0; d < DIGITS; ++d) ++count[d * BUCKETS + ((k >> (BITS * d)) & (BUCKETS - 1))];
   }
+  T* from = data;
+  T* to = spare;
+  const uint64_t first = key(data[0]);
+  for (unsigned d = 0; d < DIGITS; ++d) {
+    uint32_t* c = count.data() + static_cast<size_t>(d) * BUCKETS;
+    const unsigned shift = BITS * d;
+    if (c[(first >> shift) & (BUCKETS - 1)] == n) continue;  // the same in every element
+    uint32_t at = 0;
+    for (uint32_t b = 0; b < BUCKETS; ++b) {
+      const uint32_t here = c[b];
+      c[b] = at;
+      at += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[c[(key(from[i]) >> shift) & (BUCKETS - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != data) std::memcpy(static_cast<void*>(data), from, n * sizeof(T));
 }
 
 // Room the pool can give a buffer: its largest block less the block overhead,
@@ -120,36 +101,61 @@ uint32_t pool_room(uint32_t limit) {
   return std::min(largest - POOL_BLOCK_OVERHEAD, limit);
 }
 
+void put_varint(uint64_t v, uint8_t*& out) {
+  while (v >= 0x80) {
+    *out++ = static_cast<uint8_t>(v | 0x80);
+    v >>= 7;
+  }
+  *out++ = static_cast<uint8_t>(v);
+}
+
 }  // namespace
 
-SortHalves sort_halves(uint32_t usable, uint32_t bytes_per_entry) {
-  constexpr uint32_t ALIGN = alignof(uint64_t);
+SortHalves sort_halves(uint32_t usable, uint32_t bytes_per_entry, uint32_t work_per_entry) {
   SortHalves cut;
-  cut.halves = usable / 2 / bytes_per_entry >= 2 ? 2 : 1;
-  cut.half_bytes = usable / cut.halves / ALIGN * ALIGN;
-  cut.capacity = cut.half_bytes / bytes_per_entry;
+  // Each half is rounded up to whole 8 bytes, so that the next one and the
+  // working room start aligned.
+  auto fits = [&](unsigned halves) {
+    const uint32_t slack = ALIGN * halves;
+    if (usable <= slack) return uint32_t{0};
+    return (usable - slack) / (halves * bytes_per_entry + work_per_entry);
+  };
+  cut.halves = fits(2) >= 2 ? 2 : 1;
+  cut.capacity = fits(cut.halves);
+  cut.half_bytes = (cut.capacity * bytes_per_entry + ALIGN - 1) / ALIGN * ALIGN;
   return cut;
 }
 
 uint64_t sort_file_bytes(uint32_t entry_size, uint64_t entries, uint32_t area_bytes) {
-  const SortHalves cut = sort_halves(area_bytes, KeySorter::area_bytes_per_entry(entry_size));
-  if (cut.capacity < 2 || entries <= cut.capacity) return 0;
+  // The area cut into halves of entries with their slots (no working room):
+  // what such a sort writes when each run is its entries one after another.
+  const uint32_t per_entry = KeySorter::area_bytes_per_entry(entry_size);
+  const unsigned halves = area_bytes / 2 / per_entry >= 2 ? 2 : 1;
+  const uint32_t half_bytes = area_bytes / halves / ALIGN * ALIGN;
+  const uint32_t capacity = half_bytes / per_entry;
+  if (capacity < 2 || entries <= capacity) return 0;
   // A full half is written when the next entry arrives for it.
-  const uint64_t runs = (entries - 1) / cut.capacity;
-  const bool last_in_memory = cut.halves == 2 && cut.half_bytes / entry_size / runs > 0;
-  return (last_in_memory ? runs * cut.capacity : entries) * entry_size;
+  const uint64_t runs = (entries - 1) / capacity;
+  const bool last_in_memory = halves == 2 && half_bytes / entry_size / runs > 0;
+  return (last_in_memory ? runs * capacity : entries) * entry_size;
 }
 
 KeySorter::KeySorter(uint32_t entry_size, std::string temp_name, const KeySorterOptions& options)
     : entry_size_(entry_size),
       temp_name_(std::move(temp_name)),
       area_limit_(options.area_limit),
-      shared_(options.shared_spill),
+      spill_(options.shared_spill ? options.shared_spill : &own_spill_),
+      shared_(options.shared_spill != nullptr),
       background_(options.spill_in_background),
       merge_in_area_(options.merge_in_sort_area) {}
 
 KeySorter::~KeySorter() {
   release();
+}
+
+uint32_t KeySorter::stored_entry_max() const {
+  if (compact()) return 10;  // a 64-bit varint
+  return 2 + (entry_size_ + 6) / 8 + entry_size_;
 }
 
 int KeySorter::start() {
@@ -162,10 +168,16 @@ int KeySorter::start() {
   // Each half starts 8-byte aligned, so that its compact entries are,
   // whatever the entry size. An area too small for two entries a half is one
   // half.
-  constexpr uint32_t ALIGN = alignof(uint64_t);
   const uintptr_t misalign = reinterpret_cast<uintptr_t>(base) % ALIGN;
   const uint32_t skip = misalign == 0 ? 0 : static_cast<uint32_t>(ALIGN - misalign);
-  const SortHalves cut = sort_halves(area_bytes_ - skip, bytes_per_entry());
+  uint32_t work = work_bytes_per_entry(entry_size_);
+  SortHalves cut = sort_halves(area_bytes_ - skip, bytes_per_entry(), work);
+  if (cut.capacity < 2) {
+    // An area too small to hold two entries with their working room sorts
+    // its (few) entries by comparison and needs none.
+    work = 0;
+    cut = sort_halves(area_bytes_ - skip, bytes_per_entry(), work);
+  }
   halves_used_ = cut.halves;
   half_bytes_ = cut.half_bytes;
   capacity_ = cut.capacity;
@@ -184,26 +196,17 @@ int KeySorter::start() {
       half.entries = half.base + static_cast<size_t>(capacity_) * SORT_SLOT_SIZE;
     }
   }
+  work_ = work == 0 ? nullptr : base + skip + static_cast<size_t>(halves_used_) * half_bytes_;
+  work_bytes_ = work;
   filling_ = 0;
+  shared_head_ = entry_size_;
+  reference_.clear();
   return 0;
 }
 
-uint8_t* KeySorter::room() {
-  Half& half = halves_[filling_];
-  if (half.held == capacity_) {
-    if (hand_off() != 0) return nullptr;
-    return room();
-  }
-  if (compact()) return building_;
-  return half.entries + static_cast<size_t>(half.held) * entry_size_;
-}
-
-void KeySorter::add_built() {
-  Half& half = halves_[filling_];
-  // A full entry's slot is filled when its half is sorted.
-  if (compact()) half.values[half.held] = prefix_of(building_, entry_size_);
-  ++half.held;
-  ++count_;
+uint8_t* KeySorter::room_after_hand_off() {
+  if (hand_off() != 0) return nullptr;
+  return room();
 }
 
 int KeySorter::add(const uint8_t* entry) {
@@ -214,96 +217,240 @@ int KeySorter::add(const uint8_t* entry) {
   return 0;
 }
 
-uint32_t KeySorter::common_head(const Half& half) const {
-  uint32_t common = entry_size_;
+void KeySorter::prepare_packing(const Half& half) {
+  Packing& k = packing_;
+  const uint32_t size = entry_size_;
+  // The bits in which any entry differs from the first.
+  std::vector<uint8_t> varying(size + 8, 0);
   const uint8_t* first = half.entries;
-  for (uint32_t i = 1; i < half.held && common > 0; ++i) {
-    const uint8_t* e = half.entries + static_cast<size_t>(i) * entry_size_;
-    uint32_t k = 0;
-    while (k + 8 <= common && get_u64_be(e + k) == get_u64_be(first + k)) k += 8;
-    while (k < common && e[k] == first[k]) ++k;
-    common = k;
+  for (uint32_t i = 1; i < half.held; ++i) {
+    const uint8_t* e = half.entries + static_cast<size_t>(i) * size;
+    uint32_t b = 0;
+    for (; b + 8 <= size; b += 8) {
+      const uint64_t x = get_u64(e + b) ^ get_u64(first + b);
+      put_u64(varying.data() + b, get_u64(varying.data() + b) | x);
+    }
+    for (; b < size; ++b) varying[b] |= static_cast<uint8_t>(e[b] ^ first[b]);
   }
-  return common;
+  k.positions.clear();
+  k.width.clear();
+  k.stage.assign(1, 0);
+  uint32_t bits = 0;
+  for (uint32_t b = 0; b < size; ++b) {
+    if (varying[b] == 0) continue;
+    const uint8_t w = static_cast<uint8_t>(std::popcount(varying[b]));
+    if (bits + w > 64) {
+      k.stage.push_back(static_cast<uint32_t>(k.positions.size()));
+      bits = 0;
+    }
+    bits += w;
+    k.positions.push_back(static_cast<uint16_t>(b));
+    k.width.push_back(w);
+  }
+  k.stage.push_back(static_cast<uint32_t>(k.positions.size()));
+  k.table.resize(k.positions.size() * 256);
+  for (size_t i = 0; i < k.positions.size(); ++i) {
+    const uint8_t mask = varying[k.positions[i]];
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      // The byte's bits under the mask, high to low, side by side.
+      uint8_t v = 0;
+      for (int bit = 7; bit >= 0; --bit)
+        if (mask >> bit & 1) v = static_cast<uint8_t>(v << 1 | (byte >> bit & 1));
+      k.table[i * 256 + byte] = v;
+    }
+  }
 }
 
-void KeySorter::sort_half(Half& half) const {
+uint64_t KeySorter::packed(const uint8_t* entry, uint32_t stage) const {
+  const Packing& k = packing_;
+  uint64_t v = 0;
+  for (uint32_t i = k.stage[stage]; i < k.stage[stage + 1]; ++i)
+    v = v << k.width[i] | k.table[static_cast<size_t>(i) * 256 + entry[k.positions[i]]];
+  return v;
+}
+
+void KeySorter::sort_half(Half& half) {
+  if (!compact() && half.held > 0) {
+    // The bytes all entries share in front go into no merge comparison.
+    if (reference_.empty()) reference_.assign(half.entries, half.entries + entry_size_);
+    shared_head_ = std::min(shared_head_, first_difference(reference_.data(), half.entries,
+                                                           entry_size_));
+  }
+  if (half.held < 2) {
+    // One entry is in order, but its slot (if any) must name it, not an
+    // entry of the run the half held before.
+    if (!compact() && half.held == 1) half.slots[0] = {0, 0};
+    return;
+  }
   if (compact()) {
     // Compact entries are whole in the number, and unique.
-    uint64_t* values = half.values;
-    radix_sort(
-        values, values + half.held, first_varying_byte(values, values + half.held, std::identity{}),
-        [](uint64_t v) { return v; }, [](uint64_t*, uint64_t*) {});
+    if (work_ == nullptr)
+      std::sort(half.values, half.values + half.held);
+    else
+      radix_sort(half.values, reinterpret_cast<uint64_t*>(work_), half.held,
+                 [](uint64_t v) { return v; });
     return;
   }
-  // Bytes every entry of the half shares decide nothing: the slots' numbers
-  // start after them (texts padded alike, a common word in front).
-  const uint32_t common = common_head(half);
-  for (uint32_t i = 0; i < half.held; ++i) {
-    half.slots[i] = {prefix_of(half.entries + static_cast<size_t>(i) * entry_size_ + common,
-                               entry_size_ - std::min(common, entry_size_)),
-                     i};
-  }
-  sort_slots(half, half.slots, half.slots + half.held, common);
+  prepare_packing(half);
+  if (!packing_.positions.empty())
+    shared_head_ = std::min<uint32_t>(shared_head_, packing_.positions[0]);
+  for (uint32_t i = 0; i < half.held; ++i)
+    half.slots[i] = {packed(half.entries + static_cast<size_t>(i) * entry_size_, 0), i};
+  sort_slots(half, half.slots, half.slots + half.held, 0);
 }
 
-void KeySorter::sort_slots(const Half& half, Slot* first, Slot* last, uint32_t from) const {
+void KeySorter::sort_slots(const Half& half, Slot* first, Slot* last, uint32_t stage) {
   const uint8_t* entries = half.entries;
   const uint32_t size = entry_size_;
-  const uint32_t rest = from + 8;  // bytes after the slot's number
-  radix_sort(
-      first, last, 0, [](const Slot& s) { return s.prefix; },
-      [this, &half, entries, size, rest](Slot* from_slot, Slot* to_slot) {
-        // Equal so far: take the entries' next 8 bytes as the number and go on.
-        if (rest >= size) return;
-        for (Slot* s = from_slot; s != to_slot; ++s) {
-          s->prefix = prefix_of(entries + static_cast<size_t>(s->index) * size + rest, size - rest);
-        }
-        sort_slots(half, from_slot, to_slot, rest);
-      });
-}
-
-void KeySorter::copy_sorted(const Half& half, uint32_t i, uint8_t* out) const {
-  if (!compact()) {
-    std::memcpy(out, half.entries + static_cast<size_t>(half.slots[i].index) * entry_size_,
-                entry_size_);
+  const size_t n = static_cast<size_t>(last - first);
+  if (n < 2) return;
+  if (n <= COMPARISON_SORT_MAX || work_ == nullptr) {
+    // Equal numbers are rare: the entries themselves settle them.
+    std::sort(first, last, [entries, size](const Slot& a, const Slot& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return compare_bytes(entries + static_cast<size_t>(a.index) * size,
+                           entries + static_cast<size_t>(b.index) * size, size) < 0;
+    });
     return;
   }
-  const uint64_t v = half.values[i];
-  for (uint32_t b = 0; b < entry_size_; ++b) out[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
+  radix_sort(first, reinterpret_cast<Slot*>(work_), n, [](const Slot& s) { return s.prefix; });
+  const uint32_t next_stage = stage + 1;
+  if (next_stage + 1 >= packing_.stage.size()) return;  // every varying bit was in the number
+  // Slots equal in their number take the next stage's bits and go on.
+  for (Slot* group = first; group != last;) {
+    Slot* end = group + 1;
+    while (end != last && end->prefix == group->prefix) ++end;
+    if (end - group > 1) {
+      for (Slot* s = group; s != end; ++s)
+        s->prefix = packed(entries + static_cast<size_t>(s->index) * size, next_stage);
+      sort_slots(half, group, end, next_stage);
+    }
+    group = end;
+  }
 }
 
-int KeySorter::write_run(Half& half, Run& run) const {
+int KeySorter::store_piece(Run& run, const uint8_t* bytes, uint32_t size, uint32_t count,
+                           bool as_they_are) {
+  Piece piece;
+  piece.bytes = size;
+  piece.entries = count;
+  piece.as_they_are = as_they_are;
+  const int64_t at = spill_->memory_used.fetch_add(size);
+  if (at + size <= spill_->memory_bytes) {
+    std::memcpy(spill_->memory + at, bytes, size);
+    piece.held = spill_->memory + at;
+  } else {
+    // Full: this piece and the pieces after it go to the file (one that
+    // would have fitted after this one is not worth looking for).
+    piece.offset = spill_->end.fetch_add(size);
+    if (write_at(spill_handle(), bytes, size, piece.offset) != 0) return -1;
+    bytes_written_ += size;
+    run.in_file = true;
+  }
+  run.pieces.push_back(std::move(piece));
+  return 0;
+}
+
+int KeySorter::write_run(Half& half, Run& run) {
   sort_half(half);
-  const FileHandle file = spill_handle();
-  int64_t at = run.offset;
-  std::vector<uint8_t> out(std::max(WRITE_CHUNK, entry_size_));
-  size_t used = 0;
+  const uint32_t size = entry_size_;
+  const uint32_t largest = stored_entry_max();
+  std::vector<uint8_t> out(SPILL_PIECE_BYTES);
+  // Entries of the piece being made, and the one before (zero bytes at first).
+  uint32_t piece_first = 0;
+  uint32_t used = 0;
+  const std::vector<uint8_t> zero_entry(size, 0);
+  const uint8_t* before = zero_entry.data();
+  uint64_t value_before = 0;
+  const unsigned shift = 8 * (8 - std::min<uint32_t>(size, 8));
+  auto entry_at = [&](uint32_t i) {
+    return half.entries + static_cast<size_t>(half.slots[i].index) * size;
+  };
+  auto finish_piece = [&](uint32_t end) {
+    const uint32_t count = end - piece_first;
+    const uint32_t plain = count * size;
+    int r;
+    if (used < plain) {
+      r = store_piece(run, out.data(), used, count, false);
+    } else {
+      // Stored against each other the entries take more room than they do
+      // as they are: the piece holds them as they are.
+      std::vector<uint8_t> as_they_are(plain);
+      for (uint32_t i = piece_first; i < end; ++i) {
+        if (compact())
+          unpack(half.values[i], size, as_they_are.data() + static_cast<size_t>(i - piece_first) * size);
+        else
+          std::memcpy(as_they_are.data() + static_cast<size_t>(i - piece_first) * size, entry_at(i), size);
+      }
+      r = store_piece(run, as_they_are.data(), plain, count, true);
+    }
+    piece_first = end;
+    used = 0;
+    before = zero_entry.data();
+    value_before = 0;
+    return r;
+  };
   // The entries are gathered in slot order from all over the half: each is
   // asked for a little ahead of its turn.
   constexpr uint32_t AHEAD = 16;
   for (uint32_t i = 0; i < half.held; ++i) {
-    if (!compact() && i + AHEAD < half.held)
-      __builtin_prefetch(half.entries +
-                         static_cast<size_t>(half.slots[i + AHEAD].index) * entry_size_);
-    copy_sorted(half, i, out.data() + used);
-    used += entry_size_;
-    if (used + entry_size_ > out.size() || i + 1 == half.held) {
-      if (write_at(file, out.data(), static_cast<uint32_t>(used), at) != 0) return -1;
-      at += static_cast<int64_t>(used);
-      used = 0;
+    if (used + largest > out.size() && finish_piece(i) != 0) return -1;
+    uint8_t* to = out.data() + used;
+    if (compact()) {
+      const uint64_t v = half.values[i] >> shift;
+      put_varint(v - value_before, to);
+      value_before = v;
+    } else {
+      if (i + AHEAD < half.held) __builtin_prefetch(entry_at(i + AHEAD));
+      const uint8_t* e = entry_at(i);
+      const uint32_t p = first_difference(e, before, size);
+      // Entries are unique: only a damaged half could repeat one, and then
+      // the repeat is stored whole.
+      const uint32_t from = p < size ? p : 0;
+      const uint32_t tail = size - from - 1;
+      *to++ = static_cast<uint8_t>(from);
+      uint8_t* mask = to;
+      const uint32_t mask_bytes = (tail + 7) / 8;
+      to += mask_bytes;
+      *to++ = e[from];
+      const uint32_t whole = tail / 8;
+      for (uint32_t k = 0; k < whole; ++k) {
+        const uint32_t at = from + 1 + 8 * k;
+        // A bit for every byte of the 8 that differs.
+        uint64_t x = get_u64(e + at) ^ get_u64(before + at);
+        x |= x >> 4;
+        x |= x >> 2;
+        x |= x >> 1;
+        x &= 0x0101010101010101ull;
+        const uint32_t bits = static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
+        mask[k] = static_cast<uint8_t>(bits);
+        for (uint32_t b = bits; b != 0; b &= b - 1) *to++ = e[at + std::countr_zero(b)];
+      }
+      if (whole < mask_bytes) {
+        uint8_t bits = 0;
+        for (uint32_t j = 8 * whole; j < tail; ++j) {
+          const uint32_t at = from + 1 + j;
+          if (e[at] == before[at]) continue;
+          bits = static_cast<uint8_t>(bits | 1u << (j % 8));
+          *to++ = e[at];
+        }
+        mask[whole] = bits;
+      }
+      before = e;
     }
+    used = static_cast<uint32_t>(to - out.data());
   }
+  if (piece_first < half.held && finish_piece(half.held) != 0) return -1;
   run.left = half.held;
   return 0;
 }
 
 int KeySorter::hand_off() {
   if (collect_spill() != 0) return -1;
-  if (shared_ == nullptr && !temp_.is_open()) {
-    temp_.reset(create_file(temp_name_, 0));
-    if (!temp_.is_open()) return -1;
-    temp_end_ = 0;
+  if (!shared_ && !own_spill_.file.is_open()) {
+    own_spill_.file.reset(create_file(temp_name_, 0));
+    if (!own_spill_.file.is_open()) return -1;
+    own_spill_.end = 0;
   }
   const unsigned full = filling_;
   spilling_ = static_cast<int>(full);
@@ -311,11 +458,7 @@ int KeySorter::hand_off() {
     filling_ ^= 1u;  // the other half was written and emptied
   else
     background_ = false;  // one half: it is written before it fills again
-  // The run's place in the file is taken at once: sorters sharing the file
-  // spill from several threads.
-  const int64_t run_bytes = static_cast<int64_t>(halves_[full].held) * entry_size_;
-  spilled_ = {shared_ ? shared_->end.fetch_add(run_bytes) : temp_end_, 0, nullptr, 0, 0};
-  if (!shared_) temp_end_ += run_bytes;
+  spilled_ = Run{};
   if (background_) {
     if (start_worker(spiller_,
                      [this, full] { spill_result_ = write_run(halves_[full], spilled_); }) == 0)
@@ -332,7 +475,8 @@ int KeySorter::collect_spill() {
   halves_[spilling_].held = 0;
   spilling_ = -1;
   if (spill_result_ != 0) return -1;
-  runs_.push_back(spilled_);
+  runs_.push_back(std::move(spilled_));
+  spilled_ = Run{};
   ++runs_written_;
   return 0;
 }
@@ -345,82 +489,260 @@ int KeySorter::finish() {
     handed_ = 0;
     return 0;
   }
-  const uint32_t written = static_cast<uint32_t>(runs_.size());
-  const uint32_t per_half = half_bytes_ / entry_size_ / written;
-  if (halves_used_ == 2 && per_half > 0) {
-    // The last half, in order, goes to the other half's room as a run held
-    // whole in memory; its own room then holds the written runs' read
-    // buffers.
-    sort_half(last);
+  auto runs_in_file = [this] {
+    uint32_t n = 0;
+    for (const Run& run : runs_) n += run.in_file ? 1 : 0;
+    return n;
+  };
+  // Each run read from the file needs room for two of its largest stored
+  // entries.
+  const uint32_t least = 2 * stored_entry_max();
+  if (halves_used_ == 2) {
+    // The last half, sorted, is a run held whole in memory: full entries
+    // gathered in order into the other half (read one after another, as
+    // the merge reads them); the rest of the other half and the working
+    // room (free once it is sorted) hold the read buffers of the runs in
+    // the file.
     Half& other = halves_[filling_ ^ 1u];
-    for (uint32_t i = 0; i < last.held; ++i)
-      copy_sorted(last, i, other.base + static_cast<size_t>(i) * entry_size_);
-    capacity_ = per_half;
-    for (uint32_t r = 0; r < written; ++r) {
-      runs_[r].buffer = last.base + static_cast<size_t>(r) * per_half * entry_size_;
-      if (refill(runs_[r]) != 0) return -1;
+    const size_t ordered =
+        compact() ? 0
+                  : (static_cast<size_t>(capacity_) * entry_size_ + ALIGN - 1) / ALIGN * ALIGN;
+    const Room rest{other.base + ordered, half_bytes_ - ordered};
+    const Room work{work_, work_ == nullptr ? 0 : static_cast<size_t>(capacity_) * work_bytes_};
+    const uint32_t in_file = runs_in_file();
+    if ((rest.bytes + work.bytes) / (in_file + 2) >= least) {
+      sort_half(last);
+      Run held;
+      held.left = last.held;
+      if (compact()) {
+        held.held_values = last.values;
+      } else {
+        // Gathered from all over the half: each entry asked for a little
+        // ahead of its turn.
+        constexpr uint32_t AHEAD = 16;
+        for (uint32_t i = 0; i < last.held; ++i) {
+          if (i + AHEAD < last.held)
+            __builtin_prefetch(last.entries +
+                               static_cast<size_t>(last.slots[i + AHEAD].index) * entry_size_);
+          std::memcpy(other.base + static_cast<size_t>(i) * entry_size_,
+                      last.entries + static_cast<size_t>(last.slots[i].index) * entry_size_,
+                      entry_size_);
+        }
+        held.held = other.base;
+      }
+      runs_.push_back(std::move(held));
+      return start_merge(rest, work, in_file);
     }
-    if (last.held > 0) runs_.push_back({0, 0, other.base, last.held, 0});
-    return start_merge();
   }
-  // Too many runs for half the area: the last one is written too, and the
+  // Too many runs for half the area: the last one is stored too, and the
   // read buffers share the whole area (or a new pool block).
   if (last.held > 0) {
     background_ = false;
     if (hand_off() != 0) return -1;
   }
-  const uint32_t runs = static_cast<uint32_t>(runs_.size());
-  uint32_t per_run;
-  if (merge_in_area_) {
-    per_run = area_bytes_ / entry_size_ / runs;
-    if (per_run == 0) return -1;
-  } else {
-    far_free(area_, area_bytes_);
-    area_ = NO_ADDRESS;
-    // The read buffers may use the full default bound even when a small sort
-    // area was asked for: many short runs still need one entry of room each.
-    const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
-    per_run = room / entry_size_ / runs;
-    if (per_run == 0) return -1;
-    area_bytes_ = per_run * entry_size_ * runs;
-    area_ = far_allocate(area_bytes_);
-    if (area_ == NO_ADDRESS) return -1;
-  }
-  uint8_t* base = far_pointer(area_);
+  const uint32_t in_file = runs_in_file();
   for (Half& half : halves_) half = Half{};
-  capacity_ = per_run;
-  for (uint32_t r = 0; r < runs; ++r) {
-    runs_[r].buffer = base + static_cast<size_t>(r) * per_run * entry_size_;
-    if (refill(runs_[r]) != 0) return -1;
-  }
-  return start_merge();
+  if (merge_in_area_ || in_file == 0)
+    return start_merge({far_pointer(area_), area_bytes_}, {}, in_file);
+  far_free(area_, area_bytes_);
+  area_ = NO_ADDRESS;
+  // The read buffers may use the full default bound even when a small sort
+  // area was asked for: many short runs still need some room each.
+  const uint32_t room = pool_room(std::max(area_limit_, DEFAULT_SORT_AREA_LIMIT));
+  if (room / in_file < least) return -1;
+  area_bytes_ = room;
+  area_ = far_allocate(area_bytes_);
+  if (area_ == NO_ADDRESS) return -1;
+  return start_merge({far_pointer(area_), area_bytes_}, {}, in_file);
 }
 
-int KeySorter::start_merge() {
+int KeySorter::start_merge(Room first, Room second, uint32_t in_file) {
+  const uint32_t least = 2 * stored_entry_max();
+  const Room places[2] = {first, second};
+  const size_t total = first.bytes + second.bytes;
+  size_t buffer = in_file == 0 ? 0 : total / (second.bytes > 0 ? in_file + 1 : in_file);
+  buffer = std::min<size_t>(buffer / ALIGN * ALIGN, UINT32_MAX / 2);
+  if (in_file > 0 && buffer < least) return -1;
+  unsigned at_place = 0;
+  size_t used = 0;
+  for (Run& run : runs_) {
+    if (!run.in_file) continue;
+    while (at_place < 2 && used + buffer > places[at_place].bytes) {
+      ++at_place;
+      used = 0;
+    }
+    if (at_place == 2) return -1;
+    run.buffer = places[at_place].at + used;
+    run.buffer_bytes = static_cast<uint32_t>(buffer);
+    used += buffer;
+  }
+  // The bytes every entry shares decide no match: the two numbers take the
+  // 16 after them (or the last 16 of a shorter entry).
+  const uint32_t size = entry_size_;
+  head_at_ = 0;
+  tail_at_ = size;
+  if (!compact()) {
+    const uint32_t numbers = size >= 16 ? 16 : 8;
+    head_at_ = std::min(shared_head_, size - numbers);
+    tail_at_ = head_at_ + numbers;
+  }
+  head_numbers_.assign(runs_.size(), UINT64_MAX);
+  head_seconds_.assign(runs_.size(), UINT64_MAX);
+  for (uint32_t r = 0; r < runs_.size(); ++r) {
+    Run& run = runs_[r];
+    if (run.held == nullptr && run.held_values == nullptr) {
+      run.decoded.assign(entry_size_, 0);
+      run.piece = 0;
+      if (!run.pieces.empty() && open_piece(run) != 0) return -1;
+    }
+    if (advance(r) != 0) return -1;
+  }
   tree_.assign(runs_.size(), 0);
   tree_[0] = build_tree(1);
   merging_ = true;
+  handed_out_ = false;
   return 0;
 }
 
-int KeySorter::refill(Run& run) {
-  const uint32_t n = std::min(run.left, capacity_);
+void KeySorter::set_head_numbers(uint32_t r, const uint8_t* head) {
+  head_numbers_[r] = get_u64_be(head + head_at_);
+  head_seconds_[r] = tail_at_ == head_at_ + 16 ? get_u64_be(head + head_at_ + 8) : 0;
+}
+
+int KeySorter::open_piece(Run& run) {
+  const Piece& piece = run.pieces[run.piece];
+  run.piece_read = 0;
+  run.piece_entries = piece.entries;
   run.at = 0;
-  run.held = n;
-  if (n == 0) return 0;
-  const uint32_t bytes = n * entry_size_;
-  if (read_at(spill_handle(), run.buffer, bytes, run.offset) != static_cast<int32_t>(bytes))
+  run.end = 0;
+  // Each piece starts against an entry of zero bytes.
+  std::fill(run.decoded.begin(), run.decoded.end(), uint8_t{0});
+  run.value = 0;
+  if (piece.held != nullptr) {
+    run.data = piece.held;
+    run.end = piece.bytes;
+    run.piece_read = piece.bytes;
+    return 0;
+  }
+  run.data = run.buffer;
+  return refill(run);
+}
+
+int KeySorter::refill(Run& run) {
+  const Piece& piece = run.pieces[run.piece];
+  const uint32_t kept = run.end - run.at;
+  std::memmove(run.buffer, run.buffer + run.at, kept);
+  run.at = 0;
+  run.end = kept;
+  const uint32_t take = std::min(run.buffer_bytes - run.end, piece.bytes - run.piece_read);
+  if (take == 0) return 0;
+  if (read_at(spill_handle(), run.buffer + run.end, take, piece.offset + run.piece_read) !=
+      static_cast<int32_t>(take))
     return -1;
-  run.offset += bytes;
-  run.left -= n;
+  run.end += take;
+  run.piece_read += take;
+  return 0;
+}
+
+int KeySorter::advance(uint32_t r) {
+  Run& run = runs_[r];
+  run.has_head = false;
+  head_numbers_[r] = UINT64_MAX;
+  head_seconds_[r] = UINT64_MAX;
+  if (run.left == 0) return 0;
+  --run.left;
+  const uint32_t size = entry_size_;
+  if (run.held_values != nullptr) {
+    run.value = run.held_values[run.next_held++];
+    run.head_number = run.value;
+    run.has_head = true;
+    head_numbers_[r] = run.value;
+    head_seconds_[r] = 0;
+    return 0;
+  }
+  if (run.held != nullptr) {
+    run.head = run.held + static_cast<size_t>(run.next_held++) * size;
+    run.has_head = true;
+    set_head_numbers(r, run.head);
+    return 0;
+  }
+  // The file is read back as it was written; anything else in it ends the
+  // merge as a failed read would, never a read past the buffer.
+  if (run.piece_entries == 0) {
+    if (++run.piece >= run.pieces.size() || open_piece(run) != 0) return -1;
+    if (run.piece_entries == 0) return -1;
+  }
+  --run.piece_entries;
+  const Piece& piece = run.pieces[run.piece];
+  const uint32_t wanted = piece.as_they_are ? size : stored_entry_max();
+  if (run.end - run.at < wanted && run.piece_read < piece.bytes && refill(run) != 0) return -1;
+  const uint8_t* in = run.data + run.at;
+  const uint8_t* const end = run.data + run.end;
+  if (piece.as_they_are) {
+    if (static_cast<uint32_t>(end - in) < size) return -1;
+    if (compact()) {
+      run.value = prefix_of(in, size);
+    } else {
+      std::memcpy(run.decoded.data(), in, size);
+    }
+    in += size;
+  } else if (compact()) {
+    uint64_t delta = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      if (in == end || shift > 63) return -1;
+      const uint8_t b = *in++;
+      delta |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    // Stored as the entry's own bytes, not the left-aligned number.
+    const unsigned shift = 8 * (8 - size);
+    run.value = ((run.value >> shift) + delta) << shift;
+  } else {
+    if (in == end) return -1;
+    const uint32_t p = *in++;
+    if (p >= size) return -1;
+    const uint32_t tail = size - p - 1;
+    const uint32_t mask_bytes = (tail + 7) / 8;
+    if (static_cast<size_t>(end - in) < mask_bytes + 1u) return -1;
+    const uint8_t* mask = in;
+    in += mask_bytes;
+    uint8_t* head = run.decoded.data();
+    head[p] = *in++;
+    for (uint32_t k = 0; k < mask_bytes; ++k) {
+      for (uint32_t bits = mask[k]; bits != 0; bits &= bits - 1) {
+        const uint32_t j = 8 * k + static_cast<uint32_t>(std::countr_zero(bits));
+        if (j >= tail || in == end) return -1;
+        head[p + 1 + j] = *in++;
+      }
+    }
+  }
+  run.at = static_cast<uint32_t>(in - run.data);
+  run.has_head = true;
+  if (compact()) {
+    run.head_number = run.value;
+    head_numbers_[r] = run.value;
+    head_seconds_[r] = 0;
+  } else {
+    run.head = run.decoded.data();
+    set_head_numbers(r, run.head);
+  }
   return 0;
 }
 
 bool KeySorter::run_less(uint32_t a, uint32_t b) const {
-  const bool a_left = runs_[a].at < runs_[a].held, b_left = runs_[b].at < runs_[b].held;
-  if (!a_left || !b_left) return a_left;
-  // Entries are unique (record numbers are), so no tie needs breaking.
-  return compare_bytes(head(a), head(b), entry_size_) < 0;
+  // A run with nothing left holds the largest numbers: the numbers alone
+  // settle almost every match.
+  const uint64_t na = head_numbers_[a], nb = head_numbers_[b];
+  if (na != nb) return na < nb;
+  const uint64_t sa = head_seconds_[a], sb = head_seconds_[b];
+  if (sa != sb) return sa < sb;
+  const Run& x = runs_[a];
+  const Run& y = runs_[b];
+  if (!x.has_head || !y.has_head) return x.has_head;
+  // Entries are unique (record numbers are), so no tie needs breaking;
+  // compact entries are whole in their numbers.
+  if (compact() || tail_at_ >= entry_size_) return false;
+  return compare_bytes(x.head + tail_at_, y.head + tail_at_, entry_size_ - tail_at_) < 0;
 }
 
 uint32_t KeySorter::build_tree(size_t node) {
@@ -438,30 +760,34 @@ int KeySorter::next(const uint8_t*& entry) {
     if (handed_ >= half.held) return 0;
     const uint32_t i = handed_++;
     if (compact()) {
-      copy_sorted(half, i, unpacked_);
+      unpack(half.values[i], entry_size_, unpacked_);
       entry = unpacked_;
     } else {
       entry = half.entries + static_cast<size_t>(half.slots[i].index) * entry_size_;
     }
     return 1;
   }
-  uint32_t winner = tree_[0];
-  Run& run = runs_[winner];
-  if (run.at >= run.held) return 0;  // the smallest head is past the last entry
-  entry = head(winner);
-  if (run.at + 1 < run.held) {
-    ++run.at;
+  // The run whose head was handed out last moves on only now, so that the
+  // entry stays where it is until this call.
+  if (handed_out_) {
+    handed_out_ = false;
+    uint32_t winner = tree_[0];
+    if (advance(winner) != 0) return -1;
+    // Replay the winner's path to the root against the losers stored there.
+    for (size_t node = (runs_.size() + winner) / 2; node > 0; node /= 2) {
+      if (run_less(tree_[node], winner)) std::swap(tree_[node], winner);
+    }
+    tree_[0] = winner;
+  }
+  const Run& run = runs_[tree_[0]];
+  if (!run.has_head) return 0;  // the smallest head is past the last entry
+  if (compact()) {
+    unpack(run.value, entry_size_, unpacked_);
+    entry = unpacked_;
   } else {
-    // Copy out before the buffer is overwritten by the refill.
-    last_.assign(entry, entry + entry_size_);
-    entry = last_.data();
-    if (refill(run) != 0) return -1;
+    entry = run.head;
   }
-  // Replay the winner's path to the root against the losers stored there.
-  for (size_t node = (runs_.size() + winner) / 2; node > 0; node /= 2) {
-    if (run_less(tree_[node], winner)) std::swap(tree_[node], winner);
-  }
-  tree_[0] = winner;
+  handed_out_ = true;
   return 1;
 }
 
@@ -471,17 +797,23 @@ void KeySorter::release() {
   if (area_ != NO_ADDRESS) far_free(area_, area_bytes_);
   area_ = NO_ADDRESS;
   for (Half& half : halves_) half = Half{};
+  work_ = nullptr;
+  work_bytes_ = 0;
   filling_ = 0;
-  if (temp_.is_open()) {
-    temp_.reset();
+  if (own_spill_.file.is_open()) {
+    own_spill_.file.reset();
     delete_file(temp_name_);
   }
   runs_.clear();
   tree_.clear();
   merging_ = false;
+  handed_out_ = false;
+  shared_head_ = entry_size_;
+  reference_.clear();
   count_ = 0;
   handed_ = 0;
   runs_written_ = 0;
+  bytes_written_ = 0;
 }
 
 }  // namespace tvor

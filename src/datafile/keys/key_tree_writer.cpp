@@ -10,11 +10,24 @@ namespace {
 
 constexpr uint32_t LEAF_BUFFER_PAGES = 512;   // 256 KiB writes
 constexpr uint32_t UPPER_BUFFER_PAGES = 32;
+// Buffers written behind (each as large as the leaf level's).
+constexpr uint32_t WRITE_BEHIND_BUFFERS = 4;
 
 }  // namespace
 
+KeyTreeWriter::~KeyTreeWriter() {
+  behind_.finish();
+  stop_direct();
+}
+
+void KeyTreeWriter::stop_direct() {
+  if (direct_) direct_transfers(handle_, false);
+  direct_ = false;
+}
+
 int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_count,
                          uint32_t key_length, uint32_t entry_count) {
+  stop_direct();
   handle_ = handle;
   key_length_ = key_length;
   entry_size_ = key_entry_size(key_length);
@@ -47,10 +60,18 @@ int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_coun
     level.entries = entries;
     level.buffer_pages =
         std::min(level.pages, levels_.empty() ? LEAF_BUFFER_PAGES : UPPER_BUFFER_PAGES);
-    level.buffer.assign(static_cast<size_t>(level.buffer_pages) * KEY_PAGE_SIZE, 0);
+    level.buffer = AlignedBuffer(static_cast<size_t>(level.buffer_pages) * KEY_PAGE_SIZE);
+    if (level.buffer.size() == 0) return -1;
     levels_.push_back(std::move(level));
     entries = plan[i];
   }
+  // Pages are whole blocks where the file system's are no larger.
+  const int alignment = direct_transfers(handle, true);
+  direct_ = alignment > 0;
+  if (direct_ && (KEY_PAGE_SIZE % static_cast<uint32_t>(alignment) != 0 ||
+                  behind_.start(handle, WRITE_BEHIND_BUFFERS,
+                                LEAF_BUFFER_PAGES * KEY_PAGE_SIZE) != 0))
+    stop_direct();
   return 0;
 }
 
@@ -105,27 +126,44 @@ int KeyTreeWriter::flush(Level& level) {
   if (level.buffered == 0) return 0;
   const uint32_t first = level.first_page + level.done - level.buffered;
   const uint32_t bytes = level.buffered * KEY_PAGE_SIZE;
-  if (write_at(handle_, level.buffer.data(), bytes, static_cast<int64_t>(first) * KEY_PAGE_SIZE) != 0) {
-    return -1;
-  }
+  if (write_pages(level.buffer.data(), level.buffered, first) != 0) return -1;
   std::memset(level.buffer.data(), 0, bytes);
   level.buffered = 0;
   return 0;
 }
 
+int KeyTreeWriter::write_pages(const uint8_t* pages, uint32_t count, uint32_t first) {
+  const uint32_t bytes = count * KEY_PAGE_SIZE;
+  const int64_t at = static_cast<int64_t>(first) * KEY_PAGE_SIZE;
+  if (direct_) {
+    uint8_t* behind = behind_.acquire();
+    if (behind == nullptr) return -1;  // a write has failed
+    std::memcpy(behind, pages, bytes);
+    behind_.submit(behind, bytes, at);
+    return 0;
+  }
+  if (write_at(handle_, pages, bytes, at) != 0) return -1;
+  // Through the cache, the disk gets the pages now rather than all of them
+  // at the flush.
+  if (!direct_) start_flush(handle_, at, bytes);
+  return 0;
+}
+
 int KeyTreeWriter::finish() {
   if (added_ != header_.entry_count || levels_.empty()) return -1;
-  if (header_.entry_count == 0) {
-    // The one page of an empty key stays all zero.
-    uint8_t zero[KEY_PAGE_SIZE] = {};
-    if (write_at(handle_, zero, KEY_PAGE_SIZE, KEY_PAGE_SIZE) != 0) return -1;
-  }
+  AlignedBuffer page(KEY_PAGE_SIZE);  // zero-filled
+  if (page.size() == 0) return -1;
+  // The one page of an empty key stays all zero.
+  if (header_.entry_count == 0 && write_pages(page.data(), 1, 1) != 0) return -1;
   for (const Level& level : levels_) {
     if (header_.entry_count != 0 && (level.done != level.pages || level.buffered != 0)) return -1;
   }
-  uint8_t page[KEY_PAGE_SIZE];
-  encode_key_file_header(header_, page);
-  return write_at(handle_, page, KEY_PAGE_SIZE, 0);
+  // The header page last, once every other page is written.
+  encode_key_file_header(header_, page.data());
+  int result = behind_.finish();
+  if (result == 0 && write_at(handle_, page.data(), KEY_PAGE_SIZE, 0) != 0) result = -1;
+  stop_direct();
+  return result;
 }
 
 }  // namespace tvor

@@ -7,19 +7,29 @@
 // its level's last page holds the rest), and it then hands its page number and
 // last key up as one entry of its parent, the (m / K)-th page of the level
 // above. So one pass over the entries writes every level, and the header page
-// comes last: a file cut short never carries a valid header.
+// comes last: a file cut short never carries a valid header. Where the file's
+// system has direct transfers for whole pages, the pages go to the disk past
+// the host's file cache, written behind on a thread of their own
+// (datafile/pipeline/write_behind.h) while the entries go on.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "datafile/format/key_file_format.h"
+#include "datafile/pipeline/write_behind.h"
+#include "platform/aligned_buffer.h"
 #include "runtime/dos/file_services.h"
 
 namespace tvor {
 
 class KeyTreeWriter {
  public:
+  KeyTreeWriter() = default;
+  ~KeyTreeWriter();  // direct transfers off, whatever was written
+  KeyTreeWriter(const KeyTreeWriter&) = delete;
+  KeyTreeWriter& operator=(const KeyTreeWriter&) = delete;
+
   // handle: the key file, open for writing. entry_count: the leaf entries that
   // will be added. 0, or -1 when the entry size leaves fewer than two entries
   // a page.
@@ -43,10 +53,13 @@ class KeyTreeWriter {
     uint32_t held = 0;         // entries in the page being filled
     uint32_t buffered = 0;     // finished pages waiting in the buffer
     uint32_t buffer_pages = 0;
-    std::vector<uint8_t> buffer;
+    AlignedBuffer buffer;
   };
 
   int put(size_t level, uint32_t number, const uint8_t* key_value);
+  // Writes whole pages at page `first`. 0 or -1.
+  int write_pages(const uint8_t* pages, uint32_t count, uint32_t first);
+  void stop_direct();
   int finish_page(size_t level);
   int flush(Level& level);
   uint8_t* current_page(Level& level) {
@@ -54,6 +67,8 @@ class KeyTreeWriter {
   }
 
   FileHandle handle_ = NO_FILE;
+  bool direct_ = false;  // pages go past the host's file cache, through behind_
+  WriteBehind behind_;
   uint32_t key_length_ = 0;
   uint32_t entry_size_ = 0;
   uint32_t per_page_ = 0;

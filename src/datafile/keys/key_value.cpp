@@ -96,12 +96,24 @@ void KeyShape::build(const uint8_t* data, uint32_t data_length, uint8_t* out) co
     switch (part.field_type & 0x0F) {
       case FT_LONG:
       case FT_SHORT:
-        copy_reversed(b, n, at);
-        if (n != 0) at[0] ^= 0x80;
+        // The usual widths in one load and store each.
+        if (n == 4) {
+          put_u32_be(at, get_u32(b) ^ 0x80000000u);
+        } else if (n == 2) {
+          put_u16_be(at, static_cast<uint16_t>(get_u16(b) ^ 0x8000u));
+        } else {
+          copy_reversed(b, n, at);
+          if (n != 0) at[0] ^= 0x80;
+        }
         break;
       case FT_REAL:
-        copy_reversed(b, n, at);
-        order_signed_magnitude(at, n);
+        if (n == 8) {
+          const uint64_t bits = get_u64(b);
+          put_u64_be(at, bits >> 63 ? ~bits : bits | (uint64_t{1} << 63));
+        } else {
+          copy_reversed(b, n, at);
+          order_signed_magnitude(at, n);
+        }
         break;
       case FT_DECIMAL:
         std::memcpy(at, b, n);

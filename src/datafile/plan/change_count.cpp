@@ -3,9 +3,12 @@
 #include "datafile/format/memo_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/coding.h"
+#include "values/decimal.h"
 #include "values/numbers.h"
 
 namespace tvor {
@@ -25,6 +28,34 @@ bool blank_or_zero(uint8_t c) {
 
 // Length of a text without its trailing blanks (and zero bytes, which fixed
 // fields written by other programs end with).
+// DECIMALs of at most this many digits come back from the REAL they convert
+// to: the REAL lies within a few units in its last place of the digits'
+// value, far less than the half unit of the last digit that packing it
+// again can stand (and tried on tens of millions of values of every size).
+constexpr int DECIMAL_THROUGH_REAL_DIGITS = 13;
+
+// Whether the first `count` nibbles of a DECIMAL are all digits.
+bool decimal_digits_valid(const uint8_t* value, int count) {
+  if (count <= 0) return true;
+  if ((value[0] & 0x0F) > 9) return false;
+  for (int k = 1; k < count; ++k) {
+    const uint8_t byte = value[(k + 1) / 2];
+    if ((k % 2 == 1 ? byte >> 4 : byte & 0x0F) > 9) return false;
+  }
+  return true;
+}
+
+// Whether n bytes are equal; values compared here are a few bytes long, where
+// a call to memcmp costs more than the comparison.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (get_u64(a + i) != get_u64(b + i)) return false;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 size_t text_length(const uint8_t* text, size_t size) {
   while (size > 0 && blank_or_zero(text[size - 1])) --size;
   return size;
@@ -198,6 +229,15 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
       if (b.in_type == FT_REAL || b.in_type == FT_DECIMAL || b.in_type == FT_PICTURE)
         prepare_field_conversion(in, in_picture, real_field(), nullptr, b.in_as_real);
       b.compare_size = field_write_size(in);
+      b.decimal_into_real = b.in_type == FT_DECIMAL && type_of(out) == FT_REAL &&
+                            in.int_digits + in.decimal_places <= DECIMAL_THROUGH_REAL_DIGITS &&
+                            b.compare_size == decimal_bytes(in.int_digits, in.decimal_places);
+      b.int_digits = in.int_digits;
+      b.decimal_places = in.decimal_places;
+      // Fields that do not overlap leave every step's bytes as it wrote them.
+      b.output_untouched = plan->refills.empty();
+      b.back_fills_all = b.back.convertible && b.back.out_size == b.compare_size &&
+                         b.back.out_type != FT_PICTURE;
       b.cleared.assign(b.compare_size, 0);
       clear_field_value(in, b.cleared.data());
       b.out_cleared.assign(field_write_size(out), 0);
@@ -302,10 +342,17 @@ ChangeCounter::Dropped ChangeCounter::plain_value(const FieldDescriptor& f,
 }
 
 bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uint8_t* out) {
+  // Every DECIMAL of so few digits, all of them digits, packs again from its
+  // REAL into the same bytes: when the output holds that REAL, nothing needs
+  // packing to tell.
+  if (b.decimal_into_real && decimal_digits_valid(in, b.int_digits + b.decimal_places) &&
+      (b.output_untouched ||
+       get_u64(out) == std::bit_cast<uint64_t>(unpack_decimal(in, b.int_digits, b.decimal_places))))
+    return true;
   uint8_t* again = scratch_.data();
-  std::memcpy(again, b.cleared.data(), b.compare_size);
+  if (!b.back_fills_all) std::memcpy(again, b.cleared.data(), b.compare_size);
   convert_value(b.back, out, again);
-  if (std::memcmp(again, in, b.compare_size) == 0) return true;
+  if (same_bytes(again, in, b.compare_size)) return true;
   if (is_text(b.in_type)) {
     const size_t n = text_length(in, b.compare_size);
     // Empty text that becomes the new field's empty value loses nothing.
@@ -326,7 +373,14 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
   // A REAL is shown and written to 14 significant digits: one that comes back
   // the same in them (cents through a DECIMAL, off in the last bit) has lost
   // nothing, and counting it would show "2999.99 -> 2999.99" as a change.
-  return b.in_type == FT_REAL && real_to_text(back) == real_to_text(value);
+  if (b.in_type != FT_REAL) return false;
+  // Two finite values further apart than a unit in the 14th digit of the
+  // larger (at most 1e-13 of it) cannot show the same 14 digits: no text
+  // needs writing to tell them apart.
+  const double larger = std::max(std::fabs(back), std::fabs(value));
+  if (std::isfinite(back) && std::isfinite(value) && std::fabs(back - value) > 1e-12 * larger)
+    return false;
+  return real_to_text(back) == real_to_text(value);
 }
 
 bool ChangeCounter::holds_value(const Dropped& d, const uint8_t* data) const {

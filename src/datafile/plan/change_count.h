@@ -98,6 +98,17 @@ class ChangeCounter {
     FieldConversion in_as_real;        // REAL, DECIMAL and pictures compare by value
     std::vector<uint8_t> cleared;      // the input field's cleared value
     std::vector<uint8_t> out_cleared;  // the output field's
+    // A DECIMAL of at most DECIMAL_THROUGH_REAL_DIGITS digits into a REAL:
+    // its digits (the input's int_digits and decimal_places) come back
+    // from the REAL it converts to.
+    bool decimal_into_real = false;
+    uint8_t int_digits = 0, decimal_places = 0;
+    // The output holds what this step wrote (no later field's clearing is
+    // put back over it): the REAL there is the DECIMAL's own.
+    bool output_untouched = false;
+    // The conversion back writes every byte compared (a number, or text
+    // padded to its length): nothing to clear before it.
+    bool back_fills_all = false;
   };
   struct Dropped {
     size_t index = 0;  // into counts_.dropped

@@ -25,6 +25,8 @@ uint32_t data_length_of(const FileControl& file) {
              : 0;
 }
 
+}  // namespace
+
 void add_key_space(PlanCounts& counts) {
   uint64_t largest_sort = 0;
   for (const KeyDuplicateCount& key : counts.keys) {
@@ -41,8 +43,6 @@ void add_key_space(PlanCounts& counts) {
   }
   counts.space.sort_file = largest_sort;
 }
-
-}  // namespace
 
 void plan_creation(const FileControl& output, bool memo_file, PlanCounts& counts) {
   counts = PlanCounts{};

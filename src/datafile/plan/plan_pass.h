@@ -57,6 +57,10 @@ constexpr int PLAN_STOPPED = -2;      // pass.stop asked to end: no counts
 int plan_conversion(const FileControl& input, const FileControl& output, const FixedList& mapping,
                     const PlanPass& pass, PlanCounts& counts);
 
+// The space of the key files (and the largest ".KTP" a build from the data
+// file spills) for the keys' entries in `counts.keys`, into `counts.space`.
+void add_key_space(PlanCounts& counts);
+
 // A new, empty file of the layout `output`: its space and its keys.
 void plan_creation(const FileControl& output, bool memo_file, PlanCounts& counts);
 

@@ -413,6 +413,12 @@ void start_flush(FileHandle handle, int64_t offset, int64_t length) {
   if (valid_handle(handle)) host_io().start_write_back(handle, offset, length);
 }
 
+int direct_transfers(FileHandle handle, bool on) {
+  if (!valid_handle(handle)) return 0;
+  const int result = host_io().direct_transfers(handle, on);
+  return result > 0 ? result : 0;
+}
+
 int flush_folder(std::string_view name) {
   set_last_dos_error(0);
   const std::string dos_name = cut_name(name, 0);

@@ -131,6 +131,11 @@ int flush_file(FileHandle handle);
 // that must follow finds less to do. A hint: nothing is reported and the
 // last error stays as it was.
 void start_flush(FileHandle handle, int64_t offset, int64_t length);
+// Switches direct transfers (disk to memory past the host's file cache) on
+// or off for an open file; nothing is reported. On: the alignment that
+// every offset, length and buffer address of its reads and writes must keep
+// from then on (> 0), or 0 when its file system has none.
+int direct_transfers(FileHandle handle, bool on);
 // Flushes the entries of the folder that holds the file or folder `name` (a
 // rename, creation or deletion there) to disk: 0 or -1.
 int flush_folder(std::string_view name);

@@ -72,21 +72,41 @@ int ReportSteps::create_output_files(SessionState& state, bool create_mode) {
 }
 
 int ReportSteps::convert_records(SessionState& state) {
-  // The counts come from the same conversion of the same records, read once
-  // more before they are written.
-  count_failed_ = false;
-  if (count_ && count_conversion(*this, state, facts_, false) != 0) {
-    count_failed_ = true;
-    return -1;
-  }
-  counted_ = count_;
-  return RunSteps::convert_records(state);
+  counted_ = false;
+  tally_.reset();
+  if (!count_) return RunSteps::convert_records(state);
+  // What does not depend on the records is taken as it stands before
+  // anything is written; the counts come from the conversion and the key
+  // build themselves.
+  gather_plan_facts(files(), mapping(), state.layout_flags, false, PlanCounts{}, facts_);
+  tally_ = std::make_unique<ReportTally>(files().input, files().output, mapping(),
+                                         state.layout_flags);
+  count_into(tally_.get(), &tally_->key_counts());
+  const int result = RunSteps::convert_records(state);
+  records_read_ = files().output.header.record_count;
+  return result;
 }
 
-std::string ReportSteps::why(SessionState& state, std::string_view text) {
-  if (!count_failed_) return RunSteps::why(state, text);
-  const std::string reason = host_failure_reason();
-  return std::string(CANNOT_READ_INPUT) + (reason.empty() ? "" : ": " + reason);
+int ReportSteps::build_key_files(SessionState& state) {
+  const int result = RunSteps::build_key_files(state);
+  count_into(nullptr, nullptr);
+  if (!tally_) return result;
+  if (result == STEP_DONE) {
+    PlanFacts counted;
+    gather_plan_facts(files(), mapping(), state.layout_flags, false, tally_->counts(records_read_),
+                      counted);
+    facts_.records = counted.records;
+    facts_.live_records = counted.live_records;
+    facts_.deleted_records = counted.deleted_records;
+    facts_.fields = std::move(counted.fields);
+    facts_.dropped = std::move(counted.dropped);
+    facts_.memos = counted.memos;
+    facts_.keys = std::move(counted.keys);
+    facts_.space = counted.space;
+    counted_ = true;
+  }
+  tally_.reset();
+  return result;
 }
 
 }  // namespace tvor

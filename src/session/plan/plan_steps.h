@@ -1,10 +1,14 @@
 // The final stage of a plan (--plan) and of a run with a report (--report):
 // the session's real steps up to the final stage, then, for a plan, one pass
 // over the input through the real conversion in place of creating,
-// converting, renaming and indexing; for a report, the same pass before the
-// real final stage, so the report counts what the run does.
+// converting, renaming and indexing; for a report, the real final stage,
+// whose conversion and key build count what they do as they go, so the
+// report counts what the run does.
 #pragma once
 
+#include <memory>
+
+#include "datafile/plan/report_tally.h"
 #include "session/plan/plan_facts.h"
 #include "session/steps/session_steps.h"
 
@@ -38,18 +42,17 @@ class ReportSteps final : public RunSteps {
 
   int create_output_files(SessionState& state, bool create_mode) override;
   int convert_records(SessionState& state) override;
-  // A count that could not read the input fails the conversion: its line
-  // says so in place of the write failure's.
-  std::string why(SessionState& state, std::string_view text) override;
+  int build_key_files(SessionState& state) override;
 
   bool counted() const { return counted_; }
   const PlanFacts& facts() const { return facts_; }
 
  private:
   PlanFacts facts_;
+  std::unique_ptr<ReportTally> tally_;
+  uint32_t records_read_ = 0;
   bool count_ = false;
   bool counted_ = false;
-  bool count_failed_ = false;
 };
 
 // What the plan says of the steps' mapping: the mapping, how its entries were

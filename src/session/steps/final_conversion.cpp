@@ -56,6 +56,8 @@ int FinalConversion::convert(FileControl& input, FileControl& output, const Fixe
   // writer's thread is a write failure of the conversion.
   int result = converted == CONVERT_DONE ? STEP_DONE : STEP_FAILED;
   if (writer && writer->finish() != 0) result = STEP_FAILED;
+  // Blocks written behind are all written now: the header goes last.
+  if (writer && result == STEP_DONE && rewrite_header(output) != 0) result = STEP_FAILED;
   if (worker) {
     const bool collection_failed = worker->finish() != 0;
     if (collection_failed && converted != CONVERT_FAILED) {

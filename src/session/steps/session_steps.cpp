@@ -500,6 +500,7 @@ int RunSteps::convert_records(SessionState& state) {
   RecordConversion run;
   run.flags = state.layout_flags;
   run.stop = [this] { return break_requested() || (program_stop_ && program_stop_()); };
+  run.counter = counter_;
   run.output_memo = files_.output_memo_handle.get();
   if (!state.silent_batch && (run.flags.records_converted || run.flags.key_changed)) {
     run.progress = [&state](uint32_t n) {
@@ -553,6 +554,7 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
   if (sort_budget_ != 0) settings.sort_area_limit = sort_budget_;
   if (progress_ != nullptr)
     settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
+  settings.key_counts = key_counts_;
   return settings;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "datafile/file_steps.h"
 #include "datafile/prompts.h"
@@ -87,6 +88,12 @@ class RunSteps : public SessionSteps {
   SessionFileUi file_ui(SessionState& state, const std::string* about = nullptr) const;
 
  protected:
+  // A run with a report: the conversion counts what it does into `counter`
+  // and the key build its keys into `key_counts` (null, null: nothing).
+  void count_into(ConversionCounter* counter, std::vector<KeyDuplicateCount>* key_counts) {
+    counter_ = counter;
+    key_counts_ = key_counts;
+  }
   // The host's reason for the last failed file operation of this step, with
   // what the final stage's new files need when the disk was full; "" when
   // none failed.
@@ -123,6 +130,8 @@ class RunSteps : public SessionSteps {
   std::function<bool()> program_stop_;
   uint32_t sort_budget_ = 0;
   ProgressLine* progress_ = nullptr;
+  ConversionCounter* counter_ = nullptr;
+  std::vector<KeyDuplicateCount>* key_counts_ = nullptr;
   // Bytes the final stage's new files need, worked out as it begins (0 outside it).
   uint64_t space_needed_ = 0;
   // Why the last compile's source errors are: the source, and where and why

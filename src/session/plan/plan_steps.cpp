@@ -78,7 +78,7 @@ int ReportSteps::convert_records(SessionState& state) {
   // What does not depend on the records is taken as it stands before
   // anything is written; the counts come from the conversion and the key
   // build themselves.
-  gather_plan_facts(files(), mapping(), state.layout_flags, false, PlanCounts{}, facts_);
+  gather_plan_facts(files(), plan_mapping(*this), state.layout_flags, false, PlanCounts{}, facts_);
   tally_ = std::make_unique<ReportTally>(files().input, files().output, mapping(),
                                          state.layout_flags);
   count_into(tally_.get(), &tally_->key_counts());
@@ -93,13 +93,14 @@ int ReportSteps::build_key_files(SessionState& state) {
   if (!tally_) return result;
   if (result == STEP_DONE) {
     PlanFacts counted;
-    gather_plan_facts(files(), mapping(), state.layout_flags, false, tally_->counts(records_read_),
-                      counted);
+    gather_plan_facts(files(), plan_mapping(*this), state.layout_flags, false,
+                      tally_->counts(records_read_), counted);
     facts_.records = counted.records;
     facts_.live_records = counted.live_records;
     facts_.deleted_records = counted.deleted_records;
     facts_.fields = std::move(counted.fields);
     facts_.dropped = std::move(counted.dropped);
+    facts_.hints = std::move(counted.hints);  // they need the dropped fields' counts
     facts_.memos = counted.memos;
     facts_.keys = std::move(counted.keys);
     facts_.space = counted.space;

@@ -38,7 +38,7 @@ $(TSAN_BUILD)/build.ninja:
 tsan: setup $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target datafile_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(TSAN_BUILD)/tests/datafile_tests \
-	  --gtest_filter='SideBySide*:KeyCollect.*:KeyFileHandoff.*:BlockPipe.*:BlockWorker.*:BackgroundBlockWriterTest.*:CrashSafetyTest.*:KeyBuildFiles.*:KeySort*:SharedRange.*:RecordConvertTest.AHelperThreadChangesNoByte:RecordConvertTest.APlanSharedWithAHelperCountsTheSame-*KilledAtRandomMoments'
+	  --gtest_filter='SideBySide*:KeyCollect.*:StreamWriterTest.*:KeyFileHandoff.*:BlockPipe.*:BlockWorker.*:BackgroundBlockWriterTest.*:CrashSafetyTest.*:KeyBuildFiles.*:KeySort*:SharedRange.*:RecordConvertTest.AHelperThreadChangesNoByte:RecordConvertTest.APlanSharedWithAHelperCountsTheSame-*KilledAtRandomMoments'
 
 demo: setup build
 	@bash scripts/demo $(BUILD)

@@ -282,8 +282,14 @@ double unpack_decimal(const uint8_t* in, int integer_digits, int decimal_digits)
     // a multiple of 10^-D through 14 digits gives N * 10^-D again whenever
     // 10 * N has at most 14 digits: the same double, with no sum and no
     // rounding to work out.
-    uint64_t n = 0;
-    for (int k = 0; k < I + D; ++k) n = n * 10 + static_cast<uint64_t>(get_nibble(in, k));
+    // Two nibbles a byte after the first, each byte in one step.
+    const int count = I + D;
+    uint64_t n = count > 0 ? static_cast<uint64_t>(in[0] & 0x0F) : 0;
+    const uint8_t* byte = in + 1;
+    int k = 1;
+    for (; k + 1 < count; k += 2, ++byte)
+      n = n * 100 + static_cast<uint64_t>(*byte >> 4) * 10 + static_cast<uint64_t>(*byte & 0x0F);
+    if (k < count) n = n * 10 + static_cast<uint64_t>(*byte >> 4);
     if (n < SHORT_DECIMAL_LIMIT) {
       if (n == 0) return 0.0;
       const double value = static_cast<double>(n) * ten(-D);

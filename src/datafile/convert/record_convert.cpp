@@ -390,10 +390,11 @@ int convert_records(FileControl& input, FileControl& output, const FixedList& ma
   RecordBlocks blocks(record_span(input), per_block);
   // The output records go to the data file one block after another: past
   // the host's file cache while the key entries are collected beside the
-  // conversion (the processors have better to do than copy them, and the
-  // file is not read back); else through the cache.
+  // conversion on more than one processor (they have better to do than copy
+  // them, one is left for the writers behind, and the file is not read
+  // back); else through the cache.
   StreamWriter stream;
-  const StreamWriter::Route route = run.blocks != nullptr
+  const StreamWriter::Route route = run.blocks != nullptr && run.share_conversion
                                         ? StreamWriter::Route::direct_where_possible
                                         : StreamWriter::Route::through_cache;
   if (!written_behind && stream.start(output.handle.get(), record_offset(oh, 1), route) != 0)

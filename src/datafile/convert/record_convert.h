@@ -69,8 +69,9 @@ struct RecordConversion {
   // the block's offset (datafile/pipeline/block_writer.h), and the caller
   // rewrites the output header (rewrite_header) once the consumer is done.
   BlockPipe* write_behind = nullptr;
-  // When set, a helper thread converts part of every block's records (worth
-  // it with a second usable core).
+  // When set, a helper thread converts part of every block's records, and
+  // beside a key collection the output records go to the disk past the
+  // host's file cache (both worth it with a second usable core).
   bool share_conversion = false;
   // Asked before every block; true stops the conversion with CONVERT_STOPPED
   // (a break: the caller deletes what was written). May be empty.

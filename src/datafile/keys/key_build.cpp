@@ -75,9 +75,10 @@ int collect_entries(const KeyRecordSource& source, const KeyDescriptor& key, con
 // without DUP.
 int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
                    KeySorter& sorter, DuplicateReport& report, const std::atomic<bool>* stop,
-                   KeyDuplicateCount* count) {
+                   KeyDuplicateCount* count, bool direct_writes) {
   KeyTreeWriter writer;
-  if (writer.start(handle, key.key_flags, key.part_count, key.key_length, sorter.count()) != 0) {
+  if (writer.start(handle, key.key_flags, key.part_count, key.key_length, sorter.count(),
+                   direct_writes) != 0) {
     return -1;
   }
   const bool unique = (key.key_flags & KEY_DUP) == 0;
@@ -145,7 +146,8 @@ int build_key_file_as(const KeyRecordSource& source, const KeyDescriptor& key, c
   if (sorter.start() == 0 && collect_entries(source, key, shape, sorter, settings) == 0 &&
       sorter.finish() == 0) {
     if (stats) *stats = {sorter.count(), sorter.runs_written()};
-    result = write_key_tree(handle.get(), key, key_file_name, sorter, report, nullptr, count);
+    result = write_key_tree(handle.get(), key, key_file_name, sorter, report, nullptr, count,
+                            settings.direct_writes);
   }
   sorter.release();
   return close_key_file(handle, create_name, result);

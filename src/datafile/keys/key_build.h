@@ -96,6 +96,10 @@ struct KeyBuildSettings {
   // caller, as DuplicateScan::prepare gives them): each key's build sets its
   // entries and, without DUP, its duplicates as the report lists them.
   std::vector<KeyDuplicateCount>* key_counts = nullptr;
+  // Key pages may go to the disk past the host's file cache, written behind
+  // on threads of their own (datafile/keys/key_tree_writer.h): worth it with
+  // a processor to spare for those threads, slower on one.
+  bool direct_writes = true;
 };
 
 // What a build found, for tests and the session.
@@ -138,7 +142,8 @@ KeyCollation key_collation(const KeyBuildSettings& settings);
 // build has failed).
 int write_key_tree(FileHandle handle, const KeyDescriptor& key, std::string_view key_file_name,
                    KeySorter& sorter, DuplicateReport& report,
-                   const std::atomic<bool>* stop = nullptr, KeyDuplicateCount* count = nullptr);
+                   const std::atomic<bool>* stop = nullptr, KeyDuplicateCount* count = nullptr,
+                   bool direct_writes = true);
 // The count of the `index`-th KEY with a file in the settings' key counts,
 // null when none are kept.
 KeyDuplicateCount* key_count_of(const KeyBuildSettings& settings, size_t index);

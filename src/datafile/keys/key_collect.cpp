@@ -148,7 +148,7 @@ int KeyCollection::write_key_files(std::string_view data_file_name, DuplicateRep
       int r = -1;
       if (key.sorter->finish() == 0)
         r = write_key_tree(handles[i].get(), key.descriptor, names[i], *key.sorter, report, &stop,
-                           key_count_of(settings, i));
+                           key_count_of(settings, i), settings.direct_writes);
       // Its pages are on their way to the disk already (the tree writer
       // started them): the flush waits for the last of them.
       if (r == 0 && flush_file(handles[i].get()) != 0) r = -1;

@@ -26,7 +26,7 @@ void KeyTreeWriter::stop_direct() {
 }
 
 int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_count,
-                         uint32_t key_length, uint32_t entry_count) {
+                         uint32_t key_length, uint32_t entry_count, bool direct) {
   stop_direct();
   handle_ = handle;
   key_length_ = key_length;
@@ -65,6 +65,7 @@ int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_coun
     levels_.push_back(std::move(level));
     entries = plan[i];
   }
+  if (!direct) return 0;
   // Pages are whole blocks where the file system's are no larger.
   const int alignment = direct_transfers(handle, true);
   direct_ = alignment > 0;

@@ -31,10 +31,10 @@ class KeyTreeWriter {
   KeyTreeWriter& operator=(const KeyTreeWriter&) = delete;
 
   // handle: the key file, open for writing. entry_count: the leaf entries that
-  // will be added. 0, or -1 when the entry size leaves fewer than two entries
-  // a page.
+  // will be added. `direct`: the pages may go past the host's file cache. 0,
+  // or -1 when the entry size leaves fewer than two entries a page.
   int start(FileHandle handle, uint8_t key_flags, uint8_t part_count, uint32_t key_length,
-            uint32_t entry_count);
+            uint32_t entry_count, bool direct = true);
   // Adds the next leaf entry. 0, or -1 when a page cannot be written or more
   // entries arrive than were announced.
   int add(uint32_t record_number, const uint8_t* key_value);

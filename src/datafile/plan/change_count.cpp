@@ -34,15 +34,56 @@ bool blank_or_zero(uint8_t c) {
 // again can stand (and tried on tens of millions of values of every size).
 constexpr int DECIMAL_THROUGH_REAL_DIGITS = 13;
 
-// Whether the first `count` nibbles of a DECIMAL are all digits.
+// Whether the first `count` nibbles of a DECIMAL are all digits: the first
+// in byte 0's low nibble, then two to a byte (an even count leaves the last
+// byte's low nibble out).
 bool decimal_digits_valid(const uint8_t* value, int count) {
   if (count <= 0) return true;
   if ((value[0] & 0x0F) > 9) return false;
-  for (int k = 1; k < count; ++k) {
-    const uint8_t byte = value[(k + 1) / 2];
-    if ((k % 2 == 1 ? byte >> 4 : byte & 0x0F) > 9) return false;
-  }
+  const int pairs = (count - 1) / 2;
+  for (int i = 1; i <= pairs; ++i)
+    if ((value[i] >> 4) > 9 || (value[i] & 0x0F) > 9) return false;
+  return count % 2 != 0 || (value[pairs + 1] >> 4) <= 9;
+}
+
+// A REAL is shown and written to 14 significant digits: one that comes back
+// the same in them (cents through a DECIMAL, off in the last bit) has lost
+// nothing, and counting it would show "2999.99 -> 2999.99" as a change.
+bool same_fourteen_digits(double back, double value) {
+  // Two finite values further apart than a unit in the 14th digit of the
+  // larger (at most 1e-13 of it) cannot show the same 14 digits: no text
+  // needs writing to tell them apart.
+  const double larger = std::max(std::fabs(back), std::fabs(value));
+  if (std::isfinite(back) && std::isfinite(value) && std::fabs(back - value) > 1e-12 * larger)
+    return false;
+  return real_to_text(back) == real_to_text(value);
+}
+
+// Whether n bytes are all blanks, eight at a time.
+bool all_blanks(const uint8_t* text, size_t n) {
+  constexpr uint64_t BLANKS = 0x2020202020202020ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (get_u64(text + i) != BLANKS) return false;
+  for (; i < n; ++i)
+    if (text[i] != ' ') return false;
   return true;
+}
+
+bool plain_text(uint8_t type) {
+  return type == FT_STRING || type == FT_GROUP;
+}
+
+// An integer field's value: LONG and SHORT signed, BYTE unsigned.
+int64_t integer_at(uint8_t type, const uint8_t* value) {
+  switch (type) {
+    case FT_LONG:
+      return static_cast<int32_t>(get_u32(value));
+    case FT_SHORT:
+      return static_cast<int16_t>(get_u16(value));
+    default:
+      return value[0];
+  }
 }
 
 // Whether n bytes are equal; values compared here are a few bytes long, where
@@ -238,6 +279,14 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
       b.output_untouched = plan->refills.empty();
       b.back_fills_all = b.back.convertible && b.back.out_size == b.compare_size &&
                          b.back.out_type != FT_PICTURE;
+      const uint8_t out_type = type_of(out);
+      if (b.back.convertible && is_integer(b.in_type) && is_integer(out_type))
+        b.check = Back::INTEGERS;
+      else if (b.back.convertible && b.in_type == FT_REAL &&
+               (is_integer(out_type) || out_type == FT_DECIMAL))
+        b.check = Back::REAL_BACK;
+      else if (b.back.convertible && plain_text(b.in_type) && plain_text(out_type))
+        b.check = Back::TEXT_BACK;
       b.cleared.assign(b.compare_size, 0);
       clear_field_value(in, b.cleared.data());
       b.out_cleared.assign(field_write_size(out), 0);
@@ -349,6 +398,32 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
       (b.output_untouched ||
        get_u64(out) == std::bit_cast<uint64_t>(unpack_decimal(in, b.int_digits, b.decimal_places))))
     return true;
+  switch (b.check) {
+    case Back::INTEGERS:
+      // Narrowed: the number fits the input's type again, whose bytes are
+      // the same exactly when the numbers are.
+      return integer_at(b.in_type, in) == integer_at(b.back.in_type, out);
+    case Back::REAL_BACK: {
+      const double value = get_f64(in);
+      const double back = b.back.in_type == FT_DECIMAL
+                              ? unpack_decimal(out, b.back.in_int_digits, b.back.in_decimal_places)
+                              : static_cast<double>(integer_at(b.back.in_type, out));
+      // The same bytes, or the same value (-0 and +0 are one).
+      if (std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value) || back == value)
+        return true;
+      return same_fourteen_digits(back, value);
+    }
+    case Back::TEXT_BACK: {
+      // Copied back, the text is the output's characters, padded with
+      // blanks to the input's length: when those are the input's bytes,
+      // it came back; else the text is looked at as below.
+      const uint32_t n = std::min<uint32_t>(b.back.in_length, b.back.out_length);
+      if (same_bytes(in, out, n) && all_blanks(in + n, b.back.out_length - n)) return true;
+      break;
+    }
+    case Back::GENERAL:
+      break;
+  }
   uint8_t* again = scratch_.data();
   if (!b.back_fills_all) std::memcpy(again, b.cleared.data(), b.compare_size);
   convert_value(b.back, out, again);
@@ -370,17 +445,8 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
   const double back = as_real(b.in_as_real, again);
   const double value = as_real(b.in_as_real, in);
   if (back == value) return true;
-  // A REAL is shown and written to 14 significant digits: one that comes back
-  // the same in them (cents through a DECIMAL, off in the last bit) has lost
-  // nothing, and counting it would show "2999.99 -> 2999.99" as a change.
   if (b.in_type != FT_REAL) return false;
-  // Two finite values further apart than a unit in the 14th digit of the
-  // larger (at most 1e-13 of it) cannot show the same 14 digits: no text
-  // needs writing to tell them apart.
-  const double larger = std::max(std::fabs(back), std::fabs(value));
-  if (std::isfinite(back) && std::isfinite(value) && std::fabs(back - value) > 1e-12 * larger)
-    return false;
-  return real_to_text(back) == real_to_text(value);
+  return same_fourteen_digits(back, value);
 }
 
 bool ChangeCounter::holds_value(const Dropped& d, const uint8_t* data) const {

@@ -109,6 +109,16 @@ class ChangeCounter {
     // The conversion back writes every byte compared (a number, or text
     // padded to its length): nothing to clear before it.
     bool back_fills_all = false;
+    // How the value is looked at: as the conversion back and the comparison
+    // of bytes and values do it in general, or, for the pairs below, the
+    // same steps on the numbers themselves.
+    enum Check : uint8_t {
+      GENERAL,
+      INTEGERS,   // a narrower integer: back when the numbers are equal
+      REAL_BACK,  // a REAL into an integer or a DECIMAL: its REAL again
+      TEXT_BACK   // text into text: the same characters come back as they are
+    };
+    Check check = GENERAL;
   };
   struct Dropped {
     size_t index = 0;  // into counts_.dropped

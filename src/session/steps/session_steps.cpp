@@ -555,6 +555,9 @@ KeyBuildSettings RunSteps::key_build_settings(SessionState& state) const {
   if (progress_ != nullptr)
     settings.on_records = [this](uint32_t done, uint32_t) { progress_->update(done); };
   settings.key_counts = key_counts_;
+  // Pages past the file cache need a processor for the threads writing
+  // them behind.
+  settings.direct_writes = usable_cores() > 1;
   return settings;
 }
 

@@ -77,12 +77,12 @@ for n in "${counts[@]}"; do
     load=$(load_now)
     ours=() peaks=() floor=() anchor=()
     for ((r = 0; r < runs; r++)); do
-      cp INPUT.DAT CV.DAT && rm -f CV.K0? CV.BLD && cat CV.DAT > /dev/null
+      rm -f CV.K0? CV.BLD && fresh_copy INPUT.DAT CV.DAT
       read -r seconds kib < <(wall_peak $pin "$TVOR" CV CVFILE /V)
       ours+=("$seconds") peaks+=("$kib")
       bytes=$(family_bytes CV)
       floor+=("$(dd_floor "$bytes" "$pin")")
-      cp ROWS.DB CV.DB && cat CV.DB > /dev/null
+      fresh_copy ROWS.DB CV.DB
       anchor+=("$(wall $pin sh -c 'sqlite3 CV.DB < RESTRUCTURE.SQL')")
     done
     o=$(median "${ours[@]}") d=$(median "${floor[@]}") a=$(median "${anchor[@]}")

@@ -20,9 +20,9 @@ for mode in "${CPU_MODES[@]}"; do
   load=$(load_now)
   plain=() reported=()
   for ((r = 0; r < runs; r++)); do
-    cp INPUT.DAT CV.DAT && rm -f CV.K0? CV.BLD && cat CV.DAT > /dev/null
+    rm -f CV.K0? CV.BLD && fresh_copy INPUT.DAT CV.DAT
     plain+=("$(wall $pin "$TVOR" CV CVFILE /V)")
-    cp INPUT.DAT CV.DAT && rm -f CV.K0? CV.BLD REPORT.TXT && cat CV.DAT > /dev/null
+    rm -f CV.K0? CV.BLD REPORT.TXT && fresh_copy INPUT.DAT CV.DAT
     reported+=("$(wall $pin "$TVOR" CV CVFILE /V --report="$work/REPORT.TXT")")
   done
   [ -s REPORT.TXT ] || { echo "restructure_report: no report written" >&2; exit 1; }

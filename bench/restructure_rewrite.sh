@@ -40,7 +40,7 @@ for n in "${counts[@]}"; do
     load=$(load_now)
     ours=() anchor=()
     for ((r = 0; r < runs; r++)); do
-      cp INPUT.DAT RW.DAT && cat RW.DAT > /dev/null  # both sides start from the page cache
+      fresh_copy INPUT.DAT RW.DAT  # both sides start from the page cache
       anchor+=("$(wall $pin sh -c 'cat RW.DAT > COPY.BIN && sync COPY.BIN')")
       rm -f COPY.BIN
       ours+=("$(wall $pin "$TVOR" RW RWFILE RW.DAT RW.DAT alpha /V)")

@@ -24,7 +24,7 @@ for mode in "${CPU_MODES[@]}"; do
   ours=() anchor=()
   for ((r = 0; r < runs; r++)); do
     rm -f CV.DAT CV.K0?
-    cp INPUT.DAT CV.DAT && cat CV.DAT > /dev/null  # the restructure starts from the page cache
+    fresh_copy INPUT.DAT CV.DAT  # the restructure starts from the page cache
     anchor+=("$(wall $pin "$TVOR" CV CVFILE /V)")
     ours+=("$(wall $pin "$DUMP" --verify CV.DAT)") || { echo "tvdump_verify: the family does not verify" >&2; status=1; }
   done

@@ -28,6 +28,9 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     uint32_t area_limit;      // 0: default (all in memory)
     bool background = false;  // full halves sorted and written on their own thread
     int64_t run_memory = -1;  // >= 0: runs go to a shared sort file with this much memory
+    // Record numbers as the records come (the sort may then leave their bits
+    // alone), or so with one pair swapped (it may not); otherwise shuffled.
+    enum { SHUFFLED, ASCENDING, ONE_PAIR_SWAPPED } order = SHUFFLED;
   } cases[] = {
       {"LONG key, compact, in memory", 4, 20000, 300, 0},
       {"LONG key, compact, spilled", 4, 20000, 300, 1000 * 8},
@@ -50,6 +53,20 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
       // A last half of one entry, after runs and alone: its slot is its own.
       {"20-byte key, one entry after three runs", 20, 301, 40, 100 * 84 + 16},
       {"20-byte key, one entry in all", 20, 1, 1, 0},
+      {"LONG key, compact, record order", 4, 20000, 300, 0, false, -1, Case::ASCENDING},
+      {"LONG key, compact, record order but one pair", 4, 20000, 300, 0, false, -1,
+       Case::ONE_PAIR_SWAPPED},
+      {"6-byte key, compact, record order, spilled", 2, 20000, 300, 1500 * 8, false, -1,
+       Case::ASCENDING},
+      {"20-byte key, record order, spilled", 20, 30000, 5000, 500 * 40, false, -1,
+       Case::ASCENDING},
+      {"20-byte key, record order but one pair", 20, 30000, 5000, 0, false, -1,
+       Case::ONE_PAIR_SWAPPED},
+      {"40-byte key of two values, record order", 40, 20000, 2, 0, false, -1, Case::ASCENDING},
+      {"40-byte key of two values, record order but one pair", 40, 20000, 2, 0, false, -1,
+       Case::ONE_PAIR_SWAPPED},
+      {"4-byte entries of nothing but record numbers, in order", 0, 5000, 1, 0, false, -1,
+       Case::ASCENDING},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -78,7 +95,9 @@ TEST_F(KeySort, HandsOutEntriesInByteOrder) {
     for (uint32_t n = 1; n <= c.entries; ++n) {
       std::vector<uint8_t> e = values[random() % c.distinct];
       // Record numbers in shuffled order, so equal keys arrive out of order.
-      const uint32_t number = (n * 7919u) % 1000003u;
+      uint32_t number = (n * 7919u) % 1000003u;
+      if (c.order != Case::SHUFFLED) number = n;
+      if (c.order == Case::ONE_PAIR_SWAPPED && (n == 1500 || n == 1501)) number = 3001 - n;
       for (int s = 24; s >= 0; s -= 8) e.push_back(static_cast<uint8_t>(number >> s));
       ASSERT_EQ(sorter.add(e.data()), 0) << c.what;
       expected.push_back(std::move(e));

@@ -58,36 +58,71 @@ uint32_t first_difference(const uint8_t* a, const uint8_t* b, uint32_t n) {
 // pass of a radix sort costs more than it saves on fewer.
 constexpr size_t COMPARISON_SORT_MAX = 1024;
 
-// Sorts n elements by the 64-bit number `key(element)`, 11 bits at a time
-// from the least significant end: one counting pass for all the digits, then
+// Counts, for each of PASSES digits of `bits` bits from bit `low` up, how
+// many elements hold each digit value (`count`: PASSES tables of 2^bits).
+template <unsigned PASSES, class T, class Key>
+void count_digits(const T* data, size_t n, Key key, unsigned low, unsigned bits, uint32_t* count) {
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = key(data[i]) >> low;
+    for (unsigned d = 0; d < PASSES; ++d) ++count[(d << bits) + ((k >> (bits * d)) & mask)];
+  }
+}
+
+// Sorts n elements by the 64-bit number `key(element)`, a digit of at most
+// 12 bits at a time from the least significant end: one pass finds the bits
+// in which the elements differ (bits every element shares decide nothing:
+// LONG keys of small values share their top bytes, texts their letters'
+// high bits), one counting pass covers all the digits those bits need, then
 // one stable move per digit that is not the same in every element, between
-// `data` and `spare` (room for n elements). Digits every element shares
-// cost nothing (LONG keys of small values share their top bytes, texts
-// their letters' high bits). The result is in `data`.
+// `data` and `spare` (room for n elements). When the elements already come
+// in order of the number's lowest `ordered_low` bits (entries arrive in
+// record number order, and the record number ends every entry), those bits
+// need no move: the stable moves by the bits above keep that order among
+// elements equal in them. The result is in `data`.
 template <class T, class Key>
-void radix_sort(T* data, T* spare, size_t n, Key key) {
-  constexpr unsigned BITS = 11;
-  constexpr unsigned DIGITS = (64 + BITS - 1) / BITS;
-  constexpr uint32_t BUCKETS = 1u << BITS;
-  std::vector<uint32_t> count(static_cast<size_t>(DIGITS) * BUCKETS, 0);
+void radix_sort(T* data, T* spare, size_t n, Key key, unsigned ordered_low = 0) {
+  constexpr unsigned MAX_BITS = 12;
+  const uint64_t first = key(data[0]);
+  const uint64_t low_mask = ordered_low >= 64 ? ~uint64_t{0} : (uint64_t{1} << ordered_low) - 1;
+  uint64_t varying = 0;
+  uint64_t before = first & low_mask;
+  bool in_order = true;
   for (size_t i = 0; i < n; ++i) {
     const uint64_t k = key(data[i]);
-    for (unsigned d = 0; d < DIGITS; ++d) ++count[d * BUCKETS + ((k >> (BITS * d)) & (BUCKETS - 1))];
+    varying |= k ^ first;
+    in_order &= before <= (k & low_mask);
+    before = k & low_mask;
+  }
+  if (in_order) varying &= ~low_mask;
+  if (varying == 0) return;
+  const unsigned low = static_cast<unsigned>(std::countr_zero(varying));
+  const unsigned span = 64 - static_cast<unsigned>(std::countl_zero(varying)) - low;
+  const unsigned passes = (span + MAX_BITS - 1) / MAX_BITS;
+  const unsigned bits = (span + passes - 1) / passes;
+  const uint32_t buckets = 1u << bits;
+  std::vector<uint32_t> count(static_cast<size_t>(passes) << bits, 0);
+  switch (passes) {
+    case 1: count_digits<1>(data, n, key, low, bits, count.data()); break;
+    case 2: count_digits<2>(data, n, key, low, bits, count.data()); break;
+    case 3: count_digits<3>(data, n, key, low, bits, count.data()); break;
+    case 4: count_digits<4>(data, n, key, low, bits, count.data()); break;
+    case 5: count_digits<5>(data, n, key, low, bits, count.data()); break;
+    default: count_digits<6>(data, n, key, low, bits, count.data()); break;
   }
   T* from = data;
   T* to = spare;
-  const uint64_t first = key(data[0]);
-  for (unsigned d = 0; d < DIGITS; ++d) {
-    uint32_t* c = count.data() + static_cast<size_t>(d) * BUCKETS;
-    const unsigned shift = BITS * d;
-    if (c[(first >> shift) & (BUCKETS - 1)] == n) continue;  // the same in every element
+  for (unsigned d = 0; d < passes; ++d) {
+    uint32_t* c = count.data() + (static_cast<size_t>(d) << bits);
+    const unsigned shift = low + bits * d;
+    if (c[(first >> shift) & (buckets - 1)] == n) continue;  // the same in every element
     uint32_t at = 0;
-    for (uint32_t b = 0; b < BUCKETS; ++b) {
+    for (uint32_t b = 0; b < buckets; ++b) {
       const uint32_t here = c[b];
       c[b] = at;
       at += here;
     }
-    for (size_t i = 0; i < n; ++i) to[c[(key(from[i]) >> shift) & (BUCKETS - 1)]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[c[(key(from[i]) >> shift) & (buckets - 1)]++] = from[i];
     std::swap(from, to);
   }
   if (from != data) std::memcpy(static_cast<void*>(data), from, n * sizeof(T));
@@ -269,6 +304,23 @@ uint64_t KeySorter::packed(const uint8_t* entry, uint32_t stage) const {
   return v;
 }
 
+unsigned KeySorter::ordered_low_bits() const {
+  // The record number's 4 bytes end the entry, left-aligned in the number:
+  // they and the zero bits below them.
+  return entry_size_ >= 4 ? 64 - 8 * (entry_size_ - 4) : 0;
+}
+
+unsigned KeySorter::packed_record_bits(uint32_t stage) const {
+  // Positions are in entry order, so the record number's bytes are the last
+  // of a stage and their bits the lowest of its number.
+  const Packing& k = packing_;
+  if (entry_size_ < 4) return 0;
+  unsigned bits = 0;
+  for (uint32_t i = k.stage[stage]; i < k.stage[stage + 1]; ++i)
+    if (k.positions[i] >= entry_size_ - 4) bits += k.width[i];
+  return bits;
+}
+
 void KeySorter::sort_half(Half& half) {
   if (!compact() && half.held > 0) {
     // The bytes all entries share in front go into no merge comparison.
@@ -288,7 +340,7 @@ void KeySorter::sort_half(Half& half) {
       std::sort(half.values, half.values + half.held);
     else
       radix_sort(half.values, reinterpret_cast<uint64_t*>(work_), half.held,
-                 [](uint64_t v) { return v; });
+                 [](uint64_t v) { return v; }, ordered_low_bits());
     return;
   }
   prepare_packing(half);
@@ -313,7 +365,8 @@ void KeySorter::sort_slots(const Half& half, Slot* first, Slot* last, uint32_t s
     });
     return;
   }
-  radix_sort(first, reinterpret_cast<Slot*>(work_), n, [](const Slot& s) { return s.prefix; });
+  radix_sort(first, reinterpret_cast<Slot*>(work_), n, [](const Slot& s) { return s.prefix; },
+             packed_record_bits(stage));
   const uint32_t next_stage = stage + 1;
   if (next_stage + 1 >= packing_.stage.size()) return;  // every varying bit was in the number
   // Slots equal in their number take the next stage's bits and go on.

@@ -12,9 +12,10 @@
 // spill in the background). A half is sorted by numbers that pack the bits in
 // which its entries differ (bits every entry shares decide nothing: the
 // letters' case bits of a NOCASE key, the top bytes of small numbers, the
-// padding), 11 bits at a time from the least significant end (a counting
-// pass, then one move per 11 bits that vary, through the working room);
-// entries equal in their number are sorted again by the next bits in which
+// padding), up to 12 bits at a time from the least significant end (a
+// counting pass, then one move per digit that varies, through the working
+// room; the record number's bits need no move while entries arrive in record
+// order); entries equal in their number are sorted again by the next bits in which
 // they differ. At the end the last half is sorted and kept where it is as a
 // run of its own, the other half and the working room hold the read buffers
 // of the runs on disk, and all runs are merged through a loser tree, which
@@ -256,6 +257,11 @@ class KeySorter {
     std::vector<uint32_t> stage;  // where each stage begins, then positions.size()
   };
   void prepare_packing(const Half& half);
+  // Low bits of a compact entry's number, and of stage `stage`'s packed
+  // number, that hold the record number: entries added in record order need
+  // no sorting by them.
+  unsigned ordered_low_bits() const;
+  unsigned packed_record_bits(uint32_t stage) const;
   uint64_t packed(const uint8_t* entry, uint32_t stage) const;
   FileHandle spill_handle() const { return spill_->file.get(); }
   // Sorts the half in place through the working room.

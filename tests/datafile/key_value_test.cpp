@@ -69,6 +69,52 @@ TEST(KeyShapeBytes, EachTypeAndLength) {
   }
 }
 
+// Texts are mapped several bytes at a time where they can be: every length,
+// every byte at every place (letters, their neighbours '@' '[' '`' '{', bytes
+// from 0x80 on) must come out as the byte-by-byte map gives it.
+TEST(KeyShapeBytes, TextsOfEveryLengthMapByteForByte) {
+  uint8_t reversed[256];
+  for (int i = 0; i < 256; ++i) reversed[i] = static_cast<uint8_t>(255 - i);
+  struct Collation {
+    const char* what;
+    uint8_t flags;
+    KeyCollation collation;
+  } collations[] = {
+      {"nocase, ASCII upper case", KEY_NOCASE, {}},
+      {"nocase, the runtime's upper case", KEY_NOCASE, builder_collation(nullptr)},
+      {"nocase, a collation table", KEY_NOCASE, {reversed, nullptr}},
+      {"case kept", 0, {}},
+  };
+  const uint8_t edges[] = {'@', 'A', 'Z', '[', '`', 'a', 'm', 'z', '{', ' ', '0', 0x7F, 0x80, 0xE4, 0xFF};
+  for (const Collation& k : collations) {
+    auto one_byte = [&k](uint8_t c) {
+      if (k.flags & KEY_NOCASE)
+        c = k.collation.upper ? k.collation.upper(c) : (c >= 'a' && c <= 'z' ? c - 32 : c);
+      return k.collation.table ? k.collation.table[c] : c;
+    };
+    for (uint8_t length = 1; length <= 40; ++length) {
+      KeyDescriptor key;
+      key.part_count = 1;
+      key.key_flags = k.flags;
+      key.key_length = length;
+      const KeyPart part{FT_STRING, 1, 0, length};
+      const KeyShape shape(key, &part, k.collation);
+      for (uint8_t edge : edges) {
+        for (uint8_t at = 0; at < length; ++at) {
+          Bytes text(length);
+          for (uint8_t i = 0; i < length; ++i) text[i] = "aBcXyZ mn09"[i % 11];
+          text[at] = edge;
+          Bytes expected(length), out(length, 0xEE);
+          for (uint8_t i = 0; i < length; ++i) expected[i] = one_byte(text[i]);
+          shape.build(text.data(), length, out.data());
+          ASSERT_EQ(out, expected) << k.what << ", length " << int(length) << ", byte "
+                                   << int(edge) << " at " << int(at);
+        }
+      }
+    }
+  }
+}
+
 TEST(KeyShapeBytes, CompositeKeepsDeclarationOrderAndNullRule) {
   KeyDescriptor key;
   key.part_count = 3;

@@ -45,6 +45,30 @@ void copy_reversed(const uint8_t* from, uint32_t n, uint8_t* to) {
   for (uint32_t i = 0; i < n; ++i) to[i] = from[n - 1 - i];
 }
 
+// Copies n bytes eight at a time, the last eight overlapping those before:
+// key components are short, and a general copy costs more to start than to
+// do.
+void copy_component(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n < 8) {
+    for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    return;
+  }
+  for (uint32_t i = 0; i + 8 < n; i += 8) put_u64(to + i, get_u64(from + i));
+  put_u64(to + n - 8, get_u64(from + n - 8));
+}
+
+// Eight bytes, each below 0x80, with a..z made A..Z: a byte plus 0x1F
+// reaches 0x80 from 'a' on, a byte plus 0x05 from past 'z' on, and neither
+// sum carries into the next byte.
+uint64_t ascii_upper_8(uint64_t x) {
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  const uint64_t from_a = x + ONES * (0x80 - 'a');
+  const uint64_t past_z = x + ONES * (0x80 - 'z' - 1);
+  return x ^ ((from_a & ~past_z & ONES * 0x80) >> 2);
+}
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+
 bool all_zero(const uint8_t* b, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     if (b[i] != 0) return false;
@@ -81,6 +105,9 @@ KeyShape::KeyShape(const KeyDescriptor& key, const KeyPart* parts, const KeyColl
     text_map_[c] = collation.table ? collation.table[b] : b;
     if (text_map_[c] != c) text_unmapped_ = false;
   }
+  ascii_upper_below_80_ = true;
+  for (unsigned c = 0; c < 0x80; ++c)
+    if (text_map_[c] != ascii_upper(static_cast<uint8_t>(c))) ascii_upper_below_80_ = false;
   for (const KeyPart& part : parts_) component_bytes_ += output_length(part);
   scratch_.assign(std::max(component_bytes_, key_length_), 0);
 }
@@ -116,20 +143,37 @@ void KeyShape::build(const uint8_t* data, uint32_t data_length, uint8_t* out) co
         }
         break;
       case FT_DECIMAL:
-        std::memcpy(at, b, n);
+        copy_component(at, b, n);
         order_signed_magnitude(at, n);
         break;
       case FT_STRING:
       case FT_PICTURE:
       case FT_GROUP:
         if (text_unmapped_) {
-          std::memcpy(at, b, n);
+          copy_component(at, b, n);
+        } else if (ascii_upper_below_80_ && n >= 8 && (get_u64(b) & HIGH_BITS) == 0) {
+          // Eight bytes at a time while they are all below 0x80; the last
+          // eight overlap those before, mapped again from the same bytes.
+          uint32_t i = 0;
+          for (; i + 8 <= n; i += 8) {
+            const uint64_t x = get_u64(b + i);
+            if (x & HIGH_BITS) break;
+            put_u64(at + i, ascii_upper_8(x));
+          }
+          if (i < n) {
+            const uint64_t last = get_u64(b + n - 8);
+            if (i + 8 > n && (last & HIGH_BITS) == 0) {
+              put_u64(at + n - 8, ascii_upper_8(last));
+            } else {
+              for (; i < n; ++i) at[i] = text_map_[b[i]];
+            }
+          }
         } else {
           for (uint32_t i = 0; i < n; ++i) at[i] = text_map_[b[i]];
         }
         break;
       default:  // FT_BYTE and anything unknown: as stored
-        std::memcpy(at, b, n);
+        copy_component(at, b, n);
         break;
     }
     at += n;

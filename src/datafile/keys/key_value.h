@@ -53,6 +53,9 @@ class KeyShape {
   uint32_t component_bytes_ = 0;  // what the components add up to
   uint8_t text_map_[256];
   bool text_unmapped_ = true;  // the map changes no byte: texts are copied
+  // The map takes bytes below 0x80 to their ASCII upper case (NOCASE with
+  // the collation leaving them alone): such bytes are mapped eight at a time.
+  bool ascii_upper_below_80_ = false;
   mutable std::vector<uint8_t> scratch_;
 };
 

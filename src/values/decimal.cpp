@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/coding.h"
 #include "values/numbers.h"
 #include "values/significant_digits.h"
 
@@ -228,7 +229,14 @@ void pack_decimal(double x, uint8_t* out, int integer_digits, int decimal_digits
   const int I = integer_digits < 0 ? 0 : integer_digits;
   const int D = decimal_digits < 0 ? 0 : decimal_digits;
   const PowersOfTen& ten = powers_of_ten();
-  std::memset(out, 0, decimal_size(I, D));
+  // Most DECIMALs take a few bytes: cleared without a call.
+  const size_t size = decimal_size(I, D);
+  if (size >= 4 && size <= 8) {
+    put_u32(out, 0);
+    put_u32(out + size - 4, 0);
+  } else {
+    std::memset(out, 0, size);
+  }
   if (!std::isfinite(x)) return;
   if (x < 0) {
     out[0] = 0x80;

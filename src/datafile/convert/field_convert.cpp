@@ -124,6 +124,11 @@ void store_real_as(const FieldConversion& plan, double x, uint8_t* out) {
       put_u16(out, static_cast<uint16_t>(real_to_short(x)));
       break;
     case FT_DECIMAL: {
+      // Packed in place unless the field is shorter than its digits.
+      if (decimal_size(plan.out_int_digits, plan.out_decimal_places) == plan.out_size) {
+        pack_decimal(x, out, plan.out_int_digits, plan.out_decimal_places);
+        break;
+      }
       uint8_t packed[SCRATCH_SIZE];
       pack_decimal(x, packed, plan.out_int_digits, plan.out_decimal_places);
       std::memcpy(out, packed, plan.out_size);

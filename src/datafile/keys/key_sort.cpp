@@ -759,14 +759,18 @@ int KeySorter::advance(uint32_t r) {
     if (static_cast<size_t>(end - in) < mask_bytes + 1u) return -1;
     const uint8_t* mask = in;
     in += mask_bytes;
-    uint8_t* head = run.decoded.data();
-    head[p] = *in++;
-    for (uint32_t k = 0; k < mask_bytes; ++k) {
-      for (uint32_t bits = mask[k]; bits != 0; bits &= bits - 1) {
-        const uint32_t j = 8 * k + static_cast<uint32_t>(std::countr_zero(bits));
-        if (j >= tail || in == end) return -1;
-        head[p + 1 + j] = *in++;
-      }
+    // Each set bit names one byte that follows: they are counted first, so
+    // that the end is checked once rather than before every byte. No bit
+    // may name a byte past the entry.
+    uint32_t differing = 0;
+    for (uint32_t k = 0; k < mask_bytes; ++k) differing += static_cast<uint32_t>(std::popcount(mask[k]));
+    if (tail % 8 != 0 && (mask[mask_bytes - 1] >> (tail % 8)) != 0) return -1;
+    if (static_cast<size_t>(end - in) < 1u + differing) return -1;
+    uint8_t* head = run.decoded.data() + p;
+    *head++ = *in++;
+    for (uint32_t k = 0; k < mask_bytes; ++k, head += 8) {
+      for (uint32_t bits = mask[k]; bits != 0; bits &= bits - 1)
+        head[std::countr_zero(bits)] = *in++;
     }
   }
   run.at = static_cast<uint32_t>(in - run.data);

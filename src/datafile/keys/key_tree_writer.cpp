@@ -62,6 +62,7 @@ int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_coun
         std::min(level.pages, levels_.empty() ? LEAF_BUFFER_PAGES : UPPER_BUFFER_PAGES);
     level.buffer = AlignedBuffer(static_cast<size_t>(level.buffer_pages) * KEY_PAGE_SIZE);
     if (level.buffer.size() == 0) return -1;
+    level.fill = level.buffer.data();
     levels_.push_back(std::move(level));
     entries = plan[i];
   }
@@ -73,6 +74,10 @@ int KeyTreeWriter::start(FileHandle handle, uint8_t key_flags, uint8_t part_coun
                   behind_.start(handle, WRITE_BEHIND_BUFFERS,
                                 LEAF_BUFFER_PAGES * KEY_PAGE_SIZE) != 0))
     stop_direct();
+  // The leaf pages, nearly the whole file, are filled in the buffers they
+  // are written behind from.
+  if (direct_) levels_[0].fill = behind_.acquire();
+  if (direct_ && levels_[0].fill == nullptr) return -1;
   return 0;
 }
 
@@ -107,6 +112,10 @@ int KeyTreeWriter::finish_page(size_t index) {
   ph.previous_page = m > 0 ? number - 1 : 0;
   ph.parent_page = index + 1 < levels_.size() ? levels_[index + 1].first_page + m / per_page_ : 0;
   encode_key_page_header(ph, page);
+  // Buffers are reused without clearing: the room after the last entry is
+  // cleared here.
+  const size_t used = KEY_PAGE_HEADER_SIZE + static_cast<size_t>(level.held) * entry_size_;
+  std::memset(page + used, 0, KEY_PAGE_SIZE - used);
   // The page's last key goes up before the buffer can be reused.
   uint8_t last_key[256];
   std::memcpy(last_key,
@@ -126,9 +135,15 @@ int KeyTreeWriter::finish_page(size_t index) {
 int KeyTreeWriter::flush(Level& level) {
   if (level.buffered == 0) return 0;
   const uint32_t first = level.first_page + level.done - level.buffered;
-  const uint32_t bytes = level.buffered * KEY_PAGE_SIZE;
-  if (write_pages(level.buffer.data(), level.buffered, first) != 0) return -1;
-  std::memset(level.buffer.data(), 0, bytes);
+  if (direct_ && &level == &levels_[0]) {
+    behind_.submit(level.fill, level.buffered * KEY_PAGE_SIZE,
+                   static_cast<int64_t>(first) * KEY_PAGE_SIZE);
+    level.buffered = 0;
+    if (level.done == level.pages) return 0;
+    level.fill = behind_.acquire();
+    return level.fill == nullptr ? -1 : 0;  // a write has failed
+  }
+  if (write_pages(level.fill, level.buffered, first) != 0) return -1;
   level.buffered = 0;
   return 0;
 }

@@ -54,6 +54,9 @@ class KeyTreeWriter {
     uint32_t buffered = 0;     // finished pages waiting in the buffer
     uint32_t buffer_pages = 0;
     AlignedBuffer buffer;
+    // Where its pages are filled: its buffer, or for the leaf level written
+    // behind, the buffer it will be written from (no copy on the way).
+    uint8_t* fill = nullptr;
   };
 
   int put(size_t level, uint32_t number, const uint8_t* key_value);
@@ -63,7 +66,7 @@ class KeyTreeWriter {
   int finish_page(size_t level);
   int flush(Level& level);
   uint8_t* current_page(Level& level) {
-    return level.buffer.data() + static_cast<size_t>(level.buffered) * KEY_PAGE_SIZE;
+    return level.fill + static_cast<size_t>(level.buffered) * KEY_PAGE_SIZE;
   }
 
   FileHandle handle_ = NO_FILE;

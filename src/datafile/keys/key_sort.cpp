@@ -1,6 +1,7 @@
 #include "datafile/keys/key_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -127,6 +128,13 @@ void radix_sort(T* data, T* spare, size_t n, Key key, unsigned ordered_low = 0) 
   }
   if (from != data) std::memcpy(static_cast<void*>(data), from, n * sizeof(T));
 }
+
+// Bits set in each byte value (the processor is not assumed to count them).
+constexpr std::array<uint8_t, 256> BITS_SET = [] {
+  std::array<uint8_t, 256> bits{};
+  for (unsigned v = 0; v < 256; ++v) bits[v] = static_cast<uint8_t>(std::popcount(v));
+  return bits;
+}();
 
 // Room the pool can give a buffer: its largest block less the block overhead,
 // at most `limit`.
@@ -763,7 +771,7 @@ int KeySorter::advance(uint32_t r) {
     // that the end is checked once rather than before every byte. No bit
     // may name a byte past the entry.
     uint32_t differing = 0;
-    for (uint32_t k = 0; k < mask_bytes; ++k) differing += static_cast<uint32_t>(std::popcount(mask[k]));
+    for (uint32_t k = 0; k < mask_bytes; ++k) differing += BITS_SET[mask[k]];
     if (tail % 8 != 0 && (mask[mask_bytes - 1] >> (tail % 8)) != 0) return -1;
     if (static_cast<size_t>(end - in) < 1u + differing) return -1;
     uint8_t* head = run.decoded.data() + p;

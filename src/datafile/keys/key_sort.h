@@ -122,7 +122,10 @@ struct KeySorterOptions {
   bool spill_in_background = false;
 };
 
-class KeySorter {
+// Sorters of different keys are merged side by side on different threads:
+// each (and each of its runs) on cache lines of its own, so that neither
+// thread's writes evict what the other reads.
+class alignas(64) KeySorter {
  public:
   // temp_name: the DOS name of the temporary file, created on first spill
   // (unless the runs go to a shared file).
@@ -203,7 +206,7 @@ class KeySorter {
     uint32_t entries = 0;
     bool as_they_are = false;  // entries one after another, not against each other
   };
-  struct Run {
+  struct alignas(64) Run {
     // A stored run: its pieces, and how far they were read.
     std::vector<Piece> pieces;
     size_t piece = 0;              // the piece being read

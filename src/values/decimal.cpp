@@ -34,7 +34,8 @@ class PowersOfTen {
   std::array<double, 2 * POWER_LIMIT + 1> table_{};
 };
 
-const PowersOfTen& powers_of_ten() {
+// Asked for by every DECIMAL packed or unpacked: kept in line.
+[[gnu::always_inline]] inline const PowersOfTen& powers_of_ten() {
   static const PowersOfTen powers;
   return powers;
 }

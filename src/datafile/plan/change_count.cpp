@@ -37,7 +37,7 @@ constexpr int DECIMAL_THROUGH_REAL_DIGITS = 13;
 // Whether the first `count` nibbles of a DECIMAL are all digits: the first
 // in byte 0's low nibble, then two to a byte (an even count leaves the last
 // byte's low nibble out).
-bool decimal_digits_valid(const uint8_t* value, int count) {
+inline bool decimal_digits_valid(const uint8_t* value, int count) {
   if (count <= 0) return true;
   if ((value[0] & 0x0F) > 9) return false;
   const int pairs = (count - 1) / 2;
@@ -49,18 +49,21 @@ bool decimal_digits_valid(const uint8_t* value, int count) {
 // A REAL is shown and written to 14 significant digits: one that comes back
 // the same in them (cents through a DECIMAL, off in the last bit) has lost
 // nothing, and counting it would show "2999.99 -> 2999.99" as a change.
-bool same_fourteen_digits(double back, double value) {
-  // Two finite values further apart than a unit in the 14th digit of the
-  // larger (at most 1e-13 of it) cannot show the same 14 digits: no text
-  // needs writing to tell them apart.
+// Two finite values further apart than a unit in the 14th digit of the
+// larger (at most 1e-13 of it) cannot show the same 14 digits: no text needs
+// writing to tell them apart.
+inline bool plainly_apart(double back, double value) {
   const double larger = std::max(std::fabs(back), std::fabs(value));
-  if (std::isfinite(back) && std::isfinite(value) && std::fabs(back - value) > 1e-12 * larger)
-    return false;
+  return std::isfinite(back) && std::isfinite(value) && std::fabs(back - value) > 1e-12 * larger;
+}
+
+bool same_fourteen_digits(double back, double value) {
+  if (plainly_apart(back, value)) return false;
   return real_to_text(back) == real_to_text(value);
 }
 
 // Whether n bytes are all blanks, eight at a time.
-bool all_blanks(const uint8_t* text, size_t n) {
+inline bool all_blanks(const uint8_t* text, size_t n) {
   constexpr uint64_t BLANKS = 0x2020202020202020ull;
   size_t i = 0;
   for (; i + 8 <= n; i += 8)
@@ -75,7 +78,7 @@ bool plain_text(uint8_t type) {
 }
 
 // An integer field's value: LONG and SHORT signed, BYTE unsigned.
-int64_t integer_at(uint8_t type, const uint8_t* value) {
+inline int64_t integer_at(uint8_t type, const uint8_t* value) {
   switch (type) {
     case FT_LONG:
       return static_cast<int32_t>(get_u32(value));
@@ -88,7 +91,7 @@ int64_t integer_at(uint8_t type, const uint8_t* value) {
 
 // Whether n bytes are equal; values compared here are a few bytes long, where
 // a call to memcmp costs more than the comparison.
-bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+inline bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8)
     if (get_u64(a + i) != get_u64(b + i)) return false;
@@ -390,7 +393,9 @@ ChangeCounter::Dropped ChangeCounter::plain_value(const FieldDescriptor& f,
   return d;
 }
 
-bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uint8_t* out) {
+// The checks most values take, small enough to stay in the loop over a
+// record's fields; what they cannot settle goes to the general check.
+[[gnu::always_inline]] inline bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uint8_t* out) {
   // Every DECIMAL of so few digits, all of them digits, packs again from its
   // REAL into the same bytes: when the output holds that REAL, nothing needs
   // packing to tell.
@@ -411,6 +416,7 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
       // The same bytes, or the same value (-0 and +0 are one).
       if (std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value) || back == value)
         return true;
+      if (plainly_apart(back, value)) return false;
       return same_fourteen_digits(back, value);
     }
     case Back::TEXT_BACK: {
@@ -424,6 +430,10 @@ bool ChangeCounter::value_comes_back(const Back& b, const uint8_t* in, const uin
     case Back::GENERAL:
       break;
   }
+  return comes_back_converted(b, in, out);
+}
+
+bool ChangeCounter::comes_back_converted(const Back& b, const uint8_t* in, const uint8_t* out) {
   uint8_t* again = scratch_.data();
   if (!b.back_fills_all) std::memcpy(again, b.cleared.data(), b.compare_size);
   convert_value(b.back, out, again);

@@ -89,15 +89,21 @@ class ChangeCounter {
   const ChangeCounts& counts() const { return counts_; }
 
  private:
+  // What is read for every record comes first, so that one check touches
+  // a line or two of it (the conversions with their pictures are large).
   struct Back {
-    uint16_t field = 0;    // output field index
-    FieldConversion back;  // output value into the input field's type
-    FieldConversion show_in, show_out;
-    uint32_t compare_size = 0;
+    uint16_t field = 0;  // output field index
+    // How the value is looked at: as the conversion back and the comparison
+    // of bytes and values do it in general, or, for the pairs below, the
+    // same steps on the numbers themselves.
+    enum Check : uint8_t {
+      GENERAL,
+      INTEGERS,   // a narrower integer: back when the numbers are equal
+      REAL_BACK,  // a REAL into an integer or a DECIMAL: its REAL again
+      TEXT_BACK   // text into text: the same characters come back as they are
+    };
+    Check check = GENERAL;
     uint8_t in_type = 0;
-    FieldConversion in_as_real;        // REAL, DECIMAL and pictures compare by value
-    std::vector<uint8_t> cleared;      // the input field's cleared value
-    std::vector<uint8_t> out_cleared;  // the output field's
     // A DECIMAL of at most DECIMAL_THROUGH_REAL_DIGITS digits into a REAL:
     // its digits (the input's int_digits and decimal_places) come back
     // from the REAL it converts to.
@@ -109,16 +115,12 @@ class ChangeCounter {
     // The conversion back writes every byte compared (a number, or text
     // padded to its length): nothing to clear before it.
     bool back_fills_all = false;
-    // How the value is looked at: as the conversion back and the comparison
-    // of bytes and values do it in general, or, for the pairs below, the
-    // same steps on the numbers themselves.
-    enum Check : uint8_t {
-      GENERAL,
-      INTEGERS,   // a narrower integer: back when the numbers are equal
-      REAL_BACK,  // a REAL into an integer or a DECIMAL: its REAL again
-      TEXT_BACK   // text into text: the same characters come back as they are
-    };
-    Check check = GENERAL;
+    uint32_t compare_size = 0;
+    FieldConversion back;  // output value into the input field's type
+    FieldConversion show_in, show_out;
+    FieldConversion in_as_real;        // REAL, DECIMAL and pictures compare by value
+    std::vector<uint8_t> cleared;      // the input field's cleared value
+    std::vector<uint8_t> out_cleared;  // the output field's
   };
   struct Dropped {
     size_t index = 0;  // into counts_.dropped
@@ -131,6 +133,8 @@ class ChangeCounter {
   };
 
   bool value_comes_back(const Back& b, const uint8_t* in, const uint8_t* out);
+  // The general part of it: the value converted back and compared.
+  bool comes_back_converted(const Back& b, const uint8_t* in, const uint8_t* out);
   bool holds_value(const Dropped& d, const uint8_t* data) const;
   // Elements of an input array that no element of the output array takes
   // (a smaller DIM): a value in one is a value of that output field lost.

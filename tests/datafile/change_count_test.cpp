@@ -64,6 +64,15 @@ TEST(ChangeCount, ValuesThatDoNotComeBackAreCounted) {
        3},
       {"REAL to REAL", field(FT_REAL, 8), field(FT_REAL, 8), {"0.1", "-7e300"}, 0},
       {"text to number", text(6), field(FT_LONG, 4), {"12", "ABC", "7.5", "", "   "}, 2},
+      // Back only as the number's own digits: no leading blank or zero, no
+      // wrapped value.
+      {"text to SHORT",
+       text(6),
+       field(FT_SHORT, 2),
+       {"12", "-7", "007", " 12", "40000", "0", ""},
+       3},
+      {"text to BYTE", text(4), field(FT_BYTE, 1), {"255", "256", "x", "3"}, 2},
+      {"text too short for the number's digits", text(3), field(FT_LONG, 4), {"1e3", "999", "-12"}, 1},
       {"text cut", text(10), text(4), {"Abe", "Johnson", "ABCD  "}, 1},
       {"text widened", text(4), text(10), {"ABCD", ""}, 0},
       {"DECIMAL narrowed", decimal(3, 2), decimal(2, 1), {"123.45", "1.5", "-0.25"}, 2},

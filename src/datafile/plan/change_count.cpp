@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -290,6 +291,9 @@ void ChangeCounter::prepare(const RecordLayout& input, const RecordLayout& outpu
         b.check = Back::REAL_BACK;
       else if (b.back.convertible && plain_text(b.in_type) && plain_text(out_type))
         b.check = Back::TEXT_BACK;
+      else if (b.back.convertible && plain_text(b.in_type) && is_integer(out_type) &&
+               b.compare_size > 0 && b.back.out_length == b.compare_size)
+        b.check = Back::DIGITS_BACK;
       b.cleared.assign(b.compare_size, 0);
       clear_field_value(in, b.cleared.data());
       b.out_cleared.assign(field_write_size(out), 0);
@@ -426,6 +430,19 @@ ChangeCounter::Dropped ChangeCounter::plain_value(const FieldDescriptor& f,
       const uint32_t n = std::min<uint32_t>(b.back.in_length, b.back.out_length);
       if (same_bytes(in, out, n) && all_blanks(in + n, b.back.out_length - n)) return true;
       break;
+    }
+    case Back::DIGITS_BACK: {
+      // Converted back, the text is the integer's digits (cut to the field)
+      // padded with blanks: it came back when the text is those digits with
+      // nothing but blanks or zeros after them, and empty text when the
+      // integer is the new field's empty value.
+      const size_t n = text_length(in, b.compare_size);
+      if (n == 0) return std::memcmp(out, b.out_cleared.data(), b.out_cleared.size()) == 0;
+      char digits[24];
+      const char* end = std::to_chars(digits, digits + sizeof digits,
+                                      integer_at(b.back.in_type, out)).ptr;
+      const size_t m = std::min<size_t>(static_cast<size_t>(end - digits), b.compare_size);
+      return n == m && std::memcmp(digits, in, m) == 0;
     }
     case Back::GENERAL:
       break;

@@ -100,7 +100,8 @@ class ChangeCounter {
       GENERAL,
       INTEGERS,   // a narrower integer: back when the numbers are equal
       REAL_BACK,  // a REAL into an integer or a DECIMAL: its REAL again
-      TEXT_BACK   // text into text: the same characters come back as they are
+      TEXT_BACK,  // text into text: the same characters come back as they are
+      DIGITS_BACK // text into an integer: the integer's digits come back as text
     };
     Check check = GENERAL;
     uint8_t in_type = 0;

@@ -6,14 +6,9 @@
 # a restore killed at any moment leaves every family old or every family
 # restored once one of them is opened again.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 ex="$TVOR_SOURCE_DIR/examples"
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
 fresh() {
   rm -rf "$work/d" "$work"/bk*; mkdir -p "$work/d"; cd "$work/d" || exit 1
   cp "$ex"/CUST.TAL "$ex"/CUST.DAT "$ex"/CUST.MEM "$ex"/CUST.K0? .

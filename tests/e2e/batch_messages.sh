@@ -2,11 +2,7 @@
 # Standard error of silent batch runs: nothing for a run that ends with exit
 # code 0 (create mode included), one line saying why for every exit code 4.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
+source "$(dirname "$0")/e2e_lib.bash"
 cd "$work" || exit 1
 
 # run NAME WANTED_RC WANTED_STDERR args...

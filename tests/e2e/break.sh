@@ -5,14 +5,10 @@
 # is left behind.
 set -u
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 cd "$work" || exit 1
 # Creation stamps from here, so that two runs write the same bytes.
 export SOURCE_DATE_EPOCH=1700000000
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
 
 cat > OLD.TAL <<'TAL'
 BRFILE   FILE,PRE(BR),NAME('BR')

@@ -6,13 +6,9 @@
 # (the fault hook's TVOR_FAULT_READ_ONLY, since root may write anywhere), a
 # full disk (TVOR_FAULT_SPACE_LEFT) with the space the plan says is needed.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 ex="$TVOR_SOURCE_DIR/examples"
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
 
 mkdir "$work/d" && cd "$work/d" || exit 1
 cp "$ex"/CUST.TAL "$ex"/CUST.DAT "$ex"/CUST.MEM "$ex"/CUST.K0? . && chmod u+w ./*

@@ -4,13 +4,8 @@
 # data file named with a family extension is refused, a run to a new name
 # writes under work names only, and the end of a run says what is true.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 ex="$TVOR_SOURCE_DIR/examples"
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
 fresh() {
   rm -rf "$work/d"; mkdir -p "$work/d"; cd "$work/d" || exit 1
   cp "$ex"/CUST.TAL "$ex"/OLDCUST.TAL "$ex"/CUST.DAT "$ex"/CUST.MEM "$ex"/CUST.K0? .

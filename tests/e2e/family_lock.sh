@@ -6,14 +6,10 @@
 # real runs started together either serialise or one refuses, and the family
 # is whole afterwards.
 set -u
-work=$(mktemp -d)
+source "$(dirname "$0")/e2e_lib.bash"
 holder=
 trap '[ -n "$holder" ] && kill -9 "$holder" 2>/dev/null; rm -rf "$work"' EXIT
 ex="$TVOR_SOURCE_DIR/examples"
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
 fresh() {
   rm -rf "$work/d"; mkdir -p "$work/d"; cd "$work/d" || exit 1
   cp "$ex"/OLDCUST.TAL "$ex"/CUST.TAL "$ex"/CUST.DAT "$ex"/CUST.MEM "$ex"/CUST.K0? .

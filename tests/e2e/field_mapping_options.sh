@@ -9,12 +9,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
 DECODE="python3 $here/decode_datafile.py"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
+source "$(dirname "$0")/e2e_lib.bash"
 # Every file of the folder with its checksum.
 snapshot() { find . -type f -printf '%p %s ' -exec sha256sum {} \; | awk '{print $1, $2, $3}' | sort; }
 run() {  # run WANTED_RC command... (stdout to out.txt, stderr to err.txt, outside the folder)

@@ -4,11 +4,7 @@
 # labels and prefixes are the declaration's bytes, zeros when a label or
 # prefix is not declared.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
+source "$(dirname "$0")/e2e_lib.bash"
 cd "$work" || exit 1
 
 # expected_file DAT FILE_PRE RECORD_LABEL RECORD_PRE MEMO_LABEL: the bytes of

@@ -4,11 +4,7 @@
 # files for SOURCE, the source's FILE labels for LABEL and .DAT files for
 # INPUT and OUTPUT.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
+source "$(dirname "$0")/e2e_lib.bash"
 build=$(dirname "$TVOR_BIN")
 
 cmake --install "$build" --prefix "$work/inst" >"$work/install.log" 2>&1 || { fail "install"; cat "$work/install.log"; }

@@ -3,14 +3,11 @@
 # reads the same table: a file keyed under a national table verifies beside
 # that OPTIONS.CTL and is reported out of order without it.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 cp "$TVOR_SOURCE_DIR"/examples/CUST.TAL "$TVOR_SOURCE_DIR"/examples/CUST.DAT \
    "$TVOR_SOURCE_DIR"/examples/CUST.MEM "$TVOR_SOURCE_DIR"/examples/CUST.K0? "$work"/
 chmod u+w "$work"/*
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 
 # The signature, then a collation table that reverses the byte order; the rest
 # of the block keeps its built-in values.

@@ -4,11 +4,7 @@
 # is refused with the message of a file that cannot be opened there; nothing
 # waits on it. Every run is bounded by `timeout`: exit code 124 is a hang.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
+source "$(dirname "$0")/e2e_lib.bash"
 
 # run NAME WANTED_RC WANTED_STDERR_LINE tvor-args...: the wanted line must be
 # one of standard error's lines ("" when standard error must be empty).

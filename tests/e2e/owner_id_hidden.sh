@@ -5,11 +5,8 @@
 # TVOR_OWNER_ID, and even when it starts with "--" and is taken for an option.
 # Also: -h, -? and /? print the usage as --help does.
 set -u
-work=$(mktemp -d)
+source "$(dirname "$0")/e2e_lib.bash"
 trap 'exec 3>&- 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
 cd "$work" || exit 1
 ID=--Zq7Secret
 MARK=Zq7Secret   # what must never be seen

@@ -6,13 +6,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
+source "$(dirname "$0")/e2e_lib.bash"
 # check NAME CONDITION-COMMAND...
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
 fresh() { rm -rf "$work/d"; mkdir -p "$work/d"; cd "$work/d" || exit 1; }
 # Every file of the folder with its checksum: a plan must leave this as it was.
 snapshot() { find . -type f -printf '%p %s ' -exec sha256sum {} \; | awk '{print $1, $2, $3}' | sort; }

@@ -9,12 +9,7 @@
 # shown.
 set -u
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
+source "$(dirname "$0")/e2e_lib.bash"
 run() {  # run WANTED_RC command... (stdout to out.txt, stderr to err.txt)
   local want=$1; shift
   "$@" </dev/null >"$work/out.txt" 2>"$work/err.txt"; local rc=$?

@@ -12,10 +12,7 @@ GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
 rounds=${PROGRAM_CRASH_ROUNDS:-30}
 RANDOM=${PROGRAM_CRASH_SEED:-$$}
 echo "seed ${PROGRAM_CRASH_SEED:-$$}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+source "$(dirname "$0")/e2e_lib.bash"
 export SOURCE_DATE_EPOCH=1700000000
 LABELS=(CHA CHB CHC KEYS)
 

@@ -7,13 +7,8 @@
 # and unlocks no file: the folder stays byte for byte and stamp for stamp as it
 # was. tvdump refuses a header with memos and a memo size of 0.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 ex="$TVOR_SOURCE_DIR/examples"
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
-check() { local name=$1; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
 # Every file below the drive with its size, modification time and checksum.
 snapshot() { (cd "$work/c" && find . -type f -printf '%p %s %T@ ' -exec sha256sum {} \; | awk '{print $1, $2, $3, $4}' | sort); }
 run() {  # run WANTED_RC command... (in the drive; stdout and stderr outside it)

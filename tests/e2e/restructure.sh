@@ -6,11 +6,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 GEN=$(dirname "$TVOR_BIN")/bench/bench_restructure_data
 DECODE="python3 $here/decode_datafile.py"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
+source "$(dirname "$0")/e2e_lib.bash"
 
 # expect NAME WANTED_RC -- command...   (runs in the current folder, stdin closed)
 expect_rc() {

@@ -3,12 +3,8 @@
 # file a data file really uses: neither a .M00 whose .T00 was deleted by hand,
 # nor one that a later run keeping its memos by link would have left alone.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 ex="$TVOR_SOURCE_DIR/examples"
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-ok() { echo "ok   $1"; }
 fresh() {
   rm -rf "$work/d"; mkdir -p "$work/d"; cd "$work/d" || exit 1
   cp "$ex"/OLDCUST.TAL "$ex"/CUST.TAL "$ex"/CUST.DAT "$ex"/CUST.MEM "$ex"/CUST.K0? .

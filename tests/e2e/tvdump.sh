@@ -4,11 +4,9 @@
 # JSON), the exit codes, and owner IDs taken only from TVOR_OWNER_ID and
 # never printed.
 set -u
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_lib.bash"
 cp "$TVOR_FIXTURES"/datafile/* "$work"/
 chmod u+w "$work"/*
-failures=0
 check() {  # check NAME EXPECTED_RC PATTERN [NOT_PATTERN] -- command...
   local name=$1 want=$2 pattern=$3 absent=$4; shift 5
   local out rc
